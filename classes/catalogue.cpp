@@ -1,0 +1,91 @@
+#include "classes/catalogue.h"
+
+#include <QComboBox>
+
+#include <algorithm>
+
+#include "records/record_names.h"
+#include "shell/cp1252.h"
+#include "shell/form1.h"
+#include "storage/classlines.h"
+#include "storage/dataformat.h"
+#include "storage/recordlines.h"
+
+namespace {
+
+std::string Template(std::initializer_list<const char*> parts) {
+    std::string text;
+    for (const char* part : parts) {
+        if (!text.empty()) text += arcavo::RS;
+        text += *ToCp1252(QString::fromUtf8(part));
+    }
+    return text;
+}
+
+// The three classes built into the program: name, then the ten labels.
+const std::array<std::string, 3>& BuiltinTemplates() {
+    static const std::array<std::string, 3> templates = {
+        Template({"Carte Credito", "Tipo Carta", "Emessa da", "Nr.Carta", "Titolare", "Validità", "Tel.Assistenza",
+                  "Premi AVANTI", "Nr. Pin", "Premi AVANTI", "Free"}),
+        Template({"Doc.Personali", "Nome Doc.", "Nr. Doc.", "Emesso da", "Emesso il", "Validità", "Nota 1", "Nota 2",
+                  "Nota 3", "Nota 4", "Free"}),
+        Template({"Fotografie", "Titolo foto", "Data Scatto", "Luogo scatto", "Fotocamera", "Fuoco", "Esposizione",
+                  "Ora scatto", "Altre Inf.", "Nota 1", "Free"}),
+    };
+    return templates;
+}
+
+}  // namespace
+
+void Catalogue::Syncro() {
+    if (!f.startup.SyncroFirstStep()) return;
+
+    auto& templates = f.st.Templates;
+    templates.fill({});
+    std::copy(BuiltinTemplates().begin(), BuiltinTemplates().end(), templates.begin());
+    arcavo::ClassLines classLines;
+    if (!arcavo::ScanClassLines(f.st.DataPath, classLines).ok()) return;
+    std::copy(classLines.templates.begin(), classLines.templates.end(), templates.begin() + arcavo::kBuiltinClasses);
+
+    for (auto& slot : templates) {
+        if (slot.empty()) break;
+        const auto rs = slot.find(arcavo::RS);
+        f.Cbox1->addItem(FromCp1252(std::string_view(slot).substr(0, rs)));
+        slot = rs == std::string::npos ? std::string() : slot.substr(rs + 1);
+    }
+}
+
+void Catalogue::Cbox1_Click(int index) {
+    f.st.ClassNo = index;
+    f.layouts.Rbut_Click();
+    f.Cbox2->clear();
+    Qload();
+    listload();
+}
+
+void Catalogue::Qload() {
+    auto& names = f.st.FieldNames;
+    names.fill({});
+    const std::string_view labels =
+        f.st.ClassNo >= 0 && f.st.ClassNo < arcavo::kMaxClasses ? f.st.Templates[f.st.ClassNo] : std::string_view();
+    std::size_t start = 0;
+    for (std::size_t n = 0; n < names.size() && start < labels.size(); ++n) {
+        const auto rs = labels.find(arcavo::RS, start);
+        names[n] = FromCp1252(labels.substr(start, rs == std::string_view::npos ? rs : rs - start));
+        start = rs == std::string_view::npos ? labels.size() : rs + 1;
+    }
+    if (f.st.ClassNo == 0) f.layouts.CardShow();
+    else f.layouts.Labelshow();
+}
+
+void Catalogue::listload() {
+    f.Cbox2->clear();
+    std::vector<std::string> names;
+    arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names);
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(names.size()));
+    for (const auto& name : names) shown.push_back(FromCp1252(name));
+    SortRecordNames(shown);
+    f.Cbox2->addItems(shown);
+    f.Cbox2->setEditText("");
+}

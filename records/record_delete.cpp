@@ -1,0 +1,5 @@
+#include "records/record_delete.h"
+
+#include "shell/form1.h"
+
+void RecordDelete::DRec_Click() { }

@@ -1,0 +1,37 @@
+// Small widgets the window is built from, and the conversion from the
+// twips in which every place and size is given.
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QRect>
+#include <QWidget>
+
+// 15 twips make one device-independent pixel (96 per inch); Qt scales those
+// on screens with a scale factor.
+inline int Px(int twips) { return (twips * 2 + 15) / 30; }
+inline QRect TwipRect(int left, int top, int width, int height) {
+    return QRect(Px(left), Px(top), Px(width), Px(height));
+}
+inline int Twips(int px) { return px * 15; }
+
+// A label that takes clicks.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The card: an opaque white rounded rectangle.
+class RoundedShape : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};

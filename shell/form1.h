@@ -1,0 +1,142 @@
+// Form1, the one window: every control, the form state, and the units that
+// hold the handlers of each part of the program.
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <string>
+
+#include "classes/catalogue.h"
+#include "classes/class_create.h"
+#include "classes/class_delete.h"
+#include "records/field_edit.h"
+#include "records/layouts.h"
+#include "records/pictures.h"
+#include "records/record_delete.h"
+#include "records/record_entry.h"
+#include "records/record_view.h"
+#include "shell/controls.h"
+#include "shell/form_state.h"
+#include "shell/help.h"
+#include "shell/password_change.h"
+#include "shell/seams.h"
+#include "shell/session.h"
+#include "shell/startup.h"
+#include "shell/variant.h"
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+
+// Where the window looks for its files; the program passes the process's
+// current folder and ~/Documenti/, tests pass temporary folders.
+struct Places {
+    std::string currentDir;  // no closing separator
+    std::string baseDir;     // with a closing separator
+};
+
+class Form1 : public QMainWindow {
+    Q_OBJECT
+public:
+    Form1(const BuildVariant& build, Dialogs& dialogs, Platform& platform, Places places);
+    ~Form1() override;
+
+    // Load, show, then Syncro: what happens when the program starts.
+    void Start();
+
+    // Shows a message box; an empty title gives the program's title.
+    Answer Say(const Message& message);
+    Answer Say(const QString& text, const QString& title, Icon icon, Buttons buttons = Buttons::Ok,
+               Answer defaultAnswer = Answer::Ok);
+    // Tells the user why a write of the data file failed; the file is as it was.
+    void SayWriteFailed(const arcavo::Status& status);
+    // Tells the user once per run that an older backup was found and kept.
+    void NoteOldBackup(const arcavo::Status& status);
+
+    const BuildVariant& build;
+    Dialogs& dialogs;
+    Platform& platform;
+    const Places places;
+    FormState st;
+
+    // The "Archivio" menu.
+    QMenu* datB;
+    QAction* Arec;
+    QAction* Acla;
+    QAction* DRec;
+    QAction* Dcla;
+    QAction* Ckey;
+    QAction* Istruzioni;
+    QAction* Disclaim;
+
+    // The controls, named as the program's design names them.
+    QLineEdit* Addbox;
+    QCheckBox* Check2;
+    QLineEdit* AddClass;
+    QPushButton* Abut;
+    QCheckBox* Check1;
+    QPushButton* LockBut;
+    QPushButton* Pbut;
+    QLineEdit* LogBox;
+    QPushButton* Ebut;
+    QComboBox* Cbox2;
+    QComboBox* Cbox1;
+    QPushButton* Rbut;
+    QFrame* Frame1;
+    ClickLabel* Pic2;
+    std::array<ClickLabel*, 10> CLabel;
+    RoundedShape* Shape1;
+    QComboBox* Combo1;
+    ClickLabel* Image2;
+    ClickLabel* Image1;
+    std::array<ClickLabel*, 10> ALabel;
+    ClickLabel* QLabel;
+    std::array<ClickLabel*, 10> BLabel;
+    ClickLabel* LogLabel;
+
+    // The handlers of each part.
+    Startup startup;
+    Session session;
+    PasswordChange passwordChange;
+    Help help;
+    Catalogue catalogue;
+    ClassCreate classCreate;
+    ClassDelete classDelete;
+    Layouts layouts;
+    RecordView recordView;
+    Pictures pictures;
+    RecordEntry recordEntry;
+    FieldEdit fieldEdit;
+    RecordDelete recordDelete;
+
+    // The client area's width before and after narrowing, in twips.
+    static constexpr int kDesignWidth = 8535;
+    static constexpr int kDesignHeight = 4815;
+    static constexpr int kNarrowWidth = 4350;
+
+    // Narrows the window so that its right-hand part is out of view.
+    void Narrow();
+    // Moves a control, keeping its size; both in twips.
+    static void MoveTo(QWidget* control, int left, int top);
+    static void SetTwipWidth(QWidget* control, int width);
+    static void SetTwipHeight(QWidget* control, int height);
+    static int TwipLeft(const QWidget* control);
+    static int TwipTop(const QWidget* control);
+    static int TwipWidth(const QWidget* control);
+    static int TwipHeight(const QWidget* control);
+    static void SetBackground(QWidget* control, const QColor& colour);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildControls();
+    void Connect();
+
+    QWidget* client_;
+};

@@ -1,0 +1,65 @@
+// The window-level variables that live for the whole run. A variable never
+// set counts as empty, false or 0.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "storage/datafile.h"
+
+struct FormState {
+    // Where the data file is. Paths are bytes as the file system takes them.
+    std::string DataPath;
+    std::string BaseDir;
+    std::string PathStem;
+
+    // Session.
+    bool PassMode = false;
+    bool KeyChange = false;
+    QString PassText;
+    QString FirstPass;
+    int Tries = 0;
+
+    // Catalogue: plain Windows-1252 bytes.
+    std::array<std::string, 10> Templates;
+    int ClassNo = 0;
+    std::array<QString, 11> FieldNames;
+
+    // The record last looked up.
+    int RecNo = 0;
+    std::string RecLine;
+    long long RecLineNo = 0;
+    long long SearchLineNo = 0;
+    // True while the labels show the record found by the last look-up: set
+    // by the look-up, cleared by the reset and by anything that changes what
+    // the labels show.
+    bool RecordInView = false;
+
+    // Record entry and class creation.
+    int StepNo = 0;
+    std::array<std::string, 10> NewData;  // enciphered values
+    // The class whose labels an entry under way prompts for, -1 when none.
+    int EntryClassNo = -1;
+
+    // Field modification.
+    int FieldNo = 0;
+    std::array<std::string, 10> EditData;  // stored fields, still enciphered
+    long long EditLineNo = -1;             // the line the fields were taken from, -1 when none
+    std::string EditLine;                  // that line as it was read
+
+    // Class creation and deletion.
+    std::array<QString, 12> ClassData;
+    std::array<QString, 12> Prompts;
+    bool DelClass = false;
+
+    // The working lists: lines of the data file, never shown.
+    std::vector<std::string> List1;
+    std::vector<std::string> List2;
+    arcavo::FileStamp ListStamp;  // the file the lists were loaded from
+
+    // Shown once per run when a rewrite finds an older backup and keeps it.
+    bool ToldOfOldBackup = false;
+};

@@ -1,0 +1,26 @@
+#include <QApplication>
+#include <QDir>
+#include <QFont>
+
+#include "shell/form1.h"
+#include "shell/variant.h"
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    const BuildVariant& build = ThisBuild();
+    QApplication::setApplicationName(build.programName);
+    QApplication::setApplicationVersion(ARCAVO_VERSION);
+    QApplication::setApplicationDisplayName(build.programName);
+    QApplication::setDesktopFileName(build.programName);
+    // The window's design fonts, drawn by their metric-compatible stand-ins.
+    QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
+    QFont::insertSubstitution("Arial", "Liberation Sans");
+
+    DesktopDialogs dialogs;
+    DesktopPlatform platform;
+    // This system has no drive letters: the base folder is ~/Documenti/.
+    Places places{QDir::currentPath().toStdString(), (QDir::homePath() + "/Documenti/").toStdString()};
+    Form1 window(build, dialogs, platform, places);
+    window.Start();
+    return app.exec();
+}

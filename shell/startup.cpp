@@ -1,0 +1,38 @@
+#include "shell/startup.h"
+
+#include <QComboBox>
+#include <QFile>
+
+#include "shell/form1.h"
+#include "storage/locate.h"
+
+void Startup::Form_Load() {
+    f.Narrow();
+    f.Ckey->setEnabled(false);
+    const arcavo::DataFileSearch search = arcavo::FindDataFile(f.places.currentDir, f.places.baseDir);
+    f.st.BaseDir = search.BaseDir;
+    f.st.DataPath = search.DataPath;
+    for (const auto& entry : search.folderList) f.Combo1->addItem(QFile::decodeName(entry.c_str()));
+
+    for (const auto& path : search.restored)
+        f.Say(QString("Un cambio di password non si era concluso: il file dati\r\n%1\r\n"
+                      "\u00e8 stato ripristinato dal suo backup. Si apre con la password di prima.")
+                  .arg(QFile::decodeName(path.c_str())),
+              "Ripristino", Icon::Information);
+    for (const auto& path : search.unrestored)
+        f.Say(QString("Il backup\r\n%1\r\nnon ha potuto riprendere il nome del file dati. "
+                      "Non \u00e8 stato toccato.").arg(QFile::decodeName(path.c_str())),
+              "Ripristino", Icon::Warning);
+}
+
+bool Startup::SyncroFirstStep() {
+    if (f.st.DataPath.empty()) {
+        f.st.PassMode = false;
+        f.Combo1->setVisible(true);
+        f.Say("Scegli il folder sincronizzato nella Combo.Box\r\n      ed inserisci la tua Password", "Scelta Sincro",
+              Icon::Information);
+        return false;
+    }
+    f.st.PassMode = true;
+    return true;
+}

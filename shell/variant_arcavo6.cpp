@@ -1,0 +1,3 @@
+#include "shell/variant.h"
+
+const BuildVariant& ThisBuild() { return MainBuild(); }

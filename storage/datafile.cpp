@@ -1,0 +1,295 @@
+#include "storage/datafile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <utility>
+
+#include "storage/dataformat.h"
+
+#include "storage/filesystem.h"
+
+namespace arcavo {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
+
+Status Fail(Failure failure, int error = errno) { return Status{failure, error, false}; }
+
+FileStamp StampFrom(const struct stat& st) {
+    return FileStamp{st.st_dev, st.st_ino, st.st_size,
+                     static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// A name in the data file's folder that no other file has, for new content.
+std::string FreshName(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+class FileCloser {
+public:
+    explicit FileCloser(int fd) : fd_(fd) {}
+    ~FileCloser() { if (fd_ >= 0) Fs().close(fd_); }
+    FileCloser(const FileCloser&) = delete;
+    FileCloser& operator=(const FileCloser&) = delete;
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+Status WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = Fs().write(fd, data, size);
+        if (written < 0) return Fail(Failure::Write);
+        if (written == 0) return Fail(Failure::Write, ENOSPC);
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+class FileSink final : public LineSink {
+public:
+    explicit FileSink(int fd) : fd_(fd) { buffer_.reserve(kBufferSize + 4096); }
+    void add(std::string_view line) override {
+        if (!status_.ok()) return;
+        buffer_.append(line);
+        buffer_.append("\r\n");
+        if (buffer_.size() >= kBufferSize) flush();
+    }
+    Status finish() {
+        flush();
+        return status_;
+    }
+
+private:
+    void flush() {
+        if (status_.ok() && !buffer_.empty()) status_ = WriteAll(fd_, buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    int fd_;
+    std::string buffer_;
+    Status status_;
+};
+
+// Writes a new owner-only file under a fresh name, flushed to disk, and
+// returns that name; on failure nothing is left behind.
+Status WriteFreshFile(const std::string& path, const Producer& produce, std::string& freshPath) {
+    freshPath = FreshName(path);
+    const int fd = Fs().open(freshPath, O_WRONLY | O_CREAT | O_EXCL, kOwnerOnly);
+    if (fd < 0) return Fail(Failure::Open);
+    FileCloser closer(fd);
+    FileSink sink(fd);
+    Status status = produce(sink);
+    if (status.ok()) status = sink.finish();
+    if (status.ok() && Fs().fsync(fd) != 0) status = Fail(Failure::Sync);
+    if (status.ok() && Fs().close(closer.release()) != 0) status = Fail(Failure::Write);
+    if (!status.ok()) Fs().unlink(freshPath);
+    return status;
+}
+
+// Links the current content under the backup's name. An older backup is
+// never touched: a free name beside it is used instead.
+std::string LinkBackup(const std::string& path, bool& keptOldBackup) {
+    const std::string backup = BackupPath(path);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = attempt == 0 ? backup : backup + std::to_string(attempt);
+        if (Fs().link(path, name) == 0) return name;
+        if (errno != EEXIST) return {};  // no hard links here: the rename alone keeps the file whole
+        keptOldBackup = true;
+    }
+    return {};
+}
+
+// Gives a fresh file the data file's name, which must still be free.
+Status TakeFreeName(const std::string& fresh, const std::string& path) {
+    if (Fs().renameNoReplace(fresh, path) != 0) {
+        const Status status = Fail(errno == EEXIST ? Failure::Exists : Failure::Rename);
+        Fs().unlink(fresh);
+        return status;
+    }
+    Fs().syncFolder(FolderOf(path));
+    return {};
+}
+
+}  // namespace
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+    struct stat st {};
+    if (Fs().stat(path, &st) != 0) return std::nullopt;
+    return StampFrom(st);
+}
+
+std::string BackupPath(const std::string& dataPath) {
+    return dataPath.substr(0, dataPath.size() >= 3 ? dataPath.size() - 3 : 0) + std::string(kBackupExtension);
+}
+
+Status ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line,
+                   FileStamp* stamp) {
+    const int fd = Fs().open(path, O_RDONLY, 0);
+    if (fd < 0) return Fail(Failure::Open);
+    FileCloser closer(fd);
+    struct stat st {};
+    if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Read);
+    if (S_ISDIR(st.st_mode)) return Fail(Failure::Open, EISDIR);
+    if (stamp) *stamp = StampFrom(st);
+
+    auto buffer = std::make_unique<char[]>(kBufferSize);
+    std::string carry;  // a line that runs over the end of a buffer
+    bool skipLf = false;
+    for (;;) {
+        const ssize_t got = Fs().read(fd, buffer.get(), kBufferSize);
+        if (got < 0) return Fail(Failure::Read);
+        if (got == 0) break;
+        const char* p = buffer.get();
+        const char* end = p + got;
+        if (skipLf && *p == '\n') ++p;
+        skipLf = false;
+        while (p < end) {
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+            if (!cr) {
+                carry.append(p, end);
+                break;
+            }
+            std::string_view text(p, static_cast<std::size_t>(cr - p));
+            if (!carry.empty()) {
+                carry.append(text);
+                text = carry;
+            }
+            if (!line(text)) return {};
+            carry.clear();
+            p = cr + 1;
+            if (p == end) skipLf = true;
+            else if (*p == '\n') ++p;
+        }
+    }
+    if (!carry.empty()) line(carry);
+    return {};
+}
+
+Status ReadAllLines(const std::string& path, std::vector<std::string>& lines, FileStamp* stamp) {
+    return ForEachLine(path, [&](std::string_view text) {
+        lines.emplace_back(text);
+        return true;
+    }, stamp);
+}
+
+std::optional<std::string> ReadFirstLine(const std::string& path) {
+    std::optional<std::string> first;
+    ForEachLine(path, [&](std::string_view text) {
+        first.emplace(text);
+        return false;
+    });
+    return first;
+}
+
+Status CreateDataFile(const std::string& path, const std::vector<std::string>& lines) {
+    std::string fresh;
+    Status status = WriteFreshFile(path, [&](LineSink& sink) {
+        for (const auto& text : lines) sink.add(text);
+        return Status{};
+    }, fresh);
+    if (!status.ok()) return status;
+    return TakeFreeName(fresh, path);
+}
+
+Status AppendLine(const std::string& path, std::string_view line) {
+    const int fd = Fs().open(path, O_WRONLY | O_APPEND, 0);
+    if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
+    FileCloser closer(fd);
+    struct stat st {};
+    if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
+    std::string text(line);
+    text += "\r\n";
+    Status status = WriteAll(fd, text.data(), text.size());
+    if (status.ok() && Fs().fsync(fd) != 0) status = Fail(Failure::Sync);
+    if (!status.ok()) {
+        // Take back whatever part of the line got in, so that no partial line stays.
+        const int error = status.error;
+        Fs().ftruncate(fd, st.st_size);
+        Fs().fsync(fd);
+        status.error = error;
+        return status;
+    }
+    if (Fs().close(closer.release()) != 0) return Fail(Failure::Write);
+    return status;
+}
+
+Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected) {
+    const auto before = StampOf(path);
+    if (!before) return Fail(Failure::Missing, ENOENT);
+    if (expected && *expected != *before) return Fail(Failure::Stale, 0);
+
+    std::string fresh;
+    Status status = WriteFreshFile(path, produce, fresh);
+    if (!status.ok()) return status;
+
+    bool keptOldBackup = false;
+    const std::string backup = LinkBackup(path, keptOldBackup);
+    const auto now = StampOf(path);
+    if (!now || *now != *before) {
+        status = Fail(now ? Failure::Stale : Failure::Missing, 0);
+    } else if (Fs().rename(fresh, path) != 0) {
+        status = Fail(Failure::Rename);
+    }
+    if (!status.ok()) Fs().unlink(fresh);
+    else Fs().syncFolder(FolderOf(path));
+    if (!backup.empty()) Fs().unlink(backup);
+    status.keptOldBackup = keptOldBackup;
+    return status;
+}
+
+Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected) {
+    return Rewrite(path, [&](LineSink& sink) {
+        for (const auto& text : lines) sink.add(text);
+        return Status{};
+    }, expected);
+}
+
+Status MoveToBackup(const std::string& path) {
+    if (Fs().renameNoReplace(path, BackupPath(path)) == 0) return {};
+    if (errno == ENOENT) return Fail(Failure::Missing);
+    if (errno == EEXIST) return Fail(Failure::Exists);
+    return Fail(Failure::Rename);
+}
+
+Status RestoreWithNewHeader(const std::string& path, std::string_view header) {
+    const std::string backup = BackupPath(path);
+    std::string fresh;
+    Status status = WriteFreshFile(path, [&](LineSink& sink) {
+        sink.add(header);
+        bool first = true;
+        return ForEachLine(backup, [&](std::string_view text) {
+            if (!first) sink.add(text);
+            first = false;
+            return true;
+        });
+    }, fresh);
+    if (!status.ok()) return status;
+    status = TakeFreeName(fresh, path);
+    if (status.ok()) Fs().unlink(backup);
+    return status;
+}
+
+Status RestoreBackup(const std::string& path) {
+    if (Fs().renameNoReplace(BackupPath(path), path) == 0) return {};
+    if (errno == EEXIST) return Fail(Failure::Exists);
+    if (errno == ENOENT) return Fail(Failure::Missing);
+    return Fail(Failure::Rename);
+}
+
+}  // namespace arcavo

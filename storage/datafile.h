@@ -1,0 +1,100 @@
+// Reading and writing the data file. Readers scan it line by line (a CR ends
+// a line, an LF right after it is skipped, every other byte is kept). Writers
+// never leave a damaged file: new content goes to a fresh owner-only file in
+// the same folder, is flushed to disk, and only then takes the data file's
+// name; the previous content stays under the data file's or the backup's
+// name at every instant.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace arcavo {
+
+// Identity and version of a file on disk, to notice another writer.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+enum class Failure {
+    None,
+    Open,     // the file could not be opened or created
+    Read,     // reading failed
+    Write,    // writing failed (a full disk, among others)
+    Sync,     // flushing to disk failed
+    Rename,   // a file could not be moved to its name
+    Missing,  // the file that should be there is not
+    Exists,   // a file that must not be overwritten is already there
+    Stale,    // the file changed since it was read: another program wrote it
+};
+
+struct Status {
+    Failure failure = Failure::None;
+    int error = 0;  // errno of the failing call, 0 when none applies
+    // True when a backup left from before was found and kept untouched.
+    bool keptOldBackup = false;
+    bool ok() const { return failure == Failure::None; }
+};
+
+std::optional<FileStamp> StampOf(const std::string& path);
+
+// Calls `line` for each line in order; it returns false to stop early.
+// `stamp`, when given, receives the identity of the file that was read.
+Status ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line,
+                   FileStamp* stamp = nullptr);
+
+// Appends every line of the file to `lines` (the whole-file load).
+Status ReadAllLines(const std::string& path, std::vector<std::string>& lines, FileStamp* stamp = nullptr);
+
+// The first line, or nothing when the file cannot be read or is empty.
+std::optional<std::string> ReadFirstLine(const std::string& path);
+
+// Collects the lines of a new file; writes them through with CR LF.
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    virtual void add(std::string_view line) = 0;
+};
+using Producer = std::function<Status(LineSink&)>;
+
+// The backup's path: the data file's path less its extension, then "Bak".
+std::string BackupPath(const std::string& dataPath);
+
+// Creates the data file with the given lines. Refuses to replace a file that
+// is already there.
+Status CreateDataFile(const std::string& path, const std::vector<std::string>& lines);
+
+// Appends one line at the end of an existing data file. A failed append
+// leaves the file at its former length.
+Status AppendLine(const std::string& path, std::string_view line);
+
+// Rewrites the data file with what `produce` gives. The previous content is
+// kept under the backup's name while the new one is written and removed
+// afterwards. With `expected`, refuses when the file is no longer the one
+// that was read. The file must not change between the start and the end of
+// the rewrite; if it does, nothing is replaced (Failure::Stale).
+Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected = nullptr);
+Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected = nullptr);
+
+// Moves the data file to its backup's name; refuses to overwrite a backup.
+Status MoveToBackup(const std::string& path);
+
+// Writes the data file anew from its backup with a new first line, then
+// removes the backup (the end of a password change).
+Status RestoreWithNewHeader(const std::string& path, std::string_view header);
+
+// Gives a data file back its name from a lone backup. Fails with Exists when
+// a data file is there too.
+Status RestoreBackup(const std::string& path);
+
+}  // namespace arcavo

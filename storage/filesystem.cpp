@@ -1,0 +1,70 @@
+#include "storage/filesystem.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace arcavo {
+
+namespace {
+FileSystem& PosixFileSystem() {
+    static FileSystem posix;
+    return posix;
+}
+FileSystem* current = nullptr;
+
+template <typename Call>
+auto RetryOnSignal(Call call) {
+    decltype(call()) result;
+    do result = call();
+    while (result == -1 && errno == EINTR);
+    return result;
+}
+}  // namespace
+
+int FileSystem::open(const std::string& path, int flags, mode_t mode) {
+    return RetryOnSignal([&] { return ::open(path.c_str(), flags | O_CLOEXEC, mode); });
+}
+ssize_t FileSystem::read(int fd, void* buffer, std::size_t size) {
+    return RetryOnSignal([&] { return ::read(fd, buffer, size); });
+}
+ssize_t FileSystem::write(int fd, const void* buffer, std::size_t size) {
+    return RetryOnSignal([&] { return ::write(fd, buffer, size); });
+}
+int FileSystem::fsync(int fd) { return RetryOnSignal([&] { return ::fsync(fd); }); }
+int FileSystem::close(int fd) { return ::close(fd); }
+int FileSystem::ftruncate(int fd, off_t length) {
+    return RetryOnSignal([&] { return ::ftruncate(fd, length); });
+}
+int FileSystem::renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    // A file system without RENAME_NOREPLACE: a hard link refuses an existing
+    // target just the same, then the old name goes.
+    if (::link(from.c_str(), to.c_str()) != 0) return -1;
+    return ::unlink(from.c_str());
+}
+int FileSystem::rename(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str());
+}
+int FileSystem::link(const std::string& from, const std::string& to) {
+    return ::link(from.c_str(), to.c_str());
+}
+int FileSystem::unlink(const std::string& path) { return ::unlink(path.c_str()); }
+int FileSystem::stat(const std::string& path, struct stat* st) { return ::stat(path.c_str(), st); }
+int FileSystem::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int FileSystem::syncFolder(const std::string& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int result = ::fsync(fd);
+    ::close(fd);
+    return result;
+}
+
+FileSystem& Fs() { return current ? *current : PosixFileSystem(); }
+
+ScopedFileSystem::ScopedFileSystem(FileSystem& replacement) : previous_(current) { current = &replacement; }
+ScopedFileSystem::~ScopedFileSystem() { current = previous_; }
+
+}  // namespace arcavo

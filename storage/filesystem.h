@@ -1,0 +1,48 @@
+// The file operations the storage layer performs, behind one seam so that a
+// test can make any single operation fail. Production code uses the POSIX
+// calls; every function returns -1 and sets errno on failure, as they do.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+
+namespace arcavo {
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    virtual int open(const std::string& path, int flags, mode_t mode);
+    virtual ssize_t read(int fd, void* buffer, std::size_t size);
+    virtual ssize_t write(int fd, const void* buffer, std::size_t size);
+    virtual int fsync(int fd);
+    virtual int close(int fd);
+    virtual int ftruncate(int fd, off_t length);
+    // Renames without replacing an existing target (fails with EEXIST).
+    virtual int renameNoReplace(const std::string& from, const std::string& to);
+    // Renames over an existing target, atomically.
+    virtual int rename(const std::string& from, const std::string& to);
+    virtual int link(const std::string& from, const std::string& to);
+    virtual int unlink(const std::string& path);
+    virtual int stat(const std::string& path, struct stat* st);
+    virtual int fstat(int fd, struct stat* st);
+    virtual int syncFolder(const std::string& folder);
+};
+
+// The file system in use; tests swap it with ScopedFileSystem.
+FileSystem& Fs();
+
+class ScopedFileSystem {
+public:
+    explicit ScopedFileSystem(FileSystem& replacement);
+    ~ScopedFileSystem();
+    ScopedFileSystem(const ScopedFileSystem&) = delete;
+    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+private:
+    FileSystem* previous_;
+};
+
+}  // namespace arcavo

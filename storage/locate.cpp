@@ -1,0 +1,85 @@
+#include "storage/locate.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "storage/datafile.h"
+#include "storage/dataformat.h"
+
+namespace arcavo {
+
+namespace {
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// A data file that a password change left under the backup's name alone is
+// given back its name, so that the old password opens it again.
+bool ProbeFolder(const std::string& dataPath, DataFileSearch& search) {
+    if (FileExists(dataPath)) return true;
+    if (!FileExists(BackupPath(dataPath))) return false;
+    if (RestoreBackup(dataPath).ok()) {
+        search.restored.push_back(dataPath);
+        return true;
+    }
+    search.unrestored.push_back(BackupPath(dataPath));
+    return false;
+}
+
+}  // namespace
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+std::vector<std::string> ListFolderItems(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name.front() == '.' || name.find('.') != std::string::npos) continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+DataFileSearch FindDataFile(const std::string& currentDir, const std::string& baseDir) {
+    DataFileSearch search;
+    const std::string fileName(kDataFileName);
+
+    search.BaseDir = currentDir;
+    if (ProbeFolder(currentDir + "/" + fileName, search)) {
+        search.DataPath = currentDir + "/" + fileName;
+        return search;
+    }
+    search.BaseDir = baseDir;
+    if (ProbeFolder(baseDir + fileName, search)) {
+        search.DataPath = baseDir + fileName;
+        return search;
+    }
+
+    auto& list = search.folderList;
+    list.push_back("Documenti");
+    for (auto& name : ListFolderItems(baseDir)) list.push_back(std::move(name));
+    const std::size_t firstLevel = list.size();
+    for (std::size_t i = 0; i < firstLevel; ++i) {
+        const std::string entry = list[i];
+        const std::string folder = baseDir + entry;
+        if (!IsFolder(folder)) continue;
+        for (const auto& name : ListFolderItems(folder)) list.push_back(entry + "/" + name + "/");
+    }
+    // The last entry that holds a data file wins.
+    for (const auto& entry : list) {
+        const std::string candidate = baseDir + entry + "/" + fileName;
+        if (ProbeFolder(candidate, search)) search.DataPath = candidate;
+    }
+    return search;
+}
+
+}  // namespace arcavo

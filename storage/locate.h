@@ -1,0 +1,28 @@
+// Where the data file is sought at start-up: the current folder, the base
+// folder, then the base folder's sub-folders down to two levels.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace arcavo {
+
+struct DataFileSearch {
+    std::string DataPath;                 // empty when no data file was found
+    std::string BaseDir;                  // the current folder when found there, else the base folder
+    std::vector<std::string> folderList;  // the entries offered for a first run
+    std::vector<std::string> restored;    // data files given back from a lone backup
+    std::vector<std::string> unrestored;  // lone backups that could not be given back
+};
+
+// `currentDir` has no closing separator; `baseDir` ends with one.
+DataFileSearch FindDataFile(const std::string& currentDir, const std::string& baseDir);
+
+// The folder-list entries of one listing: names without a full stop, in
+// name order; hidden items are not listed.
+std::vector<std::string> ListFolderItems(const std::string& folder);
+
+// True when a non-folder item of that name exists.
+bool FileExists(const std::string& path);
+
+}  // namespace arcavo

@@ -1,0 +1,107 @@
+#include "tests/support/harness.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <fstream>
+#include <iterator>
+
+#include "shell/cp1252.h"
+#include "storage/cipher.h"
+#include "storage/dataformat.h"
+
+Answer ScriptedDialogs::show(const Message& message) {
+    shown.push_back(message);
+    if (answers.empty()) return message.defaultAnswer;
+    const Answer next = answers.front();
+    answers.pop_front();
+    return next;
+}
+
+const Message& ScriptedDialogs::last() const {
+    static const Message none{"<no message box was shown>", "", Icon::None, Buttons::Ok, Answer::Ok};
+    return shown.empty() ? none : shown.back();
+}
+
+bool RecordingPlatform::startDetached(const QString& program, const QStringList& arguments) {
+    started.push_back({program, arguments});
+    return programsThatStart.contains(program);
+}
+
+QString RecordingPlatform::findProgram(const QString& name) {
+    return programsOnPath.contains(name) ? "/usr/bin/" + name : QString();
+}
+
+std::string Bytes(const QString& text) {
+    const auto bytes = ToCp1252(text);
+    if (!bytes) qFatal("test text is not Windows-1252");
+    return *bytes;
+}
+
+std::vector<std::string> StoreLines(const StoreSpec& spec) {
+    std::vector<std::string> lines{arcavo::HeaderLine(Bytes(spec.password), arcavo::kCreationTag)};
+    for (const auto& userClass : spec.classes) {
+        std::array<std::string, 9> labels;
+        for (int i = 0; i < 9; ++i) labels[i] = Bytes(userClass.labels[i]);
+        lines.push_back(arcavo::ClassLine(Bytes(userClass.name), labels));
+    }
+    for (const auto& record : spec.records) {
+        arcavo::Fields fields;
+        for (int i = 0; i < 10; ++i) fields[i] = arcavo::Cifra(Bytes(record.values[i]));
+        lines.push_back(arcavo::RecordLine(record.classNo, fields));
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const auto& line : lines) bytes += line + "\r\n";
+    return bytes;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+Harness::Harness(const BuildVariant& build) : build(build) {}
+Harness::~Harness() = default;
+
+std::string Harness::current() const { return currentDir_.path().toStdString(); }
+std::string Harness::base() const { return baseDir_.path().toStdString() + "/"; }
+
+void Harness::writeStore(const StoreSpec& spec) { WriteBytes(dataPath(), JoinLines(StoreLines(spec))); }
+
+Form1& Harness::start() {
+    form_ = std::make_unique<Form1>(build, dialogs, platform, Places{current(), base()});
+    form_->Start();
+    return *form_;
+}
+
+void Harness::login(const QString& password) {
+    form_->LogBox->setText(password);
+    QTest::mouseClick(form_->Pbut, Qt::LeftButton);
+}
+
+namespace {
+void Choose(QComboBox* box, const QString& text) {
+    const int index = box->findText(text);
+    if (index < 0) qFatal("no entry %s to choose", qPrintable(text));
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+}  // namespace
+
+void Harness::chooseClass(const QString& name) { Choose(form_->Cbox1, name); }
+void Harness::chooseRecord(const QString& name) { Choose(form_->Cbox2, name); }
+
+void Harness::type(QWidget* box, const QString& text) {
+    for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
