@@ -148,7 +148,7 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
     if (S_ISDIR(st.st_mode)) return Fail(Failure::Open, EISDIR);
     if (stamp) *stamp = StampFrom(st);
 
-    auto buffer = std::make_unique<char[]>(kBufferSize);
+    std::unique_ptr<char[]> buffer(new char[kBufferSize]);  // not zeroed: every byte used is read first
     std::string carry;  // a line that runs over the end of a buffer
     bool skipLf = false;
     for (;;) {
