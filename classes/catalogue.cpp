@@ -53,6 +53,8 @@ void Catalogue::Syncro() {
         f.Cbox1->addItem(FromCp1252(std::string_view(slot).substr(0, rs)));
         slot = rs == std::string::npos ? std::string() : slot.substr(rs + 1);
     }
+    // Filling the list makes its first entry current; no class is chosen yet.
+    f.Cbox1->setEditText("");
 }
 
 void Catalogue::Cbox1_Click(int index) {

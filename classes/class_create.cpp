@@ -1,11 +1,270 @@
 #include "classes/class_create.h"
 
-#include "shell/form1.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStringList>
 
-void ClassCreate::Acla_Click() { }
-void ClassCreate::Check2_Click() { }
-void ClassCreate::CLoad() { }
-void ClassCreate::AddClass_Change() { }
-void ClassCreate::Start() { }
-void ClassCreate::Step() { }
-bool ClassCreate::Save() { return false; }
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "shell/cp1252.h"
+#include "shell/form1.h"
+#include "storage/cipher.h"
+#include "storage/classlines.h"
+#include "storage/dataformat.h"
+
+namespace {
+
+const char* const kPromptList =
+    "Nome Classe|Nome Doc. 0|Campo 1|Campo 2|Campo 3|Campo 4|Campo 5|Campo 6|Campo 7|Campo 8|FINE";
+constexpr int kTypedTexts = 10;     // the name and the labels of fields 0 to 8
+constexpr int kWarningLength = 12;  // longer names and labels no longer fit their labels
+const QString kTitle = "Nuova classe";
+const QString kInvalidTitle = "Testo non valido";
+const QColor kWhite(255, 255, 255);
+const QColor kYellow(255, 255, 0);
+
+// The texts of a class as bytes: the name, then the labels of fields 0 to 8.
+using Parts = std::array<std::string, kTypedTexts>;
+
+std::string TemplateOf(const Parts& parts) {
+    std::array<std::string, 9> labels;
+    std::copy(parts.begin() + 1, parts.end(), labels.begin());
+    return arcavo::ClassTemplate(parts[0], labels);
+}
+
+// Which part holds byte `index` of the template; nothing for a separator or "Free".
+std::optional<int> PartAt(const Parts& parts, std::size_t index) {
+    std::size_t start = 0;
+    for (int k = 0; k < kTypedTexts; ++k) {
+        if (index < start) return std::nullopt;
+        if (index < start + parts[k].size()) return k;
+        start += parts[k].size() + 1;
+    }
+    return std::nullopt;
+}
+
+bool Shown(const QWidget* control) { return !control->isHidden(); }
+
+}  // namespace
+
+QString ClassCreate::BusyReason() const {
+    if (f.st.EntryClassNo >= 0 || Shown(f.Check1))
+        return "È in corso l'inserimento di un record.\r\n"
+               "Salvalo, o annullalo togliendo la spunta a «Dato», e riprova.";
+    if (f.st.EditLineNo >= 0 || (Shown(f.Abut) && f.Abut->text() == "Modifica"))
+        return "È in corso la modifica di un campo.\r\nConcludila con «Modifica» e riprova.";
+    return {};
+}
+
+void ClassCreate::Acla_Click() {
+    if (f.LogLabel->text() != "Connesso") return;
+    if (Shown(f.Check1)) return;
+    if (const QString reason = BusyReason(); !reason.isEmpty()) {
+        f.Say(reason, kTitle, Icon::Warning);
+        return;
+    }
+    if (f.Cbox1->count() >= arcavo::kMaxClasses) {
+        SayTooManyClasses();
+        return;
+    }
+    if (!f.Cbox1->currentText().isEmpty()) {
+        f.Say("Prima di aggiungere una Classe\r\n    premi OK per azzerare", kTitle, Icon::Information);
+        f.layouts.Rbut_Click();
+        f.Cbox1->setEditText("");
+    }
+    f.Check2->setVisible(true);
+    CLoad();
+}
+
+void ClassCreate::SayTooManyClasses() {
+    f.Say("L'archivio ha già sette classi personali, il massimo possibile.\r\n"
+          "Per aggiungerne un'altra cancellane prima una.",
+          kTitle, Icon::Warning);
+}
+
+// The check box is the switch of the creation: checking it opens the
+// creation, unchecking it (by the user, by RESET or by the save) cancels it.
+void ClassCreate::Check2_Click() {
+    if (f.Check2->isChecked()) Open();
+    else Cancel();
+}
+
+void ClassCreate::Open() {
+    // The step button is shared: taking it from a field modification would
+    // lose the modification.
+    if (const QString reason = BusyReason(); !reason.isEmpty()) {
+        f.Say(reason, kTitle, Icon::Warning);
+        const QSignalBlocker quiet(f.Check2);
+        f.Check2->setChecked(false);
+        return;
+    }
+    f.Abut->setText("NUOVO");
+    f.Abut->setVisible(true);
+    f.AddClass->setVisible(true);
+    CLoad();
+}
+
+void ClassCreate::Cancel() {
+    f.Abut->setVisible(false);
+    f.Abut->setText("NUOVO");
+    f.AddClass->setVisible(false);  // keeps its text
+    f.Check2->setVisible(false);
+    f.Cbox1->setEditText("");
+    f.st.ClassData.fill({});
+    f.layouts.Labelhide();
+    f.QLabel->setText("");
+    f.st.StepNo = 0;
+}
+
+void ClassCreate::CLoad() {
+    f.st.Prompts.fill({});
+    const QStringList pieces = QString(kPromptList).split('|');
+    for (qsizetype i = 0; i < pieces.size() && i < qsizetype(f.st.Prompts.size()); ++i) f.st.Prompts[i] = pieces[i];
+}
+
+void ClassCreate::AddClass_Change() {
+    if (f.AddClass->text().size() > kWarningLength) Form1::SetBackground(f.AddClass, kYellow);
+}
+
+void ClassCreate::Start() {
+    f.st.StepNo = 0;
+    f.Abut->setText("AVANTI");
+    for (int n = 0; n <= 8; ++n) f.BLabel[n]->setVisible(true);
+    f.AddClass->setFocus();
+    f.QLabel->setText(f.st.Prompts[f.st.StepNo]);
+}
+
+void ClassCreate::Step() {
+    int& step = f.st.StepNo;
+    if (step < 0 || step >= kTypedTexts) return;
+    const QString text = f.AddClass->text();
+    if (!StorableAtStep(text)) return;
+    if (step == 0) f.Cbox1->setEditText(text);
+    else f.BLabel[step - 1]->setText(text);
+    f.st.ClassData[step] = text;
+    f.AddClass->clear();
+    ++step;
+    if (step < kTypedTexts) f.AddClass->setFocus();
+    f.QLabel->setText(f.st.Prompts[step]);
+    if (step >= kTypedTexts) f.Abut->setText("SALVA");
+    Form1::SetBackground(f.AddClass, kWhite);
+    Form1::SetBackground(f.Addbox, kWhite);
+}
+
+// The whole template is enciphered as one text, and the shift of each byte
+// grows with the length of the whole: a text that passes alone can make an
+// earlier one fail. So the template as typed so far is checked at every
+// step, the texts still to come counted as empty; the last step checks the
+// complete template.
+bool ClassCreate::StorableAtStep(const QString& text) {
+    const StorableText checked = CheckStorable(text);
+    if (!checked.ok()) {
+        f.Say(checked.problem, kInvalidTitle, Icon::Warning);
+        return false;
+    }
+    Parts parts;
+    for (int k = 0; k < f.st.StepNo; ++k) parts[k] = ToCp1252(f.st.ClassData[k]).value_or(std::string());
+    parts[f.st.StepNo] = checked.bytes;
+    const std::string plain = TemplateOf(parts);
+    const auto index = arcavo::FirstUncipherable(plain);
+    if (!index) return true;
+    const auto part = PartAt(parts, *index);
+    const QString advice = "Accorcia questo testo, oppure annulla e ricomincia con testi più brevi.";
+    if (part)
+        f.Say(QString("Il carattere «%1» di «%2» non può essere cifrato in una classe così lunga.\r\n%3")
+                  .arg(FromCp1252(std::string_view(plain).substr(*index, 1)), f.st.Prompts[*part], advice),
+              kInvalidTitle, Icon::Warning);
+    else
+        f.Say("La classe è troppo lunga per essere cifrata.\r\n" + advice, kInvalidTitle, Icon::Warning);
+    return false;
+}
+
+std::optional<std::string> ClassCreate::NewClassLine() {
+    Parts parts;
+    for (int k = 0; k < kTypedTexts; ++k) {
+        const StorableText checked = CheckStorable(f.st.ClassData[k]);
+        parts[k] = checked.bytes;
+        if (!checked.ok()) {
+            f.Say(checked.problem, kInvalidTitle, Icon::Warning);
+            return std::nullopt;
+        }
+    }
+    const std::string plain = TemplateOf(parts);
+    std::string line = arcavo::Cifra(plain);
+    // Every step checked its part; this guards the line itself.
+    if (arcavo::FirstUncipherable(plain) || arcavo::ClassLineTemplate(line) != plain) {
+        f.Say("La classe è troppo lunga per essere cifrata: nulla è stato scritto.\r\n"
+              "Annulla e ricomincia con testi più brevi.",
+              kInvalidTitle, Icon::Warning);
+        return std::nullopt;
+    }
+    return line;
+}
+
+bool ClassCreate::Save() {
+    f.st.List1.clear();
+    f.st.List2.clear();
+    if (const QString reason = BusyReason(); !reason.isEmpty()) {
+        f.Say(reason, kTitle, Icon::Warning);
+        return true;
+    }
+    const auto newLine = NewClassLine();
+    if (!newLine) return true;
+    std::vector<std::string> lines;
+    const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, lines, &f.st.ListStamp);
+    if (!read.ok()) {
+        // A file that cannot be opened ends the save quietly; a later click tries again.
+        if (read.failure != arcavo::Failure::Open)
+            f.Say("Impossibile leggere il file dati.\r\nNulla è stato scritto: riprova.", "Errore !", Icon::Error);
+        return false;
+    }
+    if (lines.empty()) {
+        f.Say("Il file dati è vuoto: manca la riga della password.\r\nNulla è stato scritto.", "Errore !",
+              Icon::Error);
+        return true;
+    }
+    // The class lines end where the format shows the first record line, so
+    // that a damaged line cannot move the new class among the records.
+    const arcavo::ClassLines classes = arcavo::ScanClassLines(lines);
+    if (classes.templates.size() >= arcavo::kMaxUserClasses) {
+        SayTooManyClasses();
+        return true;
+    }
+    const auto firstRecord = lines.begin() + static_cast<std::ptrdiff_t>(classes.firstRecordLine);
+    f.st.List1.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(firstRecord));
+    f.st.List2.assign(std::make_move_iterator(firstRecord), std::make_move_iterator(lines.end()));
+    f.st.List1.push_back(*newLine);
+    if (!Classbuild()) return true;
+    f.Check2->setChecked(false);
+    f.st.ClassData.fill({});
+    Form1::SetBackground(f.AddClass, kWhite);
+    Form1::SetBackground(f.Addbox, kWhite);
+    return true;
+}
+
+bool ClassCreate::Classbuild() {
+    const arcavo::Status status = arcavo::Rewrite(
+        f.st.DataPath,
+        [this](arcavo::LineSink& sink) {
+            for (const auto& line : f.st.List1) sink.add(line);
+            for (const auto& line : f.st.List2) sink.add(line);
+            return arcavo::Status{};
+        },
+        &f.st.ListStamp);
+    f.st.List1.clear();
+    f.st.List2.clear();
+    if (!status.ok()) {
+        f.SayWriteFailed(status);
+        return false;
+    }
+    f.NoteOldBackup(status);
+    f.st.StepNo = 0;
+    f.Cbox1->clear();
+    f.catalogue.Syncro();
+    return true;
+}

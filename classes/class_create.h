@@ -1,6 +1,12 @@
 // Defining a new class: its name and nine field labels.
 #pragma once
 
+#include <QString>
+
+#include <array>
+#include <optional>
+#include <string>
+
 class Form1;
 
 class ClassCreate {
@@ -16,6 +22,24 @@ public:
     // False when the data file could not be read: the click ends early.
     bool Save();
 
+    // Why no class may be created or deleted now, or empty when nothing
+    // stands in the way: a record entry or a field modification under way
+    // would otherwise file its record under a class that moved, or write
+    // back lines read before the class lines changed.
+    QString BusyReason() const;
+
 private:
+    void Open();
+    void Cancel();
+    // Refuses, with a message, a text typed at the current step that could
+    // not be stored or whose class template could not be enciphered.
+    bool StorableAtStep(const QString& text);
+    // The class line built from ClassData, or nothing (after a message)
+    // when it would not decipher back to what was typed.
+    std::optional<std::string> NewClassLine();
+    // Writes List1 then List2 and reloads the catalogue; false after a
+    // failed rewrite, which leaves file and catalogue as they were.
+    bool Classbuild();
+    void SayTooManyClasses();
     Form1& f;
 };

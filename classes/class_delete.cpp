@@ -1,5 +1,139 @@
 #include "classes/class_delete.h"
 
-#include "shell/form1.h"
+#include <QCheckBox>
+#include <QComboBox>
 
-void ClassDelete::Dcla_Click() { }
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "shell/cp1252.h"
+#include "shell/form1.h"
+#include "storage/classlines.h"
+#include "storage/dataformat.h"
+
+namespace {
+const QString kTitle = "Cancella Classe";
+}  // namespace
+
+void ClassDelete::Dcla_Click() {
+    if (f.LogLabel->text() != "Connesso") return;
+    if (f.Cbox1->currentText().isEmpty()) return;
+    if (const QString reason = Refusal(); !reason.isEmpty()) {
+        f.Say(reason, kTitle, Icon::Warning);
+        return;
+    }
+    if (f.st.ClassNo < arcavo::kBuiltinClasses) {
+        f.Say("Questa classe non può essere cancellata", "", Icon::None);
+        return;
+    }
+    if (!arcavo::ForEachLine(f.st.DataPath, [](std::string_view) { return false; }).ok()) return;
+    if (f.Say("Se la Classe non è vuota\r\ni suoi records saranno annullati", kTitle, Icon::Warning,
+              Buttons::OkCancel, Answer::Cancel) != Answer::Ok)
+        return;
+    f.st.DelClass = true;
+    DeleteChosenClass();
+    f.st.DelClass = false;
+}
+
+QString ClassDelete::Refusal() const {
+    if (QString reason = f.classCreate.BusyReason(); !reason.isEmpty()) return reason;
+    if (f.Check2->isChecked())
+        return "È in corso la creazione di una classe.\r\n"
+               "Salvala, o annullala togliendo la spunta a «Classe», e riprova.";
+    if (!ChosenFromList())
+        return "Il nome scritto nella lista delle classi non è quello della classe scelta.\r\n"
+               "Scegli dalla lista la classe da cancellare.";
+    return {};
+}
+
+// The user can type into the class list; only a class chosen from it, and
+// still named there, may be deleted.
+bool ClassDelete::ChosenFromList() const {
+    const int chosen = f.st.ClassNo;
+    return chosen >= 0 && chosen < f.Cbox1->count() && f.Cbox1->currentText() == f.Cbox1->itemText(chosen);
+}
+
+void ClassDelete::DeleteChosenClass() {
+    auto& lines = f.st.List1;
+    lines.clear();
+    f.st.List2.clear();
+    const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, lines, &f.st.ListStamp);
+    const arcavo::ClassLines classes = arcavo::ScanClassLines(lines);
+    if (!read.ok() || !FileMatchesCatalogue(classes)) {
+        lines.clear();
+        f.Say(read.ok() ? "Il file dati non contiene più le classi mostrate: forse lo ha cambiato un altro "
+                          "programma.\r\nNessuna classe è stata cancellata. Riavvia il programma e riprova."
+                        : "Impossibile leggere il file dati.\r\nNessuna classe è stata cancellata.",
+              kTitle, Icon::Error);
+        return;
+    }
+    DropRecordsOfClass(classes.firstRecordLine);
+    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(classes.lineNos[f.st.ClassNo - arcavo::kBuiltinClasses]));
+    const arcavo::ClassLines after = arcavo::ScanClassLines(lines);
+    const arcavo::Status written = arcavo::Rewrite(f.st.DataPath, lines, &f.st.ListStamp);
+    lines.clear();
+    if (!written.ok()) {
+        f.SayWriteFailed(written);
+        return;
+    }
+    f.NoteOldBackup(written);
+    RemoveFromCatalogue(after);
+    // Nothing of the deleted class stays in view.
+    f.Cbox2->clear();
+    f.st.FieldNames.fill({});
+    f.layouts.Rbut_Click();
+}
+
+// The catalogue numbers the classes by their place in the file; if another
+// program changed the class lines since it was loaded, the chosen number
+// could name another class.
+bool ClassDelete::FileMatchesCatalogue(const arcavo::ClassLines& classes) const {
+    const int userClasses = f.Cbox1->count() - arcavo::kBuiltinClasses;
+    if (userClasses <= 0 || classes.templates.size() != static_cast<std::size_t>(userClasses)) return false;
+    for (int u = 0; u < userClasses; ++u) {
+        const int classNo = u + arcavo::kBuiltinClasses;
+        const auto name = ToCp1252(f.Cbox1->itemText(classNo));
+        if (!name || classes.templates[u] != *name + arcavo::RS + f.st.Templates[classNo]) return false;
+    }
+    return true;
+}
+
+// Record lines of the deleted class go, those of the classes above it move
+// one class down; every other line stays byte for byte. One forward pass
+// keeps the lines in order in linear time.
+void ClassDelete::DropRecordsOfClass(std::size_t firstRecordLine) {
+    auto& lines = f.st.List1;
+    const int deleted = f.st.ClassNo;
+    std::size_t kept = firstRecordLine;
+    for (std::size_t i = firstRecordLine; i < lines.size(); ++i) {
+        std::string& line = lines[i];
+        if (arcavo::IsRecordLine(line)) {
+            const int classNo = arcavo::ClassNumber(line);
+            if (classNo == deleted) continue;
+            if (classNo > deleted) line.front() = arcavo::ClassChar(classNo - 1);
+        }
+        if (kept != i) lines[kept] = std::move(line);
+        ++kept;
+    }
+    lines.resize(kept);
+}
+
+// The classes above the deleted one move down one place in the list and in
+// the templates, as a fresh load of the rewritten file would give them.
+void ClassDelete::RemoveFromCatalogue(const arcavo::ClassLines& after) {
+    const int deleted = f.st.ClassNo;
+    auto& templates = f.st.Templates;
+    f.Cbox1->removeItem(deleted);
+    std::move(templates.begin() + deleted + 1, templates.end(), templates.begin() + deleted);
+    templates.back().clear();
+    // A class line past the seventh, passed over until now, has become the seventh.
+    const auto shown = static_cast<std::size_t>(f.Cbox1->count() - arcavo::kBuiltinClasses);
+    if (after.templates.size() > shown) {
+        const std::string& text = after.templates[shown];
+        const auto rs = text.find(arcavo::RS);
+        f.Cbox1->addItem(FromCp1252(std::string_view(text).substr(0, rs)));
+        templates[static_cast<std::size_t>(f.Cbox1->count() - 1)] = text.substr(rs + 1);
+    }
+    f.Cbox1->setEditText("");
+}

@@ -1,7 +1,14 @@
 // Deleting a user class with its records.
 #pragma once
 
+#include <QString>
+
+#include <cstddef>
+
 class Form1;
+namespace arcavo {
+struct ClassLines;
+}
 
 class ClassDelete {
 public:
@@ -9,5 +16,14 @@ public:
     void Dcla_Click();
 
 private:
+    // The reason the chosen class cannot be deleted now, or empty.
+    QString Refusal() const;
+    bool ChosenFromList() const;
+    // Loads, edits and rewrites the file; then brings the catalogue in step.
+    void DeleteChosenClass();
+    // True when the file holds exactly the user classes the catalogue shows.
+    bool FileMatchesCatalogue(const arcavo::ClassLines& classes) const;
+    void DropRecordsOfClass(std::size_t firstRecordLine);
+    void RemoveFromCatalogue(const arcavo::ClassLines& after);
     Form1& f;
 };

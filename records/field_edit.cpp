@@ -1,7 +1,184 @@
 #include "records/field_edit.h"
 
-#include "shell/form1.h"
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
 
-void FieldEdit::ALabel_Click(int) { }
-void FieldEdit::CLabel_Click(int) { }
-void FieldEdit::Save() { }
+#include <string_view>
+
+#include "shell/cp1252.h"
+#include "shell/form1.h"
+#include "storage/cipher.h"
+#include "storage/dataformat.h"
+#include "storage/recordlines.h"
+
+namespace {
+
+const QString kTitle = "Modifica";
+constexpr int kCardClass = 0;
+constexpr int kPinTag = 6;
+constexpr int kFreeTag = 8;
+constexpr int kFreeText = 9;
+
+bool Shown(const QWidget* control) { return !control->isHidden(); }
+
+// The line numbered `lineNo`, read from the file as it is now; nothing when
+// the file holds fewer lines.
+arcavo::Status ReadLineAt(const std::string& path, long long lineNo, std::optional<std::string>& line) {
+    long long current = 0;
+    return arcavo::ForEachLine(path, [&](std::string_view text) {
+        if (current++ < lineNo) return true;
+        line.emplace(text);
+        return false;
+    });
+}
+
+QString Plain(const std::string& field) { return FromCp1252(arcavo::Decifra(field)); }
+
+}  // namespace
+
+void FieldEdit::ALabel_Click(int i) {
+    if (!Clickable(i)) return;
+    f.st.FieldNo = i;
+    Begin(f.ALabel[i]);
+}
+
+void FieldEdit::CLabel_Click(int i) {
+    if (!Clickable(i)) return;
+    f.st.FieldNo = i;
+    if (i == kPinTag || i == kFreeTag) {
+        f.layouts.Labelwork();
+        return;
+    }
+    Begin(f.CLabel[i]);
+}
+
+// The name (field 0) finds the record in the file and is never changed here;
+// an open text box belongs to an entry or to another modification.
+bool FieldEdit::Clickable(int i) const { return i >= 1 && i < arcavo::kFieldCount && !Shown(f.Addbox); }
+
+void FieldEdit::Begin(ClickLabel* label) {
+    if (const QString reason = Refusal(); !reason.isEmpty()) {
+        f.Say(reason, kTitle, Icon::Information);
+        return;
+    }
+    f.recordEntry.PlaceAddbox(f.st.FieldNo == kFreeText);
+    if (f.Say("Confermi di modificare\r\n  il campo selezionato ?", kTitle, Icon::Warning, Buttons::YesNo,
+              Answer::No) != Answer::Yes)
+        return;
+    if (!TakeRecordLine()) return;
+    Open(label);
+}
+
+QString FieldEdit::Refusal() const {
+    // Without a record in view the labels show a class's empty grid or the
+    // values of an entry, and no line of the file belongs to them.
+    if (!f.st.RecordInView)
+        return "Nessun record in vista.\r\nScegli prima un record nella lista, poi il campo da modificare.";
+    // The button carries the state of an entry or a class creation; taking
+    // it for a modification would lose what they hold.
+    if (Shown(f.Abut))
+        return "È in corso l'inserimento di un record o di una classe.\r\n"
+               "Concludilo, o annullalo, prima di modificare un campo.";
+    return {};
+}
+
+bool FieldEdit::TakeRecordLine() {
+    std::optional<std::string> line;
+    const arcavo::Status read = ReadLineAt(f.st.DataPath, f.st.RecLineNo, line);
+    if (!read.ok()) {
+        f.Say("Impossibile leggere il file dati.\r\nNulla è stato modificato: riprova.", "Errore !", Icon::Error);
+        return false;
+    }
+    if (line != f.st.RecLine) {
+        f.Say("Il file dati è stato cambiato da un altro programma dopo la scelta del record.\r\n"
+              "Nulla è stato modificato: scegli di nuovo il record e riprova.",
+              kTitle, Icon::Warning);
+        return false;
+    }
+    f.st.EditData.fill({});
+    const auto fields = arcavo::SplitFields(*line);
+    for (std::size_t k = 0; k < fields.size() && k < f.st.EditData.size(); ++k) f.st.EditData[k] = fields[k];
+    f.st.EditLineNo = f.st.RecLineNo;
+    f.st.EditLine = std::move(*line);
+    return true;
+}
+
+void FieldEdit::Open(ClickLabel* label) {
+    // The stored value, not the caption: field 5 of a card is shown after
+    // "Ph.", which must not become part of the value.
+    f.Addbox->setText(Plain(f.st.EditData[f.st.FieldNo]));
+    f.Addbox->setVisible(true);
+    f.Addbox->setFocus();
+    f.Abut->setText("Modifica");
+    f.Abut->setVisible(true);
+    label->setText("");
+}
+
+void FieldEdit::Save() {
+    if (f.st.EditLineNo < 0) {
+        End();
+        return;
+    }
+    const QString text = f.Addbox->text();
+    const auto field = NewField(text);
+    if (!field) return;  // the box stays open for a corrected text
+    arcavo::Fields fields = f.st.EditData;
+    fields[f.st.FieldNo] = *field;
+    const std::string newLine = arcavo::JoinFields(fields);
+    // The line is replaced only if it still reads as it did at the beginning,
+    // wherever the view or another program has gone since.
+    const arcavo::Status status = arcavo::RewriteRecordLine(
+        f.st.DataPath, static_cast<std::size_t>(f.st.EditLineNo), f.st.EditLine, newLine);
+    const bool inView = EditedRecordInView();
+    if (status.ok()) {
+        f.NoteOldBackup(status);
+        if (inView) {
+            f.st.RecLine = newLine;
+            ShowValue(text);
+        }
+    } else {
+        f.SayWriteFailed(status);
+        if (inView) ShowValue(Plain(f.st.EditData[f.st.FieldNo]));
+    }
+    End();
+}
+
+// Saving an unchanged text gives back the very bytes that were read, even
+// for a field that does not decipher whole.
+std::optional<std::string> FieldEdit::NewField(const QString& text) {
+    const std::string& stored = f.st.EditData[f.st.FieldNo];
+    if (text == Plain(stored)) return stored;
+    const StorableText checked = CheckStorable(text);
+    if (!checked.ok()) {
+        f.Say(checked.problem, "Testo non valido", Icon::Warning);
+        f.Addbox->setFocus();
+        return std::nullopt;
+    }
+    return arcavo::Cifra(checked.bytes);
+}
+
+bool FieldEdit::EditedRecordInView() const {
+    return f.st.RecordInView && f.st.RecLineNo == f.st.EditLineNo && f.st.RecLine == f.st.EditLine;
+}
+
+void FieldEdit::ShowValue(const QString& plain) {
+    const int n = f.st.FieldNo;
+    if (f.st.ClassNo == kCardClass) f.CLabel[n]->setText(n == 5 ? "Ph." + plain : plain);
+    else f.ALabel[n]->setText(plain);
+}
+
+void FieldEdit::End() {
+    f.Abut->setVisible(false);
+    f.Abut->setText("NUOVO");
+    f.Addbox->setVisible(false);
+    f.Addbox->clear();
+    f.Check1->setVisible(false);
+    Forget();
+}
+
+void FieldEdit::Forget() {
+    f.st.EditData.fill({});
+    f.st.EditLineNo = -1;
+    f.st.EditLine.clear();
+}

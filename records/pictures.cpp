@@ -1,9 +1,113 @@
 #include "records/pictures.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+
 #include "shell/form1.h"
 
-void Pictures::CardPicture() { }
-void Pictures::PhotoStep() { }
-bool Pictures::filefind(const QString&) const { return false; }
-void Pictures::Image1_Click() { }
-void Pictures::Image2_Click() { }
+namespace {
+constexpr int kImage1OutOfView = 4730;
+constexpr int kImage2OutOfViewLeft = 4620;
+constexpr int kImage2OutOfViewTop = 660;
+
+QString FromFileSystem(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+// A name that would reach out of its folder, or that the file system cannot
+// hold, names no picture.
+bool CanNameAFile(const QString& name) { return !name.contains('/') && !name.contains(QChar(0)); }
+
+// Any failure to read the file gives a null picture, never an abort.
+QPixmap ReadPicture(const QString& file) { return QPixmap::fromImage(QImage(file)); }
+}  // namespace
+
+QString Pictures::DataFolder() const {
+    const auto slash = f.st.DataPath.rfind('/');
+    return slash == std::string::npos ? QString() : FromFileSystem(f.st.DataPath.substr(0, slash + 1));
+}
+
+QString Pictures::PictureFile(const QString& folder, const QString& extension) const {
+    const QString name = f.Cbox2->currentText();
+    if (folder.isEmpty() || !CanNameAFile(name)) return {};
+    return folder + name + extension;
+}
+
+// Only an ordinary file counts: not a folder, not a hidden file (which is
+// also what "." and ".." would make of a record's name).
+bool Pictures::filefind(const QString& iput) const {
+    if (iput.isEmpty()) return false;
+    const QFileInfo file(iput);
+    return file.isFile() && !file.isHidden();
+}
+
+void Pictures::CardPicture() {
+    const QString file = PictureFile(DataFolder(), ".bmp");
+    if (!filefind(file)) {
+        f.Pic2->clear();
+        return;
+    }
+    f.Pic2->setVisible(true);
+    // A picture that does not load leaves the one shown before.
+    const QPixmap picture = ReadPicture(file);
+    if (picture.isNull()) return;
+    f.Pic2->setPixmap(picture);
+    f.Pic2->adjustSize();
+}
+
+QStringList Pictures::PhotoCandidates() const {
+    QStringList files;
+    for (const QString& folder : {DataFolder(), FromFileSystem(f.places.currentDir) + "/"}) {
+        for (const char* extension : {".jpg", ".gif", ".bmp"}) {
+            const QString file = PictureFile(folder, extension);
+            if (!file.isEmpty()) files << file;
+        }
+    }
+    return files;
+}
+
+void Pictures::PhotoStep() {
+    QString chosen;
+    for (const QString& file : PhotoCandidates()) {
+        if (filefind(file)) {
+            chosen = file;
+            break;
+        }
+    }
+    if (chosen.isEmpty()) {
+        f.Say("Foto non disponibile", "", Icon::None);
+        return;
+    }
+    const QPixmap photo = ReadPicture(chosen);
+    if (photo.isNull()) {
+        // The photo in view, if any, stays; the user learns which file to mend.
+        f.Say("La foto non si pu\u00f2 mostrare: il file\r\n" + chosen + "\r\nnon \u00e8 un'immagine leggibile.", "",
+              Icon::Warning);
+        return;
+    }
+    if (photo.width() < photo.height()) ShowPortrait(photo);
+    else ShowLandscape(photo);
+}
+
+void Pictures::ShowPortrait(const QPixmap& photo) {
+    f.Image2->setPixmap(photo);
+    Image1_Click();
+    Form1::MoveTo(f.Image2, 1465, 300);
+}
+
+void Pictures::ShowLandscape(const QPixmap& photo) {
+    f.Image1->setPixmap(photo);
+    Image2_Click();
+    Form1::MoveTo(f.Image1, 220, Form1::TwipTop(f.Image1));
+}
+
+void Pictures::Image1_Click() {
+    Form1::MoveTo(f.Image1, kImage1OutOfView, Form1::TwipTop(f.Image1));
+    f.Image1->clear();
+}
+
+void Pictures::Image2_Click() {
+    Form1::MoveTo(f.Image2, kImage2OutOfViewLeft, kImage2OutOfViewTop);
+    f.Image2->clear();
+}

@@ -1,5 +1,48 @@
 #include "records/record_delete.h"
 
-#include "shell/form1.h"
+#include <QComboBox>
 
-void RecordDelete::DRec_Click() { }
+#include <cstddef>
+#include <optional>
+
+#include "shell/form1.h"
+#include "storage/recordlines.h"
+
+namespace {
+const QString kTitle = "Cancella";
+}  // namespace
+
+void RecordDelete::DRec_Click() {
+    if (f.LogLabel->text() != "Connesso") return;
+    if (!RecordShown()) {
+        f.Say("Nessun record in vista:\r\nscegli prima il record da cancellare.", kTitle, Icon::Information);
+        return;
+    }
+    if (f.Say("Confermi di cancellare \r\n  il presente Record ?", kTitle, Icon::Warning, Buttons::YesNo,
+              Answer::No) != Answer::Yes)
+        return;
+    const long long deleted = f.st.SearchLineNo;
+    // Only the line that still reads as the record shown goes; if another
+    // program changed it, nothing is written.
+    const arcavo::Status status =
+        arcavo::RewriteRecordLine(f.st.DataPath, static_cast<std::size_t>(deleted), f.st.RecLine, std::nullopt);
+    if (!status.ok()) {
+        f.SayWriteFailed(status);
+        return;
+    }
+    f.NoteOldBackup(status);
+    // A modification under way of a later record follows its line up.
+    if (f.st.EditLineNo > deleted) --f.st.EditLineNo;
+    ForgetName();
+    f.layouts.Rbut_Click();
+}
+
+// Before any look-up SearchLineNo is 0, the header; after a look-up that
+// found nothing it is the file's last line. Neither is the record shown.
+bool RecordDelete::RecordShown() const {
+    return f.st.RecordInView && f.st.SearchLineNo > 0 && f.st.SearchLineNo == f.st.RecLineNo;
+}
+
+void RecordDelete::ForgetName() {
+    if (f.st.RecNo >= 0 && f.st.RecNo < f.Cbox2->count()) f.Cbox2->removeItem(f.st.RecNo);
+}

@@ -9,5 +9,8 @@ public:
     void DRec_Click();
 
 private:
+    // True when the labels show the record that the last look-up found.
+    bool RecordShown() const;
+    void ForgetName();
     Form1& f;
 };

@@ -1,8 +1,182 @@
 #include "records/record_entry.h"
 
-#include "shell/form1.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 
-void RecordEntry::Arec_Click() { }
-void RecordEntry::Check1_Click() { }
-void RecordEntry::Addbox_Change() { }
-void RecordEntry::Abut_Click() { }
+#include <cerrno>
+#include <cstring>
+
+#include "records/record_names.h"
+#include "shell/cp1252.h"
+#include "shell/form1.h"
+#include "storage/cipher.h"
+#include "storage/datafile.h"
+#include "storage/dataformat.h"
+
+namespace {
+
+const QColor kWhite(255, 255, 255);
+const QColor kYellow(255, 255, 0);
+
+constexpr int kNarrowLeft = 1455;
+constexpr int kNarrowWidth = 2475;
+constexpr int kWideLeft = 675;
+constexpr int kWideWidth = 3255;
+
+// The box holds about 54 characters in its narrow place and 70 in its wide
+// one; from there on it turns yellow to say that the text runs out of view.
+constexpr int kWideFromWidth = 2480;
+constexpr int kNarrowWarning = 54;
+constexpr int kWideWarning = 70;
+
+constexpr int kLastField = arcavo::kFieldCount - 1;
+
+bool Shown(const QWidget* control) { return !control->isHidden(); }
+
+}  // namespace
+
+void RecordEntry::Arec_Click() {
+    if (f.LogLabel->text() != "Connesso") return;
+    if (Shown(f.Check2)) return;
+    if (!f.Cbox2->currentText().isEmpty()) return;
+    if (!f.Cbox1->currentText().isEmpty()) {
+        f.Check1->setVisible(true);
+        return;
+    }
+    f.Say("Prima scegli la Classe\r\ndi documenti desiderata", "Nuovo Record", Icon::Warning);
+}
+
+// Checking "Dato" opens the entry; with the button in use, any click on it
+// (the user's, or RESET unchecking it) cancels what holds the button.
+// Unchecking never opens: RESET unchecks the box from within the cancel.
+void RecordEntry::Check1_Click() {
+    if (Shown(f.Abut)) Cancel();
+    else if (f.Check1->isChecked()) Open();
+}
+
+void RecordEntry::Open() {
+    f.Abut->setText("NUOVO");
+    f.Abut->setVisible(true);
+    f.Addbox->setVisible(true);
+}
+
+void RecordEntry::Cancel() {
+    f.Abut->setVisible(false);
+    f.Abut->setText("NUOVO");
+    f.Addbox->setVisible(false);
+    f.Addbox->clear();
+    f.Check1->setVisible(false);
+    f.st.FieldNames.fill({});
+    f.QLabel->setText("");
+    f.st.StepNo = 0;
+    f.st.EntryClassNo = -1;
+    // A field modification that held the button ends here too, unsaved.
+    f.fieldEdit.Forget();
+    f.layouts.Rbut_Click();
+}
+
+void RecordEntry::Addbox_Change() {
+    const int threshold = Form1::TwipWidth(f.Addbox) < kWideFromWidth ? kNarrowWarning : kWideWarning;
+    if (f.Addbox->text().size() >= threshold) Form1::SetBackground(f.Addbox, kYellow);
+}
+
+void RecordEntry::Abut_Click() {
+    const QString caption = f.Abut->text();
+    const bool entry = Shown(f.Check1);
+    if (caption == "NUOVO") {
+        if (entry) Start();
+        else f.classCreate.Start();
+    } else if (caption == "AVANTI") {
+        if (entry) Step();
+        else f.classCreate.Step();
+    } else if (caption == "SALVA") {
+        if (entry) Save();
+        else if (!f.classCreate.Save()) return;
+    } else if (caption == "Modifica") {
+        f.fieldEdit.Save();
+    }
+    Form1::SetBackground(f.Addbox, kWhite);
+}
+
+void RecordEntry::PlaceAddbox(bool wide) {
+    Form1::MoveTo(f.Addbox, wide ? kWideLeft : kNarrowLeft, Form1::TwipTop(f.Addbox));
+    Form1::SetTwipWidth(f.Addbox, wide ? kWideWidth : kNarrowWidth);
+}
+
+void RecordEntry::Start() {
+    // The record is filed under the class whose labels are prompted, whatever
+    // the catalogue does until the save.
+    f.st.EntryClassNo = f.st.ClassNo;
+    f.st.StepNo = 0;
+    f.Abut->setText("AVANTI");
+    f.Addbox->setFocus();
+    f.QLabel->setText(f.st.FieldNames[f.st.StepNo]);
+}
+
+void RecordEntry::Step() {
+    int& step = f.st.StepNo;
+    if (step < 0 || step > kLastField) return;
+    const QString text = f.Addbox->text();
+    const StorableText value = CheckStorable(text);
+    if (!value.ok()) {
+        f.Say(value.problem, "Testo non valido", Icon::Warning);
+        f.Addbox->setFocus();
+        return;
+    }
+    std::string kept = value.bytes;
+    if (f.st.EntryClassNo == 0) kept = ShowOnCard(text, value.bytes);
+    else ShowInGrid(text);
+    f.st.NewData[step] = arcavo::Cifra(kept);
+    f.Addbox->clear();
+    ++step;
+    if (step <= kLastField) f.Addbox->setFocus();
+    f.QLabel->setText(f.st.FieldNames[step]);
+    if (step > kLastField) f.Abut->setText("SALVA");
+}
+
+std::string RecordEntry::ShowOnCard(const QString& text, const std::string& bytes) {
+    const int step = f.st.StepNo;
+    if (step >= 1) f.CLabel[step]->setText(text);  // the name (field 0) is not drawn on the card
+    if (step == kLastField) f.Addbox->setVisible(false);
+    if (step != 5 && step != 7) return bytes;
+    // Fields 6 and 8 of every card hold the fixed tags; they are not asked for.
+    f.st.NewData[step] = arcavo::Cifra(bytes);
+    const char* tag = step == 5 ? "Pin" : "Free";
+    f.CLabel[step + 1]->setText(tag);
+    f.Addbox->setText(tag);
+    if (step == 7) PlaceAddbox(true);
+    ++f.st.StepNo;
+    return tag;
+}
+
+void RecordEntry::ShowInGrid(const QString& text) {
+    const int step = f.st.StepNo;
+    f.ALabel[step]->setText(text);
+    if (step == kLastField - 1) PlaceAddbox(true);
+    if (step == kLastField) f.Addbox->setVisible(false);
+}
+
+void RecordEntry::Save() {
+    if (f.st.EntryClassNo < 0) return;  // no entry was started: nothing to file
+    const std::string line = arcavo::RecordLine(f.st.EntryClassNo, f.st.NewData);
+    const arcavo::Status status = arcavo::AppendLine(f.st.DataPath, line);
+    if (!status.ok()) {
+        // The values stay and the button still reads "SALVA": the user can
+        // try again, or cancel with "Dato".
+        SayAppendFailed(status);
+        return;
+    }
+    InsertRecordName(f.Cbox2, FromCp1252(arcavo::Decifra(f.st.NewData[0])));
+    f.layouts.Rbut_Click();  // unchecks "Dato", whose click ends the entry
+    f.Check1->setChecked(false);
+    f.st.NewData.fill({});
+    f.st.StepNo = 0;
+    f.st.EntryClassNo = -1;
+}
+
+void RecordEntry::SayAppendFailed(const arcavo::Status& status) {
+    const int error = status.error != 0 ? status.error : EIO;
+    f.Say("Errore " + QString::fromLocal8Bit(std::strerror(error)), "", Icon::None, Buttons::Ok);
+}

@@ -1,7 +1,13 @@
 // Adding a record field by field, and the dispatch of Abut.
 #pragma once
 
+#include <string>
+
 class Form1;
+class QString;
+namespace arcavo {
+struct Status;
+}
 
 class RecordEntry {
 public:
@@ -11,9 +17,20 @@ public:
     void Addbox_Change();
     void Abut_Click();
 
+    // Addbox's two places: the wide one over the free-text row, the narrow one
+    // of the window's design. Field modification uses them too.
+    void PlaceAddbox(bool wide);
+
 private:
+    void Open();
+    void Cancel();
     void Start();
     void Step();
+    // Shows the value of the current step on the card and returns the bytes
+    // that this step stores: after steps 5 and 7 the fixed tag that follows.
+    std::string ShowOnCard(const QString& text, const std::string& bytes);
+    void ShowInGrid(const QString& text);
     void Save();
+    void SayAppendFailed(const arcavo::Status& status);
     Form1& f;
 };

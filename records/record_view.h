@@ -4,6 +4,7 @@
 class Form1;
 
 #include <string>
+#include <string_view>
 
 class RecordView {
 public:
@@ -12,5 +13,10 @@ public:
     void Opencode(std::string Rcod);
 
 private:
+    // Reads the data file for the record line named `plainName` in the chosen
+    // class and shows it when found.
+    void LookUp(const std::string& plainName);
+    void ShowCardField(int n, std::string_view field);
+    void ShowGridField(int n, std::string_view field);
     Form1& f;
 };

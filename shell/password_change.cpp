@@ -1,6 +1,105 @@
 #include "shell/password_change.h"
 
-#include "shell/form1.h"
+#include <QFile>
+#include <QLineEdit>
 
-void PasswordChange::Ckey_Click() { }
-void PasswordChange::Reheading() { }
+#include <cerrno>
+#include <cstring>
+
+#include "shell/cp1252.h"
+#include "shell/form1.h"
+#include "storage/datafile.h"
+#include "storage/dataformat.h"
+
+namespace {
+
+QString Shown(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
+// The system's reason, in Italian for the cases a user meets.
+QString SystemReason(const arcavo::Status& status) {
+    switch (status.error) {
+    case EACCES:
+    case EPERM: return "non si ha il permesso di cambiare i file nella sua cartella";
+    case EROFS: return "la cartella \u00e8 su un disco di sola lettura";
+    case ENOSPC: return "il disco \u00e8 pieno";
+    default: return QString::fromLocal8Bit(std::strerror(status.error ? status.error : EIO));
+    }
+}
+
+}  // namespace
+
+void PasswordChange::Ckey_Click() {
+    if (!f.session.Connected()) return;
+    if (f.Say("Confermi il cambio password ?", "Cambia Password", Icon::Question, Buttons::OkCancel, Answer::Cancel) !=
+        Answer::Ok)
+        return;
+    f.st.PathStem = f.st.DataPath.substr(0, f.st.DataPath.size() >= 3 ? f.st.DataPath.size() - 3 : 0);
+    const arcavo::Status moved = arcavo::MoveToBackup(f.st.DataPath);
+    if (!moved.ok()) {
+        SayMoveFailed(moved);
+        return;
+    }
+    f.LogLabel->setText("");
+    f.LogBox->setText("");
+    f.st.KeyChange = true;
+    f.st.PassMode = false;
+}
+
+void PasswordChange::SayMoveFailed(const arcavo::Status& status) {
+    const std::string backup = f.st.PathStem + std::string(arcavo::kBackupExtension);
+    QString why;
+    switch (status.failure) {
+    case arcavo::Failure::Exists:
+        why = QString("accanto al file dati c'\u00e8 gi\u00e0 un backup\r\n%1\r\n"
+                      "forse di un cambio password non concluso. Non \u00e8 stato toccato: aprilo o toglilo, "
+                      "poi riprova.").arg(Shown(backup));
+        break;
+    case arcavo::Failure::Missing:
+        why = QString("il file dati\r\n%1\r\nnon si trova pi\u00f9 al suo posto.").arg(Shown(f.st.DataPath));
+        break;
+    default:
+        why = QString("il file dati non ha potuto prendere il nome del suo backup (%1).").arg(SystemReason(status));
+        break;
+    }
+    f.Say("La password non \u00e8 stata cambiata: " + why + "\r\nIl file dati \u00e8 rimasto com'era.", "Errore !",
+          Icon::Error);
+}
+
+void PasswordChange::Reheading() {
+    const StorableText password = CheckStorable(f.st.PassText);
+    if (!password.ok()) {
+        // The login box refuses such a password first; never name its characters.
+        f.Say("La nuova password non pu\u00f2 essere conservata nell'archivio: nulla \u00e8 stato scritto.",
+              "Testo non valido", Icon::Warning);
+        return;
+    }
+    const arcavo::Status status =
+        arcavo::RestoreWithNewHeader(f.st.DataPath, arcavo::HeaderLine(password.bytes, arcavo::kChangeTag));
+    if (!status.ok()) {
+        SayReheadingFailed(status);
+        return;
+    }
+    f.LogLabel->setText("Connesso");
+    f.st.KeyChange = false;
+    f.st.PassMode = true;
+    f.st.FirstPass.clear();
+}
+
+void PasswordChange::SayReheadingFailed(const arcavo::Status& status) {
+    const std::string backup = f.st.PathStem + std::string(arcavo::kBackupExtension);
+    QString why;
+    if (!arcavo::StampOf(backup))
+        why = QString("il backup\r\n%1\r\nnon si trova pi\u00f9.").arg(Shown(backup));
+    else if (status.failure == arcavo::Failure::Exists)
+        why = QString("al posto del file dati c'\u00e8 ora un altro file\r\n%1\r\nche non \u00e8 stato toccato.")
+                  .arg(Shown(f.st.DataPath));
+    else
+        why = QString("il file dati non ha potuto essere riscritto dal backup (%1).").arg(SystemReason(status));
+    f.Say("Il cambio password non si \u00e8 concluso: " + why +
+              "\r\nNulla \u00e8 stato scritto; il contenuto dell'archivio resta nel backup.\r\n"
+              "Il cambio resta in attesa della conferma della nuova password.",
+          "Errore !", Icon::Error);
+    f.LogLabel->setText("");
+    f.LogBox->setText("");
+    f.st.PassText.clear();
+}

@@ -1,6 +1,9 @@
 // Changing the password: moving the data file aside and re-heading it.
 #pragma once
 
+namespace arcavo {
+struct Status;
+}
 class Form1;
 
 class PasswordChange {
@@ -11,5 +14,7 @@ public:
     void Reheading();
 
 private:
+    void SayMoveFailed(const arcavo::Status& status);
+    void SayReheadingFailed(const arcavo::Status& status);
     Form1& f;
 };

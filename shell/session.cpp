@@ -1,10 +1,218 @@
 #include "shell/session.h"
 
-#include "shell/form1.h"
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
 
-void Session::LogLabel_Click() { }
-void Session::LogBox_KeyPress(int) { }
-void Session::Pbut_Click() { }
-void Session::NewPass() { }
-void Session::LockBut_Click() { }
-bool Session::Connected() const { return false; }
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "shell/cp1252.h"
+#include "shell/form1.h"
+#include "storage/cipher.h"
+#include "storage/datafile.h"
+#include "storage/dataformat.h"
+
+namespace {
+
+const QString kConnected = QStringLiteral("Connesso");
+
+QString Shown(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
+// Why a typed password cannot be kept. The character itself is never named:
+// the password must not show anywhere, not even one letter of it.
+QString PasswordProblem(const QString& password) {
+    if (CheckStorable(password).ok()) return {};
+    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); };
+    QString why;
+    if (!ToCp1252(password))
+        why = "un carattere che l'archivio non pu\u00f2 conservare";
+    else if (std::any_of(password.begin(), password.end(), isControl))
+        why = "un carattere di controllo, che l'archivio non pu\u00f2 conservare";
+    else
+        why = "un carattere che il cifrario non pu\u00f2 trasformare in una password di questa lunghezza";
+    return QString("La password contiene %1.\r\nNulla \u00e8 stato registrato e il tentativo non \u00e8 stato "
+                   "contato: scrivi di nuovo la password.").arg(why);
+}
+
+// The first line of the data file when it holds a password; otherwise the
+// reason, for the user.
+struct HeaderRead {
+    std::string password;  // enciphered, valid when `problem` is empty
+    QString problem;
+};
+
+HeaderRead ReadStoredPassword(const std::string& path) {
+    HeaderRead read;
+    std::optional<std::string> first;
+    const arcavo::Status status = arcavo::ForEachLine(path, [&](std::string_view line) {
+        first.emplace(line);
+        return false;
+    });
+    if (!status.ok()) {
+        read.problem = status.error == ENOENT
+                           ? QString("Il file dati\r\n%1\r\nnon si trova pi\u00f9 al suo posto.").arg(Shown(path))
+                           : QString("Il file dati\r\n%1\r\nnon si pu\u00f2 leggere (%2).")
+                                 .arg(Shown(path), QString::fromLocal8Bit(std::strerror(status.error)));
+    } else if (!first) {
+        read.problem = QString("Il file dati\r\n%1\r\n\u00e8 vuoto: non contiene la password.").arg(Shown(path));
+    } else if (const auto stored = arcavo::HeaderPassword(*first)) {
+        read.password = std::string(*stored);
+    } else {
+        read.problem =
+            QString("La prima riga del file dati\r\n%1\r\nnon contiene una password valida.").arg(Shown(path));
+    }
+    return read;
+}
+
+// The reason a new data file could not be made in a folder, in words the
+// user can act on.
+QString CreationProblem(const arcavo::Status& status) {
+    if (status.failure == arcavo::Failure::Exists)
+        return "c'\u00e8 gi\u00e0 un file dati, che non \u00e8 stato toccato";
+    switch (status.error) {
+    case ENOENT: return "la cartella non esiste";
+    case ENOTDIR: return "il nome scelto non \u00e8 una cartella";
+    case EACCES:
+    case EPERM: return "non si ha il permesso di scrivere nella cartella";
+    case EROFS: return "la cartella \u00e8 su un disco di sola lettura";
+    case ENOSPC: return "il disco \u00e8 pieno";
+    default: return QString::fromLocal8Bit(std::strerror(status.error ? status.error : EIO));
+    }
+}
+
+}  // namespace
+
+void Session::LogLabel_Click() {
+    if (Connected()) return;
+    f.LogBox->setFocus();
+    f.LogLabel->setText("|");
+}
+
+void Session::LogBox_KeyPress(int) { f.LogLabel->setText("*" + f.LogLabel->text()); }
+
+void Session::Pbut_Click() {
+    if (Connected()) return;
+    f.st.PassText = f.LogBox->text();
+    const std::optional<std::string> password = StorablePassword();
+    if (!password) return;
+    if (!f.st.PassMode) FirstEntryOrConfirmation(*password);
+    else if (!f.st.KeyChange) CheckPassword(*password);
+    else ChangeConfirmation();
+}
+
+std::optional<std::string> Session::StorablePassword() {
+    const StorableText checked = CheckStorable(f.st.PassText);
+    if (checked.ok()) return checked.bytes;
+    f.Say(PasswordProblem(f.st.PassText), "Testo non valido", Icon::Warning);
+    ClearAttempt();
+    return std::nullopt;
+}
+
+void Session::FirstEntryOrConfirmation(const std::string& password) {
+    if (f.st.FirstPass.isEmpty()) {
+        // An empty entry leaves FirstPass empty, so a first run keeps waiting
+        // for a real first entry and never creates a file without a password.
+        f.st.FirstPass = f.st.PassText;
+        f.Say("Ripeti Password", "Verifica", Icon::Information);
+        if (f.st.KeyChange) f.st.PassMode = true;
+        NewPass();
+    } else if (f.st.PassText == f.st.FirstPass) {
+        CreateDataFile(password);
+    } else {
+        WrongPassword("   Riprova");
+    }
+}
+
+void Session::CheckPassword(const std::string& password) {
+    const HeaderRead stored = ReadStoredPassword(f.st.DataPath);
+    if (!stored.problem.isEmpty()) {
+        // Not the user's mistake: the attempt does not count towards the end.
+        f.Say(stored.problem + "\r\nNessun accesso \u00e8 stato aperto e il tentativo non \u00e8 stato contato.",
+              "Errore !", Icon::Error);
+        ClearAttempt();
+        return;
+    }
+    if (arcavo::Cifra(password) != stored.password) {
+        WrongPassword("   Riprova");
+        return;
+    }
+    OpenSession();
+    f.Ckey->setEnabled(true);
+}
+
+void Session::ChangeConfirmation() {
+    if (f.st.PassText == f.st.FirstPass) f.passwordChange.Reheading();
+    else WrongPassword("  Riprova");
+}
+
+void Session::CreateDataFile(const std::string& password) {
+    const std::string path = ChosenDataPath();
+    const arcavo::Status status =
+        arcavo::CreateDataFile(path, {arcavo::HeaderLine(password, arcavo::kCreationTag)});
+    if (!status.ok()) {
+        // The first run goes on: FirstPass stays, so another folder can be
+        // chosen and the password confirmed again.
+        f.Say(QString("Impossibile creare il file dati\r\n%1\r\n(%2).\r\n"
+                      "Scegli un'altra cartella nella lista e conferma di nuovo la password.")
+                  .arg(Shown(path), CreationProblem(status)),
+              "Errore !", Icon::Error);
+        ClearAttempt();
+        return;
+    }
+    f.st.DataPath = path;
+    f.Combo1->setVisible(false);
+    OpenSession();
+    f.st.FirstPass.clear();
+    f.catalogue.Syncro();
+}
+
+std::string Session::ChosenDataPath() const {
+    const std::string fileName = "/" + std::string(arcavo::kDataFileName);
+    const QString entry = f.Combo1->currentText();
+    if (entry.isEmpty()) return f.places.currentDir + fileName;
+    if (entry == "Documenti") return f.st.BaseDir + fileName;
+    return f.st.BaseDir + QFile::encodeName(entry).toStdString() + fileName;
+}
+
+void Session::OpenSession() {
+    f.Cbox1->setVisible(true);
+    f.LogLabel->setText(kConnected);
+}
+
+void Session::WrongPassword(const char* secondLine) {
+    f.Say(QString("Password Errata\r\n") + secondLine, "Errore !", Icon::Error);
+    NewPass();
+}
+
+void Session::NewPass() {
+    if (f.st.Tries == 3) {
+        f.platform.endProgram();
+        return;
+    }
+    ClearAttempt();
+    ++f.st.Tries;
+}
+
+void Session::ClearAttempt() {
+    f.LogLabel->setText("");
+    f.LogBox->setText("");
+    f.st.PassText.clear();
+}
+
+void Session::LockBut_Click() {
+    f.Cbox1->setVisible(false);
+    f.layouts.Rbut_Click();
+    f.st.PassText.clear();
+    // Before the first run has made the data file there is nothing to check
+    // a password against: the first run goes on where it was.
+    if (!FirstRun()) f.st.PassMode = true;
+    f.LogLabel->setText("");
+    f.LogBox->setText("");
+}
+
+bool Session::FirstRun() const { return f.st.DataPath.empty(); }
+
+bool Session::Connected() const { return f.LogLabel->text() == kConnected; }

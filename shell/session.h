@@ -1,6 +1,9 @@
 // Login and session: typing the password, checking it, the first run, locking.
 #pragma once
 
+#include <optional>
+#include <string>
+
 class Form1;
 
 class Session {
@@ -14,8 +17,20 @@ public:
     bool Connected() const;
 
 private:
-    void CheckPassword();
-    void CreateDataFile();
+    // The Windows-1252 bytes of the typed password, or nothing after telling
+    // the user why it cannot be used.
+    std::optional<std::string> StorablePassword();
+    void FirstEntryOrConfirmation(const std::string& password);
+    void CheckPassword(const std::string& password);
+    void ChangeConfirmation();
+    void CreateDataFile(const std::string& password);
+    // Where a first run puts the data file, from the folder chosen in Combo1.
+    std::string ChosenDataPath() const;
+    void OpenSession();
     void WrongPassword(const char* secondLine);
+    // Empties the caption, the box and PassText without counting an attempt.
+    void ClearAttempt();
+    // A first run that has not yet created the data file.
+    bool FirstRun() const;
     Form1& f;
 };

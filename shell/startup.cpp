@@ -13,6 +13,10 @@ void Startup::Form_Load() {
     f.st.BaseDir = search.BaseDir;
     f.st.DataPath = search.DataPath;
     for (const auto& entry : search.folderList) f.Combo1->addItem(QFile::decodeName(entry.c_str()));
+    // A choose-only list selects its first entry by itself; nothing is chosen
+    // until the user picks a folder, so that a first run without a choice
+    // lands in the current folder.
+    f.Combo1->setCurrentIndex(-1);
 
     for (const auto& path : search.restored)
         f.Say(QString("Un cambio di password non si era concluso: il file dati\r\n%1\r\n"

@@ -1,26 +1,129 @@
 #include "storage/cipher.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace arcavo {
 
+namespace {
+
+// The shift at a position depends only on its distance from the end of the
+// text and on the parity of the length. So the shifts of a text of n bytes,
+// n up to kRowLength, are the last n entries of one of two rows.
+constexpr std::size_t kRowLength = 256;
+using ShiftRow = std::array<unsigned char, kRowLength>;
+
+constexpr std::array<ShiftRow, 2> MakeShiftRows() {
+    std::array<ShiftRow, 2> rows{};
+    for (std::size_t q = 0; q < kRowLength; ++q) {
+        rows[0][q] = static_cast<unsigned char>(Shift(kRowLength, q + 1));
+        rows[1][q] = q == 0 ? 0 : static_cast<unsigned char>(Shift(kRowLength - 1, q));
+    }
+    return rows;
+}
+constexpr std::array<ShiftRow, 2> kShiftRows = MakeShiftRows();
+
+const unsigned char* ShiftsOf(std::size_t length) {
+    return kShiftRows[length % 2].data() + (kRowLength - length);
+}
+
+// Eight bytes at a time, each byte on its own: no carry or borrow crosses
+// from one byte into the next.
+using Word = std::uint64_t;
+constexpr Word kHigh = 0x8080808080808080ULL;
+
+Word Load(const void* bytes) {
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+void Store(void* bytes, Word word) { std::memcpy(bytes, &word, sizeof word); }
+
+// Each byte a + b, wrapping past 255.
+Word AddBytes(Word a, Word b) { return ((a & ~kHigh) + (b & ~kHigh)) ^ ((a ^ b) & kHigh); }
+// Each byte a - b, wrapping below 0.
+Word SubtractBytes(Word a, Word b) { return ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh); }
+// True when some byte of a is below the byte of b: the subtraction r = a - b
+// borrowed out of that byte's top bit.
+bool AnyBelow(Word a, Word b, Word r) { return (((~a & b) | (~(a ^ b) & r)) & kHigh) != 0; }
+
+unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+
+// The byte-wise loops, for texts too short for a word and to find where
+// deciphering stops.
+void CifraBytes(char* p, const unsigned char* shifts, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<char>(Byte(p[i]) + shifts[i]);
+}
+std::size_t DecifraBytes(char* p, const unsigned char* shifts, std::size_t from, std::size_t n) {
+    for (std::size_t i = from; i < n; ++i) {
+        if (Byte(p[i]) < shifts[i]) return i;
+        p[i] = static_cast<char>(Byte(p[i]) - shifts[i]);
+    }
+    return n;
+}
+
+}  // namespace
+
+// From eight bytes on, the text goes a word at a time; the last word ends at
+// the text's end and so overlaps the word before it. It is computed from the
+// bytes as they were, before any word is stored, and stored last.
+void CifraInPlace(std::span<char> text) {
+    const std::size_t n = text.size();
+    char* p = text.data();
+    if (n > kRowLength) {
+        for (std::size_t i = 0; i < n; ++i) p[i] = static_cast<char>(Byte(p[i]) + Shift(n, i + 1));
+        return;
+    }
+    const unsigned char* shifts = ShiftsOf(n);
+    if (n < sizeof(Word)) return CifraBytes(p, shifts, n);
+    const std::size_t lastAt = n - sizeof(Word);
+    const Word last = AddBytes(Load(p + lastAt), Load(shifts + lastAt));
+    for (std::size_t i = 0; i < lastAt; i += sizeof(Word)) Store(p + i, AddBytes(Load(p + i), Load(shifts + i)));
+    Store(p + lastAt, last);
+}
+
+std::size_t DecifraInPlace(std::span<char> text) {
+    const std::size_t n = text.size();
+    char* p = text.data();
+    if (n > kRowLength) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const int c = Byte(p[i]) - Shift(n, i + 1);
+            if (c < 0) return i;
+            p[i] = static_cast<char>(c);
+        }
+        return n;
+    }
+    const unsigned char* shifts = ShiftsOf(n);
+    if (n < sizeof(Word)) return DecifraBytes(p, shifts, 0, n);
+    // A word with a byte below its shift hands over to the byte-wise loop,
+    // which finds the byte; everything from that word on is still as it was.
+    const std::size_t lastAt = n - sizeof(Word);
+    const Word lastIn = Load(p + lastAt);
+    const Word lastShift = Load(shifts + lastAt);
+    const Word last = SubtractBytes(lastIn, lastShift);
+    std::size_t i = 0;
+    for (; i < lastAt; i += sizeof(Word)) {
+        const Word enciphered = Load(p + i);
+        const Word shift = Load(shifts + i);
+        const Word plain = SubtractBytes(enciphered, shift);
+        if (AnyBelow(enciphered, shift, plain)) return DecifraBytes(p, shifts, i, n);
+        Store(p + i, plain);
+    }
+    if (AnyBelow(lastIn, lastShift, last)) return DecifraBytes(p, shifts, i, n);
+    Store(p + lastAt, last);
+    return n;
+}
+
 std::string Cifra(std::string_view Cword) {
-    const std::size_t n = Cword.size();
-    std::string out(n, '\0');
-    for (std::size_t i = 0; i < n; ++i)
-        out[i] = static_cast<char>(static_cast<unsigned char>(Cword[i]) + Shift(n, i + 1));
+    std::string out(Cword);
+    CifraInPlace(out);
     return out;
 }
 
 std::string Decifra(std::string_view Dword) {
-    const std::size_t n = Dword.size();
-    std::string out(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) {
-        const int c = static_cast<unsigned char>(Dword[i]) - Shift(n, i + 1);
-        if (c < 0) {
-            out.resize(i);
-            break;
-        }
-        out[i] = static_cast<char>(c);
-    }
+    std::string out(Dword);
+    out.resize(DecifraInPlace(out));
     return out;
 }
 

@@ -4,13 +4,14 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace arcavo {
 
 // Shift applied at 1-based position `position` of a text of `length` bytes.
-inline int Shift(std::size_t length, std::size_t position) {
+constexpr int Shift(std::size_t length, std::size_t position) {
     const int addend = (position % 2 == 1) ? 7 : 2;
     return addend + static_cast<int>((length - position) / 2);
 }
@@ -22,6 +23,13 @@ std::string Cifra(std::string_view Cword);
 // Deciphers a whole enciphered text. A byte that would fall below 0 was not
 // produced by Cifra over this length: the result stops before it.
 std::string Decifra(std::string_view Dword);
+
+// The same two in place, for callers that keep the bytes in a buffer of
+// their own. DecifraInPlace returns how many bytes it deciphered: the whole
+// length, or the index of the first byte that would fall below 0, where it
+// stops; the bytes from there on are left as they were.
+void CifraInPlace(std::span<char> text);
+std::size_t DecifraInPlace(std::span<char> text);
 
 // True when Decifra could undo every byte of the text.
 bool Decipherable(std::string_view Dword);

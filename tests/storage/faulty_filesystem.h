@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "storage/filesystem.h"
 
@@ -42,6 +43,8 @@ public:
         return it == calls_.end() ? 0 : it->second;
     }
     bool fired() const { return fired_; }
+    // Every call counted so far, in order.
+    const std::vector<Op>& log() const { return log_; }
 
     int open(const std::string& path, int flags, mode_t mode) override {
         return hit(Op::Open) ? -1 : FileSystem::open(path, flags, mode);
@@ -78,6 +81,7 @@ public:
 
 private:
     bool hit(Op op) {
+        log_.push_back(op);
         const int n = ++calls_[op];
         if (op != op_ || n != failAt_) return false;
         fired_ = true;
@@ -90,6 +94,7 @@ private:
     int error_;
     std::size_t readCap_ = 0;
     std::map<Op, int> calls_;
+    std::vector<Op> log_;
     bool fired_ = false;
 };
 

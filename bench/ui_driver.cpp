@@ -1,0 +1,400 @@
+// The whole program against the machine: the real window on a generated data
+// file, driven as a user drives it (start-up, choosing a class, choosing a
+// record), and its peak memory during a rewrite, each beside the plain work
+// that bounds it.
+//   arcavo_ui_driver [--store=PATH | --records=N] [benchmark flags]
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QLineEdit>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_common.h"
+#include "records/record_names.h"
+#include "shell/cp1252.h"
+#include "shell/form1.h"
+#include "shell/seams.h"
+#include "shell/variant.h"
+#include "storage/cipher.h"
+#include "storage/classlines.h"
+#include "storage/dataformat.h"
+#include "storage/recordlines.h"
+
+namespace {
+
+using namespace arcavo;
+using namespace arcavo::bench;
+
+std::string Folder(const char* name) { return Bench().scratch + "/" + name; }
+std::string FullFolder() { return Folder("full"); }
+std::string HeaderFolder() { return Folder("header"); }
+std::string BaseFolder() { return Folder("base") + "/"; }
+
+// The message boxes answer with their default button; nothing is started.
+class QuietDialogs final : public Dialogs {
+public:
+    Answer show(const Message& message) override { return message.defaultAnswer; }
+};
+
+class IdlePlatform final : public Platform {
+public:
+    void endProgram() override {}
+    bool startDetached(const QString&, const QStringList&) override { return false; }
+    QString findProgram(const QString&) override { return {}; }
+};
+
+// The window started on a folder, as the program starts it.
+struct Window {
+    explicit Window(const std::string& folder) : form(MainBuild(), dialogs, platform, Places{folder, BaseFolder()}) {
+        form.Start();
+        QCoreApplication::processEvents();
+    }
+    // Logs in with the password; where the login cannot do it, the caption
+    // that marks a session is set directly.
+    void Connect() {
+        form.LogBox->setText(FromCp1252(kStorePassword));
+        form.Pbut->click();
+        if (form.LogLabel->text() != "Connesso") form.LogLabel->setText("Connesso");
+    }
+    QuietDialogs dialogs;
+    IdlePlatform platform;
+    Form1 form;
+};
+
+// Chooses an entry as the user does.
+void Choose(QComboBox* box, int index) {
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+}
+
+int ExpectedClasses(const std::string& path) {
+    ClassLines classLines;
+    ScanClassLines(path, classLines);
+    return kBuiltinClasses + static_cast<int>(classLines.templates.size());
+}
+
+// ---- Start-up -------------------------------------------------------------
+
+void StartUp(benchmark::State& state, const std::string& folder) {
+    const int classes = ExpectedClasses(folder + "/Custa.dla");
+    for (auto _ : state) {
+        auto window = std::make_unique<Window>(folder);
+        state.PauseTiming();
+        const bool started = window->form.isVisible() && window->form.Cbox1->count() == classes;
+        window.reset();
+        state.ResumeTiming();
+        if (!started) return Problem(state, "the window did not start with its classes");
+    }
+}
+
+void BM_StartHeaderOnly(benchmark::State& state) { StartUp(state, HeaderFolder()); }
+void BM_StartFull(benchmark::State& state) { StartUp(state, FullFolder()); }
+
+// ---- Choosing class 0 -----------------------------------------------------
+
+bool SortedAndComplete(const QComboBox* list, std::size_t expected) {
+    if (static_cast<std::size_t>(list->count()) != expected) return false;
+    for (int i = 1; i < list->count(); ++i)
+        if (RecordNameLess(list->itemText(i), list->itemText(i - 1))) return false;
+    return true;
+}
+
+void BM_ChooseClass(benchmark::State& state) {
+    Window window(FullFolder());
+    window.Connect();
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.form.Cbox2->clear();
+        state.ResumeTiming();
+        Choose(window.form.Cbox1, 0);
+    }
+    if (!SortedAndComplete(window.form.Cbox2, Facts().perClass[0]))
+        return Problem(state, "Cbox2 does not list the class's records in order");
+    state.counters["records"] = static_cast<double>(window.form.Cbox2->count());
+}
+
+// Baseline: one read of the file and a sort of the class's plain names.
+void BM_ReadAndSortNames(benchmark::State& state) {
+    std::vector<std::string> names;
+    for (auto _ : state) {
+        state.PauseTiming();
+        names = Facts().classZeroNames;
+        state.ResumeTiming();
+        if (ReadLineEnds(Bench().store) != Facts().lines) return Problem(state, "line count differs");
+        std::sort(names.begin(), names.end());
+    }
+    state.counters["records"] = static_cast<double>(names.size());
+}
+
+// Where the time of choosing the class goes, step by step.
+void BM_ChooseClass_1_ListRecordNames(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<std::string> names;
+        ListRecordNames(Bench().store, 0, names);
+        benchmark::DoNotOptimize(names);
+    }
+}
+
+QStringList ShownNames() {
+    QStringList shown;
+    for (const auto& name : Facts().classZeroNames) shown.push_back(FromCp1252(name));
+    return shown;
+}
+
+void BM_ChooseClass_2_FromCp1252(benchmark::State& state) {
+    for (auto _ : state) {
+        QStringList shown = ShownNames();
+        benchmark::DoNotOptimize(shown);
+    }
+}
+
+void BM_ChooseClass_3_SortRecordNames(benchmark::State& state) {
+    const QStringList shown = ShownNames();
+    QStringList names;
+    for (auto _ : state) {
+        state.PauseTiming();
+        names = shown;
+        names.detach();
+        state.ResumeTiming();
+        SortRecordNames(names);
+    }
+}
+
+void BM_ChooseClass_4_AddItems(benchmark::State& state) {
+    QStringList names = ShownNames();
+    SortRecordNames(names);
+    Window window(FullFolder());
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.form.Cbox2->clear();
+        state.ResumeTiming();
+        window.form.Cbox2->addItems(names);
+    }
+}
+
+// ---- Choosing the last record ---------------------------------------------
+
+// True when the labels show the fields of `line`, as the record view puts them.
+bool LabelsShow(const Form1& form, const std::string& line) {
+    const auto fields = SplitFields(line);
+    if (fields.size() != kFieldCount) return false;
+    auto plain = [&](int n) { return FromCp1252(Decifra(n == 0 ? fields[0].substr(1) : fields[n])); };
+    if (ClassNumber(line) != 0) {
+        for (int n = 0; n < kFieldCount; ++n)
+            if (form.ALabel[n]->text() != plain(n)) return false;
+        return true;
+    }
+    for (int n : {1, 2, 3, 4, 7, 9})
+        if (form.CLabel[n]->text() != plain(n)) return false;
+    return form.CLabel[5]->text() == "Ph." + plain(5);
+}
+
+void BM_LookUpLastRecord(benchmark::State& state) {
+    const auto& facts = Facts();
+    Window window(FullFolder());
+    window.Connect();
+    Choose(window.form.Cbox1, facts.lastClass);
+    const int index = window.form.Cbox2->findText(FromCp1252(Decifra(facts.lastName)),
+                                                  Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) return Problem(state, "the last record is not in Cbox2");
+    for (auto _ : state) Choose(window.form.Cbox2, index);
+    // The look-up fills the labels once it is there; until then this reads 0.
+    state.counters["labels_filled"] = LabelsShow(window.form, facts.lastLine) ? 1 : 0;
+}
+
+// Baseline: one read of the file, finding its line ends.
+void BM_ReadLineEnds(benchmark::State& state) {
+    for (auto _ : state)
+        if (ReadLineEnds(Bench().store) != Facts().lines) return Problem(state, "line count differs");
+}
+
+// ---- Peak memory ----------------------------------------------------------
+// Each measurement runs in a child process and reads its own high-water mark.
+// The children come from a helper forked first thing in main, while the
+// program is still small: a child forked later would start from the
+// benchmarks' own high-water mark, and exec would not clear it either.
+
+struct PeakRequest {
+    bool rewrite = false;  // false: the idle program
+    int classNo = 0;
+    char folder[1024] = {};
+    char base[1024] = {};
+    char name[256] = {};  // the last record's enciphered name
+    std::size_t nameSize = 0;
+};
+
+int requestFd = -1;
+int replyFd = -1;
+pid_t helperPid = -1;
+
+bool ReadFull(int fd, void* data, std::size_t size) {
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, at, size);
+        if (got <= 0) return false;
+        at += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool WriteFull(int fd, const void* data, std::size_t size) {
+    return ::write(fd, data, size) == static_cast<ssize_t>(size);
+}
+
+// A field modification of the last record, through the storage layer.
+bool RewriteLastRecord(const std::string& path, int classNo, const std::string& name) {
+    RecordMatch match;
+    if (!FindRecord(path, classNo, name, match).ok() || !match.line) return false;
+    const auto split = SplitFields(*match.line);
+    if (split.size() != kFieldCount) return false;
+    Fields fields;
+    for (int i = 0; i < kFieldCount; ++i) fields[i] = std::string(split[i]);
+    fields[1] = Cifra("Valore cambiato");
+    return RewriteRecordLine(path, match.lineNo, *match.line, JoinFields(fields)).ok();
+}
+
+// In the child: the program started on the folder, connected, and for a
+// rewrite one field changed. Returns the peak resident size in KiB.
+long long PeakOf(const PeakRequest& request) {
+    int argc = 1;
+    char program[] = "arcavo_ui_driver";
+    char* argv[] = {program, nullptr};
+    QApplication app(argc, argv);
+    const Places places{request.folder, request.base};
+    QuietDialogs dialogs;
+    IdlePlatform platform;
+    Form1 form(MainBuild(), dialogs, platform, places);
+    form.Start();
+    QCoreApplication::processEvents();
+    form.LogLabel->setText("Connesso");
+    if (request.rewrite &&
+        !RewriteLastRecord(std::string(request.folder) + "/Custa.dla", request.classNo,
+                           std::string(request.name, request.nameSize)))
+        return -1;
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void ServePeaks(int in, int out) {
+    PeakRequest request;
+    while (ReadFull(in, &request, sizeof request)) {
+        int result[2];
+        long long kib = -1;
+        if (::pipe(result) == 0) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(result[0]);
+                kib = PeakOf(request);
+                WriteFull(result[1], &kib, sizeof kib);
+                ::_exit(0);
+            }
+            ::close(result[1]);
+            if (child < 0 || !ReadFull(result[0], &kib, sizeof kib)) kib = -1;
+            ::close(result[0]);
+            if (child > 0) ::waitpid(child, nullptr, 0);
+        }
+        if (!WriteFull(out, &kib, sizeof kib)) break;
+    }
+}
+
+void StartPeakHelper() {
+    int requests[2];
+    int replies[2];
+    if (::pipe(requests) != 0) return;
+    if (::pipe(replies) != 0) return;
+    helperPid = ::fork();
+    if (helperPid == 0) {
+        ::close(requests[1]);
+        ::close(replies[0]);
+        ServePeaks(requests[0], replies[1]);
+        ::_exit(0);
+    }
+    ::close(requests[0]);
+    ::close(replies[1]);
+    requestFd = requests[1];
+    replyFd = replies[0];
+}
+
+void StopPeakHelper() {
+    if (helperPid <= 0) return;
+    ::close(requestFd);
+    ::close(replyFd);
+    ::waitpid(helperPid, nullptr, 0);
+}
+
+long long MeasurePeak(bool rewrite) {
+    const std::string folder = Folder("peak");
+    if (!LinkOrCopy(Bench().store, folder + "/Custa.dla")) return -1;
+    PeakRequest request;
+    request.rewrite = rewrite;
+    request.classNo = Facts().lastClass;
+    std::snprintf(request.folder, sizeof request.folder, "%s", folder.c_str());
+    std::snprintf(request.base, sizeof request.base, "%s", BaseFolder().c_str());
+    request.nameSize = std::min(Facts().lastName.size(), sizeof request.name);
+    std::memcpy(request.name, Facts().lastName.data(), request.nameSize);
+    long long kib = -1;
+    if (!WriteFull(requestFd, &request, sizeof request) || !ReadFull(replyFd, &kib, sizeof kib)) return -1;
+    return kib;
+}
+
+void Peak(benchmark::State& state, bool rewrite) {
+    long long kib = -1;
+    for (auto _ : state) kib = MeasurePeak(rewrite);
+    if (kib < 0) return Problem(state, "the measuring child failed");
+    state.counters["peak_kib"] = static_cast<double>(kib);
+    state.counters["file_kib"] = static_cast<double>(Facts().bytes) / 1024.0;
+}
+
+void BM_PeakIdle(benchmark::State& state) { Peak(state, false); }
+void BM_PeakRewrite(benchmark::State& state) { Peak(state, true); }
+
+BENCHMARK(BM_StartHeaderOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartFull)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLineEnds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LookUpLastRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadAndSortNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseClass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseClass_1_ListRecordNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseClass_2_FromCp1252)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseClass_3_SortRecordNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseClass_4_AddItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakRewrite)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    StartPeakHelper();
+    benchmark::Initialize(&argc, argv);
+    if (!Setup(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    for (const char* name : {"full", "header", "base", "peak"}) ::mkdir(Folder(name).c_str(), 0700);
+    if (!LinkOrCopy(Bench().store, FullFolder() + "/Custa.dla") ||
+        !MakeHeaderOnlyStore(HeaderFolder() + "/Custa.dla"))
+        return 1;
+    benchmark::AddCustomContext("store", Bench().store);
+    benchmark::AddCustomContext("store_bytes", std::to_string(Facts().bytes));
+
+    QApplication app(argc, argv);
+    Window{HeaderFolder()};  // the first window of a run loads fonts and styles: not part of any figure
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    StopPeakHelper();
+    return HadProblems() ? 1 : 0;
+}

@@ -1,0 +1,66 @@
+# Installation and Debian packages: one package per program, arcavo6 and
+# arcavo5, each with its program in /usr/bin, its desktop entry and its icons
+# in the hicolor theme. The two packages share no file, so both can be
+# installed at once. Included by the top-level CMakeLists.txt after the two
+# programs are defined; scripts/package.sh (or `cpack` in the build folder)
+# then writes the .deb files.
+
+set(ARCAVO_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+set(ARCAVO_ICON_SIZES 48 64 128 256)
+
+include(GNUInstallDirs)
+
+foreach(program Arcavo6 Arcavo5)
+  string(TOLOWER ${program} component)
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+  install(FILES ${ARCAVO_PACKAGING_DIR}/${program}.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ${component})
+  # One picture, installed under each program's own icon name.
+  foreach(size ${ARCAVO_ICON_SIZES})
+    install(FILES ${ARCAVO_PACKAGING_DIR}/icons/hicolor/${size}x${size}/apps/arcavo.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME ${component}.png COMPONENT ${component})
+  endforeach()
+  install(FILES ${ARCAVO_PACKAGING_DIR}/icons/arcavo.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+          RENAME ${component}.svg COMPONENT ${component})
+endforeach()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME arcavo)
+set(CPACK_PACKAGE_VENDOR "Kelmor")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Appunti riservati in un archivio cifrato protetto da password")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_CONTACT "Kelmor <kelmor@example.org>")
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL arcavo6 arcavo5)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The Qt 6 widgets libraries, the X11 platform plug-in that draws the window,
+# and the fonts that stand in for the window's "Arial" and "MS Sans Serif".
+# dpkg-shlibdeps adds the exact versions of the libraries the programs link.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, fonts-liberation")
+find_program(ARCAVO_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(ARCAVO_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+
+set(CPACK_DEBIAN_ARCAVO6_PACKAGE_NAME arcavo6)
+set(CPACK_DEBIAN_ARCAVO5_PACKAGE_NAME arcavo5)
+set(CPACK_COMPONENT_ARCAVO6_DESCRIPTION
+    "Appunti riservati in un archivio cifrato protetto da password (Arcavo6)\n\
+Carte di credito con il PIN, documenti personali, fotografie e altri tipi di\n\
+record definiti dall'utente, in un solo file di testo cifrato, Custa.dla.\n\
+Versione 1.01.")
+set(CPACK_COMPONENT_ARCAVO5_DESCRIPTION
+    "Appunti riservati in un archivio cifrato protetto da password (Arcavo5)\n\
+La seconda edizione del programma: stesso archivio, stesse funzioni, un'altra\n\
+scritta di versione e altri colori per il campo Free.\n\
+Versione 1.01.")
+
+include(CPack)

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Builds the Debian packages with cpack into a temporary folder, unpacks each
+# one and checks what it installs: the program, its desktop entry, its icons
+# and the control fields.
+#   tests/packaging/check_package.sh BUILD_DIR VERSION
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+version="$2"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+checks=0
+check() {  # check DESCRIPTION COMMAND...
+    local what="$1"
+    shift
+    checks=$((checks + 1))
+    if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+
+# The width and height of a PNG, from its IHDR chunk.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8 }'; }
+is_png() { [ "$(od -An -c -j1 -N3 "$1" | tr -d ' ')" = PNG ]; }
+is_elf() { [ "$(od -An -c -j1 -N3 "$1" | tr -d ' ')" = ELF ]; }
+entry_has() { grep -qxF "$2" "$1"; }
+depends_on() { tr ',' '\n' <<<"$1" | sed 's/^ *//; s/ *(.*//; s/ *|.*//' | grep -qx "$2"; }
+only_under_usr() { ! dpkg-deb -c "$1" | awk '{ print $6 }' | grep -v '^\./usr/\|^\./$' | grep -q .; }
+
+if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log"
+    echo "FAIL cpack"
+    exit 1
+fi
+
+for program in Arcavo6 Arcavo5; do
+    package="$(tr '[:upper:]' '[:lower:]' <<<"$program")"
+    debs=("$work/out/${package}_"*.deb)
+    check "one package file for $package" [ "${#debs[@]}" -eq 1 -a -f "${debs[0]}" ]
+    deb="${debs[0]}"
+    [ -f "$deb" ] || continue
+    root="$work/root-$package"
+    dpkg-deb -x "$deb" "$root"
+
+    check "$package: Package field" [ "$(dpkg-deb -f "$deb" Package)" = "$package" ]
+    check "$package: Version field is $version" [ "$(dpkg-deb -f "$deb" Version)" = "$version" ]
+    check "$package: Architecture field" [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]
+    depends="$(dpkg-deb -f "$deb" Depends)"
+    for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-liberation; do
+        check "$package: Depends names $needed" depends_on "$depends" "$needed"
+    done
+    check "$package: every file under /usr" only_under_usr "$deb"
+
+    binary="$root/usr/bin/$program"
+    check "$package: /usr/bin/$program is an executable ELF file" eval '[ -x "$binary" ] && is_elf "$binary"'
+    check "$package: $program links the Qt 6 widgets library" grep -qa 'libQt6Widgets\.so\.6' "$binary"
+    check "$package: holds one program only" [ "$(ls "$root/usr/bin")" = "$program" ]
+
+    entry="$root/usr/share/applications/$program.desktop"
+    check "$package: desktop entry $program.desktop" [ -f "$entry" ]
+    if [ -f "$entry" ]; then
+        if command -v desktop-file-validate >/dev/null; then
+            check "$package: desktop-file-validate accepts the entry" desktop-file-validate "$entry"
+        else
+            echo "note desktop-file-validate missing (Debian's desktop-file-utils): entry not validated"
+        fi
+        for line in "[Desktop Entry]" "Type=Application" "Version=1.4" "Name=$program" "Exec=$program" \
+            "Icon=$package" "Terminal=false" "Categories=Utility;" "X-Arcavo-Version=$version" \
+            "X-Arcavo-Version-Shown=1.01"; do
+            check "$package: entry has $line" entry_has "$entry" "$line"
+        done
+        check "$package: entry has an Italian Comment" grep -q '^Comment=.*archivio cifrato' "$entry"
+    fi
+
+    for size in 48 64 128 256; do
+        icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/$package.png"
+        check "$package: ${size}x${size} icon is a PNG of that size" \
+            eval '[ -f "$icon" ] && is_png "$icon" && [ "$(png_size "$icon")" = "${size}x${size}" ]'
+    done
+    svg="$root/usr/share/icons/hicolor/scalable/apps/$package.svg"
+    check "$package: scalable icon is an SVG" grep -q '<svg ' "$svg"
+    dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort >"$work/$package.files"
+done
+
+if [ -f "$work/arcavo6.files" ] && [ -f "$work/arcavo5.files" ]; then
+    check "the two packages share no file" eval '[ -z "$(comm -12 "$work/arcavo6.files" "$work/arcavo5.files")" ]'
+fi
+
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]

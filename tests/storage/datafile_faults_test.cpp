@@ -1,0 +1,176 @@
+// Every writer is run once per file-system call it makes, with that one call
+// failing. Whatever fails, the folder must hold the whole old content or the
+// whole new content: never a mix, never a shortened file, no stray file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "faulty_filesystem.h"
+#include "storage/datafile.h"
+#include "storage/filesystem.h"
+#include "storage/recordlines.h"
+#include "temp_folder.h"
+
+namespace arcavo {
+namespace {
+
+using testing::CrLfJoined;
+using testing::FaultyFileSystem;
+using testing::FolderState;
+using testing::Op;
+using testing::StateOf;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+const std::vector<std::string> kOldLines = {"old header", "class", "record one", "record two"};
+const std::vector<std::string> kNewLines = {"new header", "class", "record one changed"};
+
+// Lines long enough that reading and writing them takes several calls.
+std::vector<std::string> BigLines(char fill, std::size_t count) {
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < count; ++i) lines.push_back(std::to_string(i) + std::string(100000, fill));
+    return lines;
+}
+
+struct Scenario {
+    const char* name;
+    std::function<void(const TempFolder&)> setup;
+    std::function<Status(const std::string& dataPath)> run;
+};
+
+const std::vector<Scenario> kScenarios = {
+    {"Rewrite",
+     [](const TempFolder& f) { WriteBytes(f.file("Custa.dla"), CrLfJoined(kOldLines)); },
+     [](const std::string& path) {
+         const auto stamp = StampOf(path);
+         return Rewrite(path, kNewLines, stamp ? &*stamp : nullptr);
+     }},
+    {"RewriteBesideOldBackup",
+     [](const TempFolder& f) {
+         WriteBytes(f.file("Custa.dla"), CrLfJoined(kOldLines));
+         WriteBytes(f.file("Custa.Bak"), "older backup\r\n");
+     },
+     [](const std::string& path) { return Rewrite(path, kNewLines); }},
+    {"RewriteBig",
+     [](const TempFolder& f) { WriteBytes(f.file("Custa.dla"), CrLfJoined(BigLines('o', 15))); },
+     [](const std::string& path) { return Rewrite(path, BigLines('n', 25)); }},
+    {"RewriteRecordLine",
+     [](const TempFolder& f) { WriteBytes(f.file("Custa.dla"), CrLfJoined(BigLines('o', 15))); },
+     [](const std::string& path) { return RewriteRecordLine(path, 3, BigLines('o', 4)[3], "replacement"); }},
+    {"AppendLine",
+     [](const TempFolder& f) { WriteBytes(f.file("Custa.dla"), CrLfJoined(kOldLines)); },
+     [](const std::string& path) { return AppendLine(path, "appended record"); }},
+    {"CreateDataFile", [](const TempFolder&) {}, [](const std::string& path) { return CreateDataFile(path, kNewLines); }},
+    {"CreateBigDataFile", [](const TempFolder&) {},
+     [](const std::string& path) { return CreateDataFile(path, BigLines('n', 25)); }},
+    {"RestoreWithNewHeader",
+     [](const TempFolder& f) { WriteBytes(f.file("Custa.Bak"), CrLfJoined(BigLines('o', 15))); },
+     [](const std::string& path) { return RestoreWithNewHeader(path, "new header"); }},
+};
+
+const std::vector<Op> kOps = {Op::Open,   Op::Read,            Op::Write, Op::Fsync, Op::Close,
+                              Op::Rename, Op::RenameNoReplace, Op::Link,  Op::Unlink};
+
+std::string Names(const FolderState& state) {
+    std::string names;
+    for (const auto& [name, bytes] : state) names += name + " (" + std::to_string(bytes.size()) + " bytes) ";
+    return names;
+}
+
+// When only the removal of a name failed after success: the new content is in
+// place, and whatever else is left is a copy of old content.
+bool NewContentWithOldLeftovers(const FolderState& state, const FolderState& before, const FolderState& after) {
+    for (const auto& [name, bytes] : after) {
+        const auto it = state.find(name);
+        if (it == state.end() || it->second != bytes) return false;
+    }
+    for (const auto& [name, bytes] : state) {
+        if (after.contains(name)) continue;
+        bool old = false;
+        for (const auto& [oldName, oldBytes] : before) old = old || oldBytes == bytes;
+        if (!old) return false;
+    }
+    return true;
+}
+
+class Writer : public ::testing::TestWithParam<Scenario> {};
+
+// The new content is on disk before it takes the data file's name.
+TEST_P(Writer, FlushesBeforeTakingTheName) {
+    TempFolder folder;
+    GetParam().setup(folder);
+    FaultyFileSystem counter;
+    {
+        ScopedFileSystem scoped(counter);
+        ASSERT_TRUE(GetParam().run(folder.file("Custa.dla")).ok());
+    }
+    const auto& log = counter.log();
+    const auto fsync = std::find(log.begin(), log.end(), Op::Fsync);
+    const auto rename = std::find_if(log.begin(), log.end(), [](Op op) { return op == Op::Rename || op == Op::RenameNoReplace; });
+    EXPECT_NE(fsync, log.end());
+    EXPECT_LT(fsync - log.begin(), rename - log.begin());
+    EXPECT_EQ(std::find(fsync, log.end(), Op::Write), log.end()) << "a write after the flush";
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, Writer, ::testing::ValuesIn(kScenarios),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FailingCall : public ::testing::TestWithParam<std::tuple<Scenario, Op>> {};
+
+TEST_P(FailingCall, LeavesTheOldOrTheNewContent) {
+    const auto& [scenario, op] = GetParam();
+
+    // A run without faults: the new content, and how often `op` is called.
+    FolderState before;
+    FolderState after;
+    int count = 0;
+    {
+        TempFolder folder;
+        scenario.setup(folder);
+        before = StateOf(folder.path());
+        FaultyFileSystem counter;
+        ScopedFileSystem scoped(counter);
+        ASSERT_TRUE(scenario.run(folder.file("Custa.dla")).ok());
+        count = counter.calls(op);
+        after = StateOf(folder.path());
+    }
+    ASSERT_NE(before, after);
+
+    for (const int error : {ENOSPC, EACCES, EIO}) {
+        for (int n = 1; n <= count; ++n) {
+            SCOPED_TRACE(std::string(OpName(op)) + " call " + std::to_string(n) + " fails with " +
+                         std::to_string(error));
+            TempFolder folder;
+            scenario.setup(folder);
+            FaultyFileSystem faulty(op, n, error);
+            Status status;
+            {
+                ScopedFileSystem scoped(faulty);
+                status = scenario.run(folder.file("Custa.dla"));
+            }
+            ASSERT_TRUE(faulty.fired());
+            const FolderState state = StateOf(folder.path());
+            const bool old = state == before;
+            const bool whole = old || state == after ||
+                               (op == Op::Unlink && status.ok() && NewContentWithOldLeftovers(state, before, after));
+            EXPECT_TRUE(whole) << "folder holds " << Names(state);
+            if (old) {
+                EXPECT_FALSE(status.ok());
+                EXPECT_EQ(status.error, error);
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FailingCall, ::testing::Combine(::testing::ValuesIn(kScenarios), ::testing::ValuesIn(kOps)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    OpName(std::get<1>(info.param));
+                         });
+
+}  // namespace
+}  // namespace arcavo

@@ -1,0 +1,168 @@
+#include "storage/locate.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "storage/datafile.h"
+#include "temp_folder.h"
+
+namespace arcavo {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+using List = std::vector<std::string>;
+
+class FindDataFileTest : public ::testing::Test {
+protected:
+    // Creates `relative` (folders with a closing "/", else a file) under `root`.
+    static void make(const std::string& root, const std::string& relative, const std::string& bytes = "header\r\n") {
+        const std::filesystem::path path = root + "/" + relative;
+        if (relative.ends_with('/')) {
+            std::filesystem::create_directories(path);
+        } else {
+            std::filesystem::create_directories(path.parent_path());
+            WriteBytes(path.string(), bytes);
+        }
+    }
+    DataFileSearch find() const { return FindDataFile(current.path(), baseDir); }
+
+    TempFolder current;
+    TempFolder base;
+    const std::string baseDir = base.path() + "/";
+};
+
+TEST_F(FindDataFileTest, DataFileInTheCurrentFolderWins) {
+    make(current.path(), "Custa.dla");
+    make(base.path(), "Custa.dla");
+    make(base.path(), "A/Custa.dla");
+    const DataFileSearch search = find();
+    EXPECT_EQ(search.DataPath, current.path() + "/Custa.dla");
+    EXPECT_EQ(search.BaseDir, current.path());
+    EXPECT_TRUE(search.folderList.empty());
+}
+
+TEST_F(FindDataFileTest, DataFileDirectlyInTheBaseFolder) {
+    make(base.path(), "Custa.dla");
+    make(base.path(), "A/Custa.dla");
+    const DataFileSearch search = find();
+    EXPECT_EQ(search.DataPath, baseDir + "Custa.dla");
+    EXPECT_EQ(search.BaseDir, baseDir);
+    EXPECT_TRUE(search.folderList.empty());
+}
+
+TEST_F(FindDataFileTest, LastSubFolderInNameOrderWins) {
+    make(base.path(), "B/Custa.dla");
+    make(base.path(), "A/Custa.dla");
+    const DataFileSearch search = find();
+    EXPECT_EQ(search.DataPath, baseDir + "B/Custa.dla");
+    EXPECT_EQ(search.BaseDir, baseDir);
+    EXPECT_EQ(search.folderList, (List{"Documenti", "A", "B"}));
+}
+
+TEST_F(FindDataFileTest, SecondLevelIsFoundThroughADoubledSeparator) {
+    make(base.path(), "A/B/Custa.dla", "header\r\nline\r\n");
+    const DataFileSearch search = find();
+    EXPECT_EQ(search.DataPath, baseDir + "A/B//Custa.dla");
+    EXPECT_EQ(search.folderList, (List{"Documenti", "A", "A/B/"}));
+
+    std::vector<std::string> lines;
+    ASSERT_TRUE(ReadAllLines(search.DataPath, lines).ok());
+    EXPECT_EQ(lines, (List{"header", "line"}));
+    ASSERT_TRUE(AppendLine(search.DataPath, "appended").ok());
+    ASSERT_TRUE(Rewrite(search.DataPath, List{"header", "rewritten"}).ok());
+    EXPECT_EQ(ReadBytes(baseDir + "A/B/Custa.dla"), "header\r\nrewritten\r\n");
+    EXPECT_FALSE(FileExists(baseDir + "A/B/Custa.Bak"));
+}
+
+TEST_F(FindDataFileTest, ThirdLevelIsNotSearched) {
+    make(base.path(), "A/B/C/Custa.dla");
+    const DataFileSearch search = find();
+    EXPECT_EQ(search.DataPath, "");
+    EXPECT_EQ(search.BaseDir, baseDir);
+    EXPECT_EQ(search.folderList, (List{"Documenti", "A", "A/B/"}));
+    EXPECT_TRUE(FileExists(baseDir + "A/B/C/Custa.dla"));
+}
+
+TEST_F(FindDataFileTest, FolderWithAFullStopIsSkippedWithEverythingUnderIt) {
+    make(base.path(), "Foto.2001/Custa.dla");
+    make(base.path(), "Foto.2001/Sub/Custa.dla");
+    make(base.path(), "A/Foto.2002/Custa.dla");
+    make(base.path(), "A/X/");
+    const DataFileSearch search = find();
+    EXPECT_EQ(search.DataPath, "");
+    EXPECT_EQ(search.folderList, (List{"Documenti", "A", "A/X/"}));
+}
+
+TEST_F(FindDataFileTest, FolderListGroupsSecondLevelUnderItsEntry) {
+    make(base.path(), "Documenti/Sync/");
+    make(base.path(), "B/Y/");
+    make(base.path(), "A/X2/");
+    make(base.path(), "A/X1/");
+    make(base.path(), "Notes");        // a plain file without a full stop is listed, not expanded
+    make(base.path(), "readme.txt");  // a full stop: not listed
+    const DataFileSearch search = find();
+    EXPECT_EQ(search.DataPath, "");
+    EXPECT_EQ(search.folderList, (List{"Documenti", "A", "B", "Documenti", "Notes", "Documenti/Sync/", "A/X1/",
+                                       "A/X2/", "B/Y/", "Documenti/Sync/"}));
+}
+
+TEST_F(FindDataFileTest, EntryDocumentiStandsForTheFolderOfThatName) {
+    make(base.path(), "Documenti/Custa.dla");
+    const DataFileSearch search = find();
+    EXPECT_EQ(search.DataPath, baseDir + "Documenti/Custa.dla");
+}
+
+TEST_F(FindDataFileTest, MissingBaseFolderListsOnlyDocumenti) {
+    const DataFileSearch search = FindDataFile(current.path(), base.path() + "/missing/");
+    EXPECT_EQ(search.DataPath, "");
+    EXPECT_EQ(search.BaseDir, base.path() + "/missing/");
+    EXPECT_EQ(search.folderList, List{"Documenti"});
+}
+
+TEST_F(FindDataFileTest, LoneBackupIsGivenBackItsName) {
+    struct Case {
+        std::string root;
+        std::string folder;  // under root, with a closing "/" when not empty
+        std::string dataPath;
+    };
+    const std::vector<Case> cases = {
+        {current.path(), "", current.path() + "/Custa.dla"},
+        {base.path(), "", baseDir + "Custa.dla"},
+        {base.path(), "A/", baseDir + "A/Custa.dla"},
+        {base.path(), "A/B/", baseDir + "A/B//Custa.dla"},
+    };
+    for (const auto& [root, folder, dataPath] : cases) {
+        SCOPED_TRACE(dataPath);
+        make(root, folder + "Custa.Bak", "backup\r\n");
+        const DataFileSearch search = find();
+        EXPECT_EQ(search.DataPath, dataPath);
+        EXPECT_EQ(search.restored, List{dataPath});
+        EXPECT_TRUE(search.unrestored.empty());
+        EXPECT_EQ(ReadBytes(root + "/" + folder + "Custa.dla"), "backup\r\n");
+        EXPECT_FALSE(FileExists(root + "/" + folder + "Custa.Bak"));
+        std::filesystem::remove(root + "/" + folder + "Custa.dla");
+    }
+}
+
+TEST_F(FindDataFileTest, DataFileBesideABackupMovesNothing) {
+    for (const std::string& folder : {std::string(), std::string("A/")}) {
+        SCOPED_TRACE(folder);
+        make(base.path(), folder + "Custa.dla", "data\r\n");
+        make(base.path(), folder + "Custa.Bak", "backup\r\n");
+        const DataFileSearch search = find();
+        EXPECT_EQ(search.DataPath, baseDir + folder + "Custa.dla");
+        EXPECT_TRUE(search.restored.empty());
+        EXPECT_EQ(ReadBytes(baseDir + folder + "Custa.dla"), "data\r\n");
+        EXPECT_EQ(ReadBytes(baseDir + folder + "Custa.Bak"), "backup\r\n");
+        std::filesystem::remove(baseDir + folder + "Custa.dla");
+        std::filesystem::remove(baseDir + folder + "Custa.Bak");
+    }
+}
+
+}  // namespace
+}  // namespace arcavo

@@ -1,0 +1,163 @@
+#include "storage/recordlines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "storage/cipher.h"
+#include "storage/dataformat.h"
+#include "temp_folder.h"
+
+namespace arcavo {
+namespace {
+
+using testing::CrLfJoined;
+using testing::FolderState;
+using testing::ReadBytes;
+using testing::StateOf;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+const std::array<std::string, 9> kLabels = {"Uno", "Due", "Tre", "Quattro", "Cinque", "Sei", "Sette", "Otto", "Nove"};
+// A 41-character template: the class line starts with byte 92, the class character of class 2.
+const std::array<std::string, 9> kShortLabels = {"Via", "Tel", "Cap", "Uno", "Due", "Id", "Pa", "Cf", "Nr"};
+
+std::string Record(int classNo, const std::string& name, const std::string& note = "nota") {
+    Fields fields;
+    fields[0] = Cifra(name);
+    fields[9] = Cifra(note);
+    return RecordLine(classNo, fields);
+}
+
+class RecordLinesTest : public ::testing::Test {
+protected:
+    void write(const std::vector<std::string>& lines) { WriteBytes(path, CrLfJoined(lines)); }
+
+    TempFolder folder;
+    const std::string path = folder.file("Custa.dla");
+};
+
+TEST_F(RecordLinesTest, ListsTheNamesOfTheChosenClassInFileOrder) {
+    const std::string rs(1, RS);
+    write({
+        Record(2, "header look-alike"),  // line 0 is the header whatever it holds
+        ClassLine("Alfa", kShortLabels),
+        Record(0, "Visa"),
+        Record(2, "Mare"),
+        Record(3, "Fiat"),
+        "\\" + Cifra("no closing separator"),
+        "",
+        Record(2, ""),
+        Record(2, "Monti"),
+        "\\" + Cifra("damaged") + rs + "x",
+    });
+    ASSERT_EQ(static_cast<unsigned char>(ClassLine("Alfa", kShortLabels).front()), 92);
+
+    std::vector<std::string> names;
+    ASSERT_TRUE(ListRecordNames(path, 2, names).ok());
+    EXPECT_EQ(names, (std::vector<std::string>{"Mare", "", "Monti"}));
+
+    std::vector<std::string> cards;
+    ASSERT_TRUE(ListRecordNames(path, 0, cards).ok());
+    EXPECT_EQ(cards, std::vector<std::string>{"Visa"});
+
+    std::vector<std::string> none;
+    ASSERT_TRUE(ListRecordNames(path, 9, none).ok());
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(RecordLinesTest, ListingAMissingFileFails) {
+    std::vector<std::string> names;
+    EXPECT_FALSE(ListRecordNames(path, 0, names).ok());
+    EXPECT_TRUE(names.empty());
+}
+
+struct FindCase {
+    const char* name;
+    int classNo;
+    std::string plainName;
+    std::optional<std::size_t> lineNo;
+};
+
+// "x" enciphers to the single byte 127, which lines 1 to 4 hold elsewhere.
+const std::vector<std::string> kFindLines = {
+    Record(2, "x", "header"),  // line 0 is the header whatever it holds
+    Record(2, "xy"),         // name field starts with the enciphered "x"
+    Record(2, "ax"),         // name field holds byte 127 further on
+    Record(2, "Mare", "x"),  // a later field holds the enciphered "x"
+    Record(3, "x"),          // the same name in another class
+    Record(2, "x", "first"),
+    Record(2, "Mare"),
+    Record(2, "x", "second"),
+    Record(0, "Visa"),
+};
+
+class FindRecordTable : public RecordLinesTest, public ::testing::WithParamInterface<FindCase> {};
+
+TEST_P(FindRecordTable, FindsTheFirstLineOfTheClassWithThatName) {
+    write(kFindLines);
+    RecordMatch match;
+    FileStamp stamp;
+    ASSERT_TRUE(FindRecord(path, GetParam().classNo, Cifra(GetParam().plainName), match, &stamp).ok());
+    EXPECT_EQ(stamp, StampOf(path));
+    if (!GetParam().lineNo) {
+        EXPECT_EQ(match.line, std::nullopt);
+        EXPECT_EQ(match.lastLineRead, static_cast<long long>(kFindLines.size()) - 1);
+        return;
+    }
+    ASSERT_TRUE(match.line.has_value());
+    EXPECT_EQ(match.lineNo, *GetParam().lineNo);
+    EXPECT_EQ(*match.line, kFindLines[*GetParam().lineNo]);
+    EXPECT_EQ(match.lastLineRead, static_cast<long long>(*GetParam().lineNo));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindRecordTable,
+                         ::testing::Values(FindCase{"SingleLetterByItsOwnLine", 2, "x", 5},
+                                           FindCase{"OtherClassEarlierSkipped", 3, "x", 4},
+                                           FindCase{"FirstOfTwoSameNamed", 2, "Mare", 3},
+                                           FindCase{"TwoLetterName", 2, "xy", 1},
+                                           FindCase{"LastLine", 0, "Visa", 8},
+                                           FindCase{"NotFound", 2, "Assente", std::nullopt},
+                                           FindCase{"EmptyName", 2, "", std::nullopt},
+                                           FindCase{"NotInThatClass", 1, "Visa", std::nullopt}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordLinesTest, FindRecordInAMissingFileFails) {
+    RecordMatch match;
+    EXPECT_FALSE(FindRecord(path, 0, Cifra("Visa"), match).ok());
+    EXPECT_EQ(match.line, std::nullopt);
+}
+
+const std::vector<std::string> kLines = {"header", "class", Record(0, "Visa"), Record(2, "Mare"), Record(0, "Amex")};
+
+TEST_F(RecordLinesTest, RewriteRecordLineReplacesTheLineInItsPlace) {
+    write(kLines);
+    ASSERT_TRUE(RewriteRecordLine(path, 3, kLines[3], Record(2, "Monti")).ok());
+    EXPECT_EQ(StateOf(folder.path()),
+              (FolderState{{"Custa.dla", CrLfJoined({kLines[0], kLines[1], kLines[2], Record(2, "Monti"), kLines[4]})}}));
+}
+
+TEST_F(RecordLinesTest, RewriteRecordLineRemovesTheLine) {
+    write(kLines);
+    ASSERT_TRUE(RewriteRecordLine(path, 4, kLines[4], std::nullopt).ok());
+    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", CrLfJoined({kLines[0], kLines[1], kLines[2], kLines[3]})}}));
+}
+
+TEST_F(RecordLinesTest, RewriteRecordLineRefusesWhenTheLineIsNoLongerThere) {
+    write(kLines);
+    const std::string before = ReadBytes(path);
+    struct Case {
+        std::size_t lineNo;
+        std::string expected;
+    };
+    for (const auto& [lineNo, expected] : {Case{3, kLines[2]}, Case{2, Record(0, "Visa", "changed")}, Case{5, kLines[4]}}) {
+        for (const auto& replacement : {std::optional<std::string>("new"), std::optional<std::string>()}) {
+            EXPECT_EQ(RewriteRecordLine(path, lineNo, expected, replacement).failure, Failure::Stale) << lineNo;
+            EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", before}})) << lineNo;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace arcavo
