@@ -349,8 +349,8 @@ void Form1::SayWriteFailed(const arcavo::Status& status) {
     QString text;
     switch (status.failure) {
     case arcavo::Failure::Stale:
-        text = "Il file dati \u00e8 stato cambiato da un altro programma mentre lo si usava.\r\n"
-               "Nulla \u00e8 stato scritto: scegli di nuovo il record e riprova.";
+        text = "Il file dati \u00e8 cambiato dopo essere stato letto (un'altra operazione o un altro "
+               "programma).\r\nNulla \u00e8 stato scritto: scegli di nuovo il record e riprova.";
         break;
     case arcavo::Failure::Missing:
         text = "Il file dati non si trova pi\u00f9 al suo posto.\r\nNulla \u00e8 stato scritto.";

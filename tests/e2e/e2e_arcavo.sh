@@ -1,0 +1,167 @@
+#!/usr/bin/env bash
+# Arcavo6 from end to end, under Xvfb, driven from outside with the mouse and
+# the keyboard as a person would, in an empty temporary current folder with
+# an empty temporary home:
+#   1. first run: "Scelta Sincro", the password typed twice ("Verifica" in
+#      between): the data file holds the header line alone;
+#   2. login, "Carte Credito", "Aggiungi Record", "Dato", NUOVO, the fields
+#      with AVANTI, SALVA: the record line is appended;
+#   3. login, the class and the record chosen: the file is unchanged and the
+#      program still runs;
+#   4. four wrong passwords: an "Errore !" box each; the fourth ends the program.
+#   tests/e2e/e2e_arcavo.sh [PROGRAM [HELPER]]
+# PROGRAM defaults to build/Arcavo6 and HELPER to build/arcavo_expected_lines
+# ($ARCAVO_BUILD instead of build/ when set). Exits 77, skipped, when Xvfb or
+# xdotool is missing.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${ARCAVO_BUILD:-$here/../../build}"
+program="$(realpath "${1:-$build/Arcavo6}")"
+helper="$(realpath "${2:-$build/arcavo_expected_lines}")"
+
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+[ -x "$program" ] || { echo "FAIL: no program at $program"; exit 1; }
+[ -x "$helper" ] || { echo "FAIL: no helper at $helper"; exit 1; }
+
+DRIVE_WORK="$(mktemp -d)"
+# shellcheck source=tests/e2e/drive.sh
+source "$here/drive.sh"
+trap 'stop_program; stop_display; rm -rf "$DRIVE_WORK"' EXIT
+
+current="$DRIVE_WORK/current"
+home="$DRIVE_WORK/home"
+mkdir "$current" "$home"
+data="$current/Custa.dla"
+caption="Arcavo2002-Vers.0.1 by Kelmor"
+password="Segreto42"
+
+# Places of the controls, in twips: Left Top Width Height.
+LogLabel=(60 4380 975 315)
+Pbut=(1080 4380 855 315)
+Ebut=(3420 4380 795 315)
+Cbox1=(920 0 1575 315)
+Cbox2=(2445 0 1800 315)
+Check1=(2520 600 735 255)
+Abut=(1455 600 1035 300)
+
+passed=0
+ok() {
+    passed=$((passed + 1))
+    echo "ok   $*"
+}
+size_of() { stat -c %s "$1" 2>/dev/null || echo 0; }
+size_is() { [ "$(size_of "$1")" -eq "$2" ]; }
+
+# Clicks LogLabel, types the text into the hidden password box, clicks Connetti.
+type_password() {
+    click_control "${LogLabel[@]}"
+    type_text "$1"
+    click_control "${Pbut[@]}"
+}
+
+# Starts the program and waits for its window, checking the narrowed width.
+start_arcavo() {
+    start_program "$program" "$current" "$home"
+    wait_main_window "$caption"
+    local width
+    width="$(main_window_width)"
+    [ "$width" -eq "$(px "$DRIVE_NARROW_WIDTH")" ] || fail "the window is $width pixels wide, not $(px "$DRIVE_NARROW_WIDTH")"
+}
+
+login() {
+    type_password "$password"
+    # Connected: the class list opens on the three built-in classes.
+    choose_in_combo "${Cbox1[@]}" 0 3
+}
+
+# ESCI ends the program at once, with exit status 0.
+quit_arcavo() {
+    click_control "${Ebut[@]}"
+    wait_until "the program to end after ESCI" program_ended
+    [ "$(program_exit_status)" -eq 0 ] || fail "the program ended with status $(program_exit_status)"
+}
+
+start_display
+
+echo "== 1. First run: the password is set and the data file created"
+start_arcavo
+ok "the window \"$caption\" appears, $(main_window_width) pixels wide"
+ok_box "Scelta Sincro"
+ok "the box \"Scelta Sincro\" appears and is closed"
+type_password "$password"
+ok_box "Verifica"
+ok "the box \"Verifica\" (Ripeti Password) appears and is closed"
+[ ! -e "$data" ] || fail "the data file exists before the password is confirmed"
+type_password "$password"
+"$helper" header "$password" >"$DRIVE_WORK/header"
+wait_until "the data file to be created" size_is "$data" "$(size_of "$DRIVE_WORK/header")"
+cmp "$data" "$DRIVE_WORK/header" || fail "the new data file is not the expected header line"
+[ "$(od -An -tu1 -j"${#password}" -N1 "$data" | tr -d ' ')" = 30 ] || fail "no byte 30 after the password"
+[ "$(tail -c 2 "$data" | od -An -tx1 | tr -d ' ')" = 0d0a ] || fail "the header line does not end with CR LF"
+[ "$(size_of "$data")" -eq $((${#password} + 1 + 25 + 2)) ] || fail "the header line has the wrong length"
+ok "Custa.dla holds the enciphered password, byte 30, a 25-character tag and CR LF"
+[ -z "$(ls -A "$home")" ] || fail "the first run wrote into the home folder: $(ls -A "$home")"
+ok "nothing was written into the home folder"
+quit_arcavo
+ok "ESCI ends the program with status 0"
+
+echo "== 2. A credit card is added"
+start_arcavo
+login
+ok "login with the password; \"Carte Credito\" chosen in the class list"
+menu_item 1
+ok "\"Aggiungi Record\" chosen in the menu"
+# Check1 ("Dato"): a click on its box.
+click_at "$(($(px "${Check1[0]}") + 7 * DRIVE_SCALE))" "$(($(px "${Check1[1]}") + $(px "${Check1[3]}") / 2))"
+click_control "${Abut[@]}"  # NUOVO
+# The card asks for fields 0 to 5, 7 and 9; 6 and 8 are "Pin" and "Free".
+values=("Visa Oro" "Banca Rossi" "4111 2222 3333 4444" "MARIO ROSSI" "12/27" "800 123 456" "Pin" "1234" "Free"
+        "Carta di prova")
+for field in 0 1 2 3 4 5 7 9; do
+    type_text "${values[$field]}"
+    click_control "${Abut[@]}"  # AVANTI
+done
+click_control "${Abut[@]}"  # SALVA
+"$helper" record 0 "${values[@]}" >"$DRIVE_WORK/record"
+cat "$DRIVE_WORK/header" "$DRIVE_WORK/record" >"$DRIVE_WORK/expected"
+wait_until "the record line to be appended" size_is "$data" "$(size_of "$DRIVE_WORK/expected")"
+cmp "$data" "$DRIVE_WORK/expected" || fail "the data file is not the header line followed by the record line"
+ok "the record line (class 0, ten enciphered fields each followed by byte 30, CR LF) is appended"
+quit_arcavo
+
+echo "== 3. The card is looked up"
+cp "$data" "$DRIVE_WORK/before"
+start_arcavo
+login
+choose_in_combo "${Cbox2[@]}" 0 1
+ok "the record \"${values[0]}\" chosen in the record list"
+# The menu still opens: the program has handled everything before it.
+click_at "$((30 * DRIVE_SCALE))" "$((-MENU_HEIGHT / 2))"
+wait_until "the menu to open" has_popup
+xdotool key Escape
+wait_until "the menu to close" no_popup
+if program_ended || no_window "$caption"; then fail "the program ended while showing the record"; fi
+if has_window "Errore !"; then fail "an error box appeared"; fi
+cmp "$data" "$DRIVE_WORK/before" || fail "looking the record up changed the data file"
+ok "the program still runs and the data file is unchanged"
+quit_arcavo
+
+echo "== 4. Wrong passwords"
+start_arcavo
+for attempt in 1 2 3 4; do
+    type_password "Sbagliata$attempt"
+    ok_box "Errore !"
+    if [ "$attempt" -lt 4 ]; then
+        if program_ended; then fail "the program ended after wrong password $attempt"; fi
+        ok "wrong password $attempt: \"Errore !\" box; the program goes on"
+    fi
+done
+wait_until "the program to end after the fourth wrong password" program_ended
+[ "$(program_exit_status)" -eq 0 ] || fail "the program ended with status $(program_exit_status)"
+ok "wrong password 4: \"Errore !\" box, then the program ends with status 0"
+cmp "$data" "$DRIVE_WORK/before" || fail "the wrong passwords changed the data file"
+ok "the data file is unchanged"
+
+echo "$passed passed, 0 failed"

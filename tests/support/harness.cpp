@@ -85,6 +85,13 @@ Form1& Harness::start() {
     return *form_;
 }
 
+Form1& Harness::restart() {
+    form_.reset();
+    dialogs.shown.clear();
+    dialogs.answers.clear();
+    return start();
+}
+
 void Harness::login(const QString& password) {
     form_->LogBox->setText(password);
     QTest::mouseClick(form_->Pbut, Qt::LeftButton);

@@ -68,6 +68,9 @@ public:
     void writeStore(const StoreSpec& spec);
     // Makes the window and runs its start-up.
     Form1& start();
+    // Ends the window and starts a new one on the same folders, as a second
+    // run of the program would; the boxes shown so far are forgotten.
+    Form1& restart();
     // Types the password and clicks "Connetti".
     void login(const QString& password);
     // Chooses an entry of Cbox1 or Cbox2 by its text, as the user would.

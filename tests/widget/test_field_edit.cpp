@@ -186,7 +186,8 @@ void FieldEditTest::clicksThatBeginNothing() {
 void FieldEditTest::withoutARecordInViewNothingBegins_data() {
     QTest::addColumn<QString>("state");
     QTest::addColumn<QString>("reason");
-    const QString noRecord = "Nessun record in vista.\r\nScegli prima un record nella lista, poi il campo da modificare.";
+    const QString noRecord =
+        "Nessun record in vista.\r\nScegli prima un record nella lista, poi il campo da modificare.";
     QTest::newRow("class just chosen") << "class" << noRecord;
     QTest::newRow("look-up that found nothing") << "not found" << noRecord;
     QTest::newRow("end of an entry") << "entry" << noRecord;
