@@ -91,7 +91,7 @@ bool FieldEdit::TakeRecordLine() {
         return false;
     }
     if (line != f.st.RecLine) {
-        f.Say("Il file dati è stato cambiato da un altro programma dopo la scelta del record.\r\n"
+        f.Say("Il file dati è cambiato dopo essere stato letto, alla scelta del record.\r\n"
               "Nulla è stato modificato: scegli di nuovo il record e riprova.",
               kTitle, Icon::Warning);
         return false;

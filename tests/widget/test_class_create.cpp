@@ -366,7 +366,7 @@ void ClassCreateTest::changeByAnotherProgramIsNotOverwritten() {
         ClickAbut(h);
     }
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
-    QVERIFY(h.dialogs.last().text.contains("cambiato da un altro programma"));
+    QVERIFY(h.dialogs.last().text.contains("cambiato dopo essere stato letto"));
     QCOMPARE(FileBytes(h.dataPath()), before + "altro\r\n");
     QCOMPARE(f.Cbox1->count(), 5);
 }

@@ -290,7 +290,7 @@ void ClassDeleteTest::changeByAnotherProgramIsNotOverwritten() {
         arcavo::ScopedFileSystem scoped(other);
         DeleteClass(h, "Banca");
     }
-    QVERIFY(h.dialogs.last().text.contains("cambiato da un altro programma"));
+    QVERIFY(h.dialogs.last().text.contains("cambiato dopo essere stato letto"));
     QCOMPARE(FileBytes(h.dataPath()), before + "altro\r\n");
     QCOMPARE(f.Cbox1->count(), 6);
 }

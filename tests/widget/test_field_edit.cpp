@@ -277,7 +277,7 @@ void FieldEditTest::lineChangedByAnotherProgramIsNotOverwritten() {
     if (!beforeTheSave) BeginEdit(h, 3);
     else SaveEdit(h, "15/03/2001");
     QCOMPARE(h.dialogs.last().title, title);
-    QVERIFY(h.dialogs.last().text.startsWith("Il file dati è stato cambiato da un altro programma"));
+    QVERIFY(h.dialogs.last().text.startsWith("Il file dati è cambiato dopo essere stato letto"));
     QCOMPARE(FileBytes(h.dataPath()), theirs);
     QVERIFY(EditingEnded(f));
     QCOMPARE(f.ALabel[3]->text(), QString("01/02/2000"));

@@ -164,7 +164,7 @@ void RecordDeleteTest::lineChangedByAnotherProgramIsKept() {
     WriteBytes(h.dataPath(), theirs);
     Delete(h, Answer::Yes);
     QCOMPARE(h.dialogs.last().title, QString("Errore !"));
-    QVERIFY(h.dialogs.last().text.startsWith("Il file dati è stato cambiato da un altro programma"));
+    QVERIFY(h.dialogs.last().text.startsWith("Il file dati è cambiato dopo essere stato letto"));
     QCOMPARE(FileBytes(h.dataPath()), theirs);
     QCOMPARE(f.Cbox2->count(), 3);
 }
