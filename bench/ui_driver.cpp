@@ -43,10 +43,14 @@ std::string FullFolder() { return Folder("full"); }
 std::string HeaderFolder() { return Folder("header"); }
 std::string BaseFolder() { return Folder("base") + "/"; }
 
-// The message boxes answer with their default button; nothing is started.
+// The message boxes answer with their default button, or Yes to every
+// question when told to; nothing is started.
 class QuietDialogs final : public Dialogs {
 public:
-    Answer show(const Message& message) override { return message.defaultAnswer; }
+    Answer show(const Message& message) override {
+        return sayYes && message.buttons == Buttons::YesNo ? Answer::Yes : message.defaultAnswer;
+    }
+    bool sayYes = false;
 };
 
 class IdlePlatform final : public Platform {
@@ -58,7 +62,8 @@ public:
 
 // The window started on a folder, as the program starts it.
 struct Window {
-    explicit Window(const std::string& folder) : form(MainBuild(), dialogs, platform, Places{folder, BaseFolder()}) {
+    explicit Window(const std::string& folder, const std::string& base = BaseFolder())
+        : form(MainBuild(), dialogs, platform, Places{folder, base}) {
         form.Start();
         QCoreApplication::processEvents();
     }
@@ -229,7 +234,7 @@ void BM_ReadLineEnds(benchmark::State& state) {
 
 struct PeakRequest {
     bool rewrite = false;  // false: the idle program
-    int classNo = 0;
+    int classNo = 0;       // the last record's class
     char folder[1024] = {};
     char base[1024] = {};
     char name[256] = {};  // the last record's enciphered name
@@ -255,36 +260,31 @@ bool WriteFull(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size) == static_cast<ssize_t>(size);
 }
 
-// A field modification of the last record, through the storage layer.
-bool RewriteLastRecord(const std::string& path, int classNo, const std::string& name) {
-    RecordMatch match;
-    if (!FindRecord(path, classNo, name, match).ok() || !match.line) return false;
-    const auto split = SplitFields(*match.line);
-    if (split.size() != kFieldCount) return false;
-    Fields fields;
-    for (int i = 0; i < kFieldCount; ++i) fields[i] = std::string(split[i]);
-    fields[1] = Cifra("Valore cambiato");
-    return RewriteRecordLine(path, match.lineNo, *match.line, JoinFields(fields)).ok();
-}
-
-// In the child: the program started on the folder, connected, and for a
-// rewrite one field changed. Returns the peak resident size in KiB.
+// In the child: the program started on the folder, connected, with the last
+// record chosen and on view; for a rewrite, that record is then deleted
+// through the menu, which rewrites the file. Returns the peak resident size
+// in KiB, or -1 when the program did not get there.
 long long PeakOf(const PeakRequest& request) {
     int argc = 1;
     char program[] = "arcavo_ui_driver";
     char* argv[] = {program, nullptr};
     QApplication app(argc, argv);
-    const Places places{request.folder, request.base};
-    QuietDialogs dialogs;
-    IdlePlatform platform;
-    Form1 form(MainBuild(), dialogs, platform, places);
-    form.Start();
+    Window window(request.folder, request.base);
+    window.Connect();
+    Choose(window.form.Cbox1, request.classNo);
+    const QString name = FromCp1252(Decifra(std::string_view(request.name, request.nameSize)));
+    const int index = window.form.Cbox2->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) return -1;
+    Choose(window.form.Cbox2, index);
+    if (request.rewrite) {
+        const std::string path = std::string(request.folder) + "/Custa.dla";
+        const auto before = StampOf(path);
+        window.dialogs.sayYes = true;
+        window.form.DRec->trigger();
+        const auto after = StampOf(path);
+        if (!before || !after || after->size >= before->size) return -1;
+    }
     QCoreApplication::processEvents();
-    form.LogLabel->setText("Connesso");
-    if (request.rewrite &&
-        !RewriteLastRecord(std::string(request.folder) + "/Custa.dla", request.classNo,
-                           std::string(request.name, request.nameSize)))
-        return -1;
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
