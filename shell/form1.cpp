@@ -1,6 +1,7 @@
 #include "shell/form1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -40,7 +41,8 @@ void Paint(QWidget* control, const QColor& background, const QColor& text) {
 // Window background and text are the system's text-field colours; button
 // face and text its button colours.
 void PaintSystem(QWidget* control, bool windowColours) {
-    const QPalette system = control->palette();
+    // The desktop's palette, not the one inherited from the grey window.
+    const QPalette system = QApplication::palette();
     Paint(control, windowColours ? system.color(QPalette::Base) : system.color(QPalette::Button),
           windowColours ? system.color(QPalette::Text) : system.color(QPalette::ButtonText));
 }

@@ -1,6 +1,7 @@
 // The window as the start-up leaves it: places, captions, visibility, the
 // menu, the narrowing, and the folder list of a first run.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,6 +26,7 @@ private slots:
     void eachBuildShowsItsOwnSettings_data();
     void eachBuildShowsItsOwnSettings();
     void exitEndsTheProgram();
+    void labelsTakeTheirDesignColours();
 };
 
 void WindowTest::controlsHaveTheirDesignPlaces_data() {
@@ -174,6 +176,22 @@ void WindowTest::exitEndsTheProgram() {
     Form1& f = h.start();
     QTest::mouseClick(f.Ebut, Qt::LeftButton);
     QCOMPARE(h.platform.ended, 1);
+}
+
+void WindowTest::labelsTakeTheirDesignColours() {
+    Harness h;
+    h.writeStore({});
+    Form1& f = h.start();
+    const QPalette system = QApplication::palette();
+    // Labels in the window's colours show the desktop's text-field colours,
+    // not the grey they stand on.
+    QCOMPARE(f.CLabel[1]->palette().color(QPalette::Window), system.color(QPalette::Base));
+    QCOMPARE(f.ALabel[0]->palette().color(QPalette::Window), system.color(QPalette::Base));
+    QCOMPARE(f.QLabel->palette().color(QPalette::Window), system.color(QPalette::Button));
+    QCOMPARE(f.CLabel[6]->palette().color(QPalette::Window), QColor(255, 0, 0));
+    QCOMPARE(f.CLabel[6]->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    QCOMPARE(f.BLabel[3]->palette().color(QPalette::Window), QColor(192, 192, 192));
+    QCOMPARE(f.centralWidget()->palette().color(QPalette::Window), QColor(192, 192, 192));
 }
 
 QTEST_MAIN(WindowTest)
