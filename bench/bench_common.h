@@ -39,10 +39,10 @@ struct StoreFacts {
     std::uint64_t bytes = 0;
     std::size_t lines = 0;
     std::array<std::size_t, 10> perClass{};
-    int lastClass = 0;             // the last record line: its class,
-    std::string lastName;          // its name field, still enciphered,
-    std::size_t lastLineNo = 0;    // its line number
-    std::string lastLine;          // and the line
+    int lastClass = 0;                        // the last record line: its class,
+    std::string lastName;                     // its name field, still enciphered,
+    std::size_t lastLineNo = 0;               // its line number
+    std::string lastLine;                     // and the line
     std::vector<std::string> classZeroNames;  // plain names of class 0, in file order
 };
 const StoreFacts& Facts();

@@ -86,8 +86,10 @@ void CipherInPlace(benchmark::State& state, bool encipher) {
         char* at = work.data();
         for (const auto text : texts) {
             const std::span<char> piece(at, text.size());
-            if (encipher) CifraInPlace(piece);
-            else benchmark::DoNotOptimize(DecifraInPlace(piece));
+            if (encipher)
+                CifraInPlace(piece);
+            else
+                benchmark::DoNotOptimize(DecifraInPlace(piece));
             at += text.size();
         }
         benchmark::ClobberMemory();

@@ -18,12 +18,12 @@ namespace {
 // Words of the kind people file their notes under; the accented ones and the
 // euro sign are Windows-1252 bytes.
 constexpr std::string_view kWords[] = {
-    "banca",   "carta",  "conto",   "posta",   "casa",    "mare",    "sole",    "luna",     "verde",  "rosso",
-    "nord",    "porto",  "monte",   "valle",   "fiume",   "piazza",  "strada",  "ufficio",  "studio", "lavoro",
-    "scuola",  "treno",  "volo",    "albergo", "medico",  "auto",    "moto",    "luce",     "acqua",  "rete",
-    "nonna",   "amico",  "club",    "tessera", "codice",  "numero",  "chiave",  "sito",     "negozio", "gold",
-    "visa",    "oro",    "argento", "famiglia", "Roma",   "Milano",  "Torino",  "Napoli",   "Bari",   "Genova",
-    "polizza", "fondo",  "mutuo",   "bonifico", "agenzia", "servizio", "cliente", "privato", "viaggi", "estero",
+    "banca",   "carta", "conto",   "posta",    "casa",    "mare",     "sole",    "luna",    "verde",   "rosso",
+    "nord",    "porto", "monte",   "valle",    "fiume",   "piazza",   "strada",  "ufficio", "studio",  "lavoro",
+    "scuola",  "treno", "volo",    "albergo",  "medico",  "auto",     "moto",    "luce",    "acqua",   "rete",
+    "nonna",   "amico", "club",    "tessera",  "codice",  "numero",   "chiave",  "sito",    "negozio", "gold",
+    "visa",    "oro",   "argento", "famiglia", "Roma",    "Milano",   "Torino",  "Napoli",  "Bari",    "Genova",
+    "polizza", "fondo", "mutuo",   "bonifico", "agenzia", "servizio", "cliente", "privato", "viaggi",  "estero",
 };
 constexpr std::string_view kAccentedWords[] = {
     "citt\xe0", "perch\xe9", "caff\xe8", "pi\xf9", "luned\xec", "per\xf2", "virt\xf9", "universit\xe0", "\xe8",
@@ -53,12 +53,12 @@ struct UserClass {
 };
 const std::array<UserClass, 3>& UserClasses() {
     static const std::array<UserClass, 3> classes = {{
-        {"Conti Banca", {"Banca", "IBAN", "Filiale", "Intestatario", "Codice utente", "Telefono", "Sito", "Nota 1",
-                         "Nota 2"}},
-        {"Siti Web", {"Indirizzo", "Utente", "Parola chiave", "Email", "Domanda", "Risposta", "Creato il", "Nota 1",
-                      "Nota 2"}},
-        {"Abbonamenti", {"Servizio", "Numero", "Intestato a", "Scadenza", "Costo \x80", "Rinnovo", "Disdetta",
-                         "Nota 1", "Citt\xe0"}},
+        {"Conti Banca",
+         {"Banca", "IBAN", "Filiale", "Intestatario", "Codice utente", "Telefono", "Sito", "Nota 1", "Nota 2"}},
+        {"Siti Web",
+         {"Indirizzo", "Utente", "Parola chiave", "Email", "Domanda", "Risposta", "Creato il", "Nota 1", "Nota 2"}},
+        {"Abbonamenti",
+         {"Servizio", "Numero", "Intestato a", "Scadenza", "Costo \x80", "Rinnovo", "Disdetta", "Nota 1", "Citt\xe0"}},
     }};
     return classes;
 }
@@ -82,8 +82,8 @@ Fields RecordValues(int classNo, TextMaker& maker, std::unordered_set<std::strin
     for (int i = 1; i < 9; ++i)
         if (!rng.chance(30)) values[i] = maker.text(5, 30);
     if (classNo == 0) {
-        if (!values[3].empty()) values[3] = Digits(rng, 4) + " " + Digits(rng, 4) + " " + Digits(rng, 4) + " " +
-                                            Digits(rng, 4);
+        if (!values[3].empty())
+            values[3] = Digits(rng, 4) + " " + Digits(rng, 4) + " " + Digits(rng, 4) + " " + Digits(rng, 4);
         values[6] = "Pin";
         values[7] = Digits(rng, 5);
         values[8] = std::string(kFreeLabel);
@@ -95,7 +95,9 @@ Fields RecordValues(int classNo, TextMaker& maker, std::unordered_set<std::strin
 class Output {
 public:
     explicit Output(const std::string& path) : fd_(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)) {}
-    ~Output() { if (fd_ >= 0) ::close(fd_); }
+    ~Output() {
+        if (fd_ >= 0) ::close(fd_);
+    }
     bool ok() const { return fd_ >= 0 && ok_; }
     void line(std::string_view text) {
         buffer_.append(text);

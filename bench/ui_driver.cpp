@@ -4,18 +4,21 @@
 // that bounds it.
 //   arcavo_ui_driver [--store=PATH | --records=N] [benchmark flags]
 #include <benchmark/benchmark.h>
-
-#include <QApplication>
-#include <QComboBox>
-#include <QPushButton>
-#include <QLineEdit>
-
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStringListModel>
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -131,12 +134,21 @@ void BM_ChooseClass(benchmark::State& state) {
     state.counters["records"] = static_cast<double>(window.form.Cbox2->count());
 }
 
-// Baseline: one read of the file and a sort of the class's plain names.
+// Baseline: one read of the file and a sort of the class's plain names,
+// which lie end to end in file order, as a read would leave them.
 void BM_ReadAndSortNames(benchmark::State& state) {
-    std::vector<std::string> names;
+    std::string bytes;
+    for (const auto& name : Facts().classZeroNames) bytes += name;
+    std::vector<std::string_view> inFileOrder;
+    std::size_t at = 0;
+    for (const auto& name : Facts().classZeroNames) {
+        inFileOrder.emplace_back(bytes.data() + at, name.size());
+        at += name.size();
+    }
+    std::vector<std::string_view> names;
     for (auto _ : state) {
         state.PauseTiming();
-        names = Facts().classZeroNames;
+        names = inFileOrder;
         state.ResumeTiming();
         if (ReadLineEnds(Bench().store) != Facts().lines) return Problem(state, "line count differs");
         std::sort(names.begin(), names.end());
@@ -190,6 +202,113 @@ void BM_ChooseClass_4_AddItems(benchmark::State& state) {
     }
 }
 
+// ---- A faster fill of Cbox2, proposed ------------------------------------------
+// What listload could do instead, measured here for the owners of the record
+// list: sort the names while they are still bytes, comparing each byte by the
+// rank of its character in the list's order (found once for the 256 byte
+// values), then give the combo box the sorted list as one QStringListModel.
+// `same_order` reads 1 while the order agrees with SortRecordNames.
+
+struct ByteRanks {
+    std::array<unsigned char, 256> folded{};  // rank of the character with its case folded
+    std::array<unsigned char, 256> plain{};   // rank of the character itself
+};
+
+const ByteRanks& Ranks() {
+    static const ByteRanks ranks = [] {
+        std::array<char16_t, 256> folded{};
+        std::array<char16_t, 256> plain{};
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            const QChar c = FromCp1252(std::string_view(&byte, 1)).at(0);
+            folded[b] = c.toCaseFolded().unicode();
+            plain[b] = c.unicode();
+        }
+        auto rank = [](const std::array<char16_t, 256>& values, std::array<unsigned char, 256>& out) {
+            std::vector<char16_t> sorted(values.begin(), values.end());
+            std::sort(sorted.begin(), sorted.end());
+            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+            for (int b = 0; b < 256; ++b)
+                out[b] = static_cast<unsigned char>(std::lower_bound(sorted.begin(), sorted.end(), values[b]) -
+                                                    sorted.begin());
+        };
+        ByteRanks made;
+        rank(folded, made.folded);
+        rank(plain, made.plain);
+        return made;
+    }();
+    return ranks;
+}
+
+bool RankedLess(const std::array<unsigned char, 256>& rank, std::string_view a, std::string_view b, bool& equal) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = rank[static_cast<unsigned char>(a[i])];
+        const unsigned char y = rank[static_cast<unsigned char>(b[i])];
+        if (x != y) return equal = false, x < y;
+    }
+    equal = a.size() == b.size();
+    return a.size() < b.size();
+}
+
+// The list's order on Windows-1252 bytes: letter case aside, then as is.
+bool NameBytesLess(const std::string& a, const std::string& b) {
+    bool equal = false;
+    const bool less = RankedLess(Ranks().folded, a, b, equal);
+    return equal ? RankedLess(Ranks().plain, a, b, equal) : less;
+}
+
+QStringList ToList(const std::vector<std::string>& names) {
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(names.size()));
+    for (const auto& name : names) shown.push_back(FromCp1252(name));
+    return shown;
+}
+
+void BM_Proposal_SortNameBytes(benchmark::State& state) {
+    std::vector<std::string> names;
+    for (auto _ : state) {
+        state.PauseTiming();
+        names.clear();
+        ListRecordNames(Bench().store, 0, names);
+        state.ResumeTiming();
+        std::sort(names.begin(), names.end(), NameBytesLess);
+    }
+    QStringList expected = ShownNames();
+    SortRecordNames(expected);
+    state.counters["same_order"] = ToList(names) == expected ? 1 : 0;
+}
+
+// Gives the window's Cbox2 the names as one model; the combo box deletes the
+// model it had, untimed.
+void FillModel(benchmark::State& state, QComboBox* box, const QStringList& names) {
+    state.PauseTiming();
+    box->clear();
+    box->setModel(new QStringListModel(box));
+    state.ResumeTiming();
+    static_cast<QStringListModel*>(box->model())->setStringList(names);
+}
+
+void BM_Proposal_FillModel(benchmark::State& state) {
+    QStringList names = ShownNames();
+    SortRecordNames(names);
+    Window window(FullFolder());
+    for (auto _ : state) FillModel(state, window.form.Cbox2, names);
+    state.counters["records"] = window.form.Cbox2->count();
+}
+
+// The whole proposed fill: list, sort, convert, one model.
+void BM_Proposal_ChooseClass(benchmark::State& state) {
+    Window window(FullFolder());
+    for (auto _ : state) {
+        std::vector<std::string> names;
+        ListRecordNames(Bench().store, 0, names);
+        std::sort(names.begin(), names.end(), NameBytesLess);
+        FillModel(state, window.form.Cbox2, ToList(names));
+    }
+    state.counters["records"] = window.form.Cbox2->count();
+}
+
 // ---- Choosing the last record ---------------------------------------------
 
 // True when the labels show the fields of `line`, as the record view puts them.
@@ -212,8 +331,8 @@ void BM_LookUpLastRecord(benchmark::State& state) {
     Window window(FullFolder());
     window.Connect();
     Choose(window.form.Cbox1, facts.lastClass);
-    const int index = window.form.Cbox2->findText(FromCp1252(Decifra(facts.lastName)),
-                                                  Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const int index =
+        window.form.Cbox2->findText(FromCp1252(Decifra(facts.lastName)), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (index < 0) return Problem(state, "the last record is not in Cbox2");
     for (auto _ : state) Choose(window.form.Cbox2, index);
     // The look-up fills the labels once it is there; until then this reads 0.
@@ -260,11 +379,33 @@ bool WriteFull(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size) == static_cast<ssize_t>(size);
 }
 
+struct PeakReply {
+    long long wholeRun = -1;  // KiB, the child's peak up to the rewrite, the filling of Cbox2 included
+    long long measured = -1;  // KiB, the peak since then: the idle program's size, or its peak during the rewrite
+};
+
+// Makes the high-water mark start again from the present size, so that what
+// an earlier step reached does not hide the peak of the rewrite.
+bool RestartPeak() {
+    const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool done = ::write(fd, "5", 1) == 1;
+    ::close(fd);
+    return done;
+}
+
+long long PeakKib() {
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 // In the child: the program started on the folder, connected, with the last
 // record chosen and on view; for a rewrite, that record is then deleted
-// through the menu, which rewrites the file. Returns the peak resident size
-// in KiB, or -1 when the program did not get there.
-long long PeakOf(const PeakRequest& request) {
+// through the menu, which rewrites the file. `measured` stays -1 when the
+// program did not get there.
+PeakReply PeakOf(const PeakRequest& request) {
+    PeakReply reply;
     int argc = 1;
     char program[] = "arcavo_ui_driver";
     char* argv[] = {program, nullptr};
@@ -274,41 +415,42 @@ long long PeakOf(const PeakRequest& request) {
     Choose(window.form.Cbox1, request.classNo);
     const QString name = FromCp1252(Decifra(std::string_view(request.name, request.nameSize)));
     const int index = window.form.Cbox2->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index < 0) return -1;
+    if (index < 0) return reply;
     Choose(window.form.Cbox2, index);
+    QCoreApplication::processEvents();
+    reply.wholeRun = PeakKib();
+    if (!RestartPeak()) return reply;
     if (request.rewrite) {
         const std::string path = std::string(request.folder) + "/Custa.dla";
         const auto before = StampOf(path);
         window.dialogs.sayYes = true;
         window.form.DRec->trigger();
         const auto after = StampOf(path);
-        if (!before || !after || after->size >= before->size) return -1;
+        if (!before || !after || after->size >= before->size) return reply;
     }
-    QCoreApplication::processEvents();
-    struct rusage usage {};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    reply.measured = PeakKib();
+    return reply;
 }
 
 void ServePeaks(int in, int out) {
     PeakRequest request;
     while (ReadFull(in, &request, sizeof request)) {
         int result[2];
-        long long kib = -1;
+        PeakReply reply;
         if (::pipe(result) == 0) {
             const pid_t child = ::fork();
             if (child == 0) {
                 ::close(result[0]);
-                kib = PeakOf(request);
-                WriteFull(result[1], &kib, sizeof kib);
+                reply = PeakOf(request);
+                WriteFull(result[1], &reply, sizeof reply);
                 ::_exit(0);
             }
             ::close(result[1]);
-            if (child < 0 || !ReadFull(result[0], &kib, sizeof kib)) kib = -1;
+            if (child < 0 || !ReadFull(result[0], &reply, sizeof reply)) reply = PeakReply{};
             ::close(result[0]);
             if (child > 0) ::waitpid(child, nullptr, 0);
         }
-        if (!WriteFull(out, &kib, sizeof kib)) break;
+        if (!WriteFull(out, &reply, sizeof reply)) break;
     }
 }
 
@@ -337,9 +479,9 @@ void StopPeakHelper() {
     ::waitpid(helperPid, nullptr, 0);
 }
 
-long long MeasurePeak(bool rewrite) {
+PeakReply MeasurePeak(bool rewrite) {
     const std::string folder = Folder("peak");
-    if (!LinkOrCopy(Bench().store, folder + "/Custa.dla")) return -1;
+    if (!LinkOrCopy(Bench().store, folder + "/Custa.dla")) return {};
     PeakRequest request;
     request.rewrite = rewrite;
     request.classNo = Facts().lastClass;
@@ -347,16 +489,17 @@ long long MeasurePeak(bool rewrite) {
     std::snprintf(request.base, sizeof request.base, "%s", BaseFolder().c_str());
     request.nameSize = std::min(Facts().lastName.size(), sizeof request.name);
     std::memcpy(request.name, Facts().lastName.data(), request.nameSize);
-    long long kib = -1;
-    if (!WriteFull(requestFd, &request, sizeof request) || !ReadFull(replyFd, &kib, sizeof kib)) return -1;
-    return kib;
+    PeakReply reply;
+    if (!WriteFull(requestFd, &request, sizeof request) || !ReadFull(replyFd, &reply, sizeof reply)) return {};
+    return reply;
 }
 
 void Peak(benchmark::State& state, bool rewrite) {
-    long long kib = -1;
-    for (auto _ : state) kib = MeasurePeak(rewrite);
-    if (kib < 0) return Problem(state, "the measuring child failed");
-    state.counters["peak_kib"] = static_cast<double>(kib);
+    PeakReply reply;
+    for (auto _ : state) reply = MeasurePeak(rewrite);
+    if (reply.measured < 0) return Problem(state, "the measuring child failed");
+    state.counters["peak_kib"] = static_cast<double>(reply.measured);
+    state.counters["whole_run_kib"] = static_cast<double>(reply.wholeRun);
     state.counters["file_kib"] = static_cast<double>(Facts().bytes) / 1024.0;
 }
 
@@ -373,6 +516,9 @@ BENCHMARK(BM_ChooseClass_1_ListRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_2_FromCp1252)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_3_SortRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_4_AddItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Proposal_SortNameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Proposal_FillModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Proposal_ChooseClass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakRewrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -385,8 +531,7 @@ int main(int argc, char** argv) {
     if (!Setup(argc, argv)) return 1;
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     for (const char* name : {"full", "header", "base", "peak"}) ::mkdir(Folder(name).c_str(), 0700);
-    if (!LinkOrCopy(Bench().store, FullFolder() + "/Custa.dla") ||
-        !MakeHeaderOnlyStore(HeaderFolder() + "/Custa.dla"))
+    if (!LinkOrCopy(Bench().store, FullFolder() + "/Custa.dla") || !MakeHeaderOnlyStore(HeaderFolder() + "/Custa.dla"))
         return 1;
     benchmark::AddCustomContext("store", Bench().store);
     benchmark::AddCustomContext("store_bytes", std::to_string(Facts().bytes));

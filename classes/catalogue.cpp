@@ -43,8 +43,10 @@ void Catalogue::Syncro() {
     auto& templates = f.st.Templates;
     templates.fill({});
     std::copy(BuiltinTemplates().begin(), BuiltinTemplates().end(), templates.begin());
+    // The built-in classes do not come from the file: they are listed even
+    // when it cannot be read, and the login loads the rest once it can.
     arcavo::ClassLines classLines;
-    if (!arcavo::ScanClassLines(f.st.DataPath, classLines).ok()) return;
+    f.st.CatalogueRead = arcavo::ScanClassLines(f.st.DataPath, classLines).ok();
     std::copy(classLines.templates.begin(), classLines.templates.end(), templates.begin() + arcavo::kBuiltinClasses);
 
     for (auto& slot : templates) {
@@ -83,11 +85,29 @@ void Catalogue::Qload() {
 void Catalogue::listload() {
     f.Cbox2->clear();
     std::vector<std::string> names;
-    arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names);
+    const arcavo::Status read = arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names);
+    if (!read.ok()) f.SayReadFailed(read, "L'elenco dei record resta vuoto: scegli di nuovo la classe quando il file "
+                                          "sar\u00e0 di nuovo al suo posto.");
     QStringList shown;
     shown.reserve(static_cast<qsizetype>(names.size()));
     for (const auto& name : names) shown.push_back(FromCp1252(name));
     SortRecordNames(shown);
     f.Cbox2->addItems(shown);
     f.Cbox2->setEditText("");
+}
+
+bool Catalogue::SameClassInFile(const arcavo::ClassLines& classes, int classNo) const {
+    if (classNo < arcavo::kBuiltinClasses) return true;  // built in: no line to move
+    const auto index = static_cast<std::size_t>(classNo - arcavo::kBuiltinClasses);
+    const auto name = ToCp1252(f.Cbox1->itemText(classNo));
+    return classNo < f.Cbox1->count() && index < classes.templates.size() && name &&
+           classes.templates[index] == *name + arcavo::RS + f.st.Templates[classNo];
+}
+
+bool Catalogue::MatchesFile(const arcavo::ClassLines& classes) const {
+    const int userClasses = f.Cbox1->count() - arcavo::kBuiltinClasses;
+    if (userClasses < 0 || classes.templates.size() != static_cast<std::size_t>(userClasses)) return false;
+    for (int classNo = arcavo::kBuiltinClasses; classNo < f.Cbox1->count(); ++classNo)
+        if (!SameClassInFile(classes, classNo)) return false;
+    return true;
 }

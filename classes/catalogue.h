@@ -2,6 +2,9 @@
 #pragma once
 
 class Form1;
+namespace arcavo {
+struct ClassLines;
+}
 
 class Catalogue {
 public:
@@ -11,6 +14,13 @@ public:
     void Cbox1_Click(int index);
     void Qload();
     void listload();
+    // True when the file's class lines are still the user classes the
+    // catalogue shows: another program may have added or removed one since
+    // the load, which would give the same number to another class.
+    bool MatchesFile(const arcavo::ClassLines& classes) const;
+    // True when the file's class line of that number is still the class the
+    // catalogue shows under it; classes added after it change nothing.
+    bool SameClassInFile(const arcavo::ClassLines& classes, int classNo) const;
 
 private:
     Form1& f;

@@ -50,6 +50,15 @@ std::optional<int> PartAt(const Parts& parts, std::size_t index) {
 
 bool Shown(const QWidget* control) { return !control->isHidden(); }
 
+// Records of a class whose class line is missing (damaged, or moved among the
+// records) would become the new class's if it took their number.
+bool RecordsOfClass(std::vector<std::string>::const_iterator from, std::vector<std::string>::const_iterator to,
+                    int classNo) {
+    return std::any_of(from, to, [&](const std::string& line) {
+        return arcavo::IsRecordLine(line) && arcavo::ClassNumber(line) == classNo;
+    });
+}
+
 }  // namespace
 
 QString ClassCreate::BusyReason() const {
@@ -79,6 +88,13 @@ void ClassCreate::Acla_Click() {
     }
     f.Check2->setVisible(true);
     CLoad();
+}
+
+void ClassCreate::SayRecordsWithoutClass(int classNo) {
+    f.Say(QString("Il file dati contiene gi\u00e0 dei record della classe numero %1, la cui riga di classe non "
+                  "\u00e8 al suo posto: la nuova classe li prenderebbe per suoi.\r\n"
+                  "Nessuna classe \u00e8 stata aggiunta.").arg(classNo),
+          kTitle, Icon::Warning);
 }
 
 void ClassCreate::SayTooManyClasses() {
@@ -218,9 +234,9 @@ bool ClassCreate::Save() {
     std::vector<std::string> lines;
     const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, lines, &f.st.ListStamp);
     if (!read.ok()) {
-        // A file that cannot be opened ends the save quietly; a later click tries again.
-        if (read.failure != arcavo::Failure::Open)
-            f.Say("Impossibile leggere il file dati.\r\nNulla è stato scritto: riprova.", "Errore !", Icon::Error);
+        // The creation stays at "SALVA": a later click tries again.
+        f.SayReadFailed(read, "La classe non \u00e8 stata scritta: riprova con \u00abSALVA\u00bb quando il file "
+                              "sar\u00e0 di nuovo al suo posto.");
         return false;
     }
     if (lines.empty()) {
@@ -236,6 +252,11 @@ bool ClassCreate::Save() {
         return true;
     }
     const auto firstRecord = lines.begin() + static_cast<std::ptrdiff_t>(classes.firstRecordLine);
+    const int newClassNo = arcavo::kBuiltinClasses + static_cast<int>(classes.templates.size());
+    if (RecordsOfClass(firstRecord, lines.end(), newClassNo)) {
+        SayRecordsWithoutClass(newClassNo);
+        return true;
+    }
     f.st.List1.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(firstRecord));
     f.st.List2.assign(std::make_move_iterator(firstRecord), std::make_move_iterator(lines.end()));
     f.st.List1.push_back(*newLine);

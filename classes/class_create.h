@@ -41,5 +41,6 @@ private:
     // failed rewrite, which leaves file and catalogue as they were.
     bool Classbuild();
     void SayTooManyClasses();
+    void SayRecordsWithoutClass(int classNo);
     Form1& f;
 };

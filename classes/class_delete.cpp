@@ -27,7 +27,11 @@ void ClassDelete::Dcla_Click() {
         f.Say("Questa classe non può essere cancellata", "", Icon::None);
         return;
     }
-    if (!arcavo::ForEachLine(f.st.DataPath, [](std::string_view) { return false; }).ok()) return;
+    if (const arcavo::Status read = arcavo::ForEachLine(f.st.DataPath, [](std::string_view) { return false; });
+        !read.ok()) {
+        f.SayReadFailed(read, "Nessuna classe \u00e8 stata cancellata.");
+        return;
+    }
     if (f.Say("Se la Classe non è vuota\r\ni suoi records saranno annullati", kTitle, Icon::Warning,
               Buttons::OkCancel, Answer::Cancel) != Answer::Ok)
         return;
@@ -60,7 +64,7 @@ void ClassDelete::DeleteChosenClass() {
     f.st.List2.clear();
     const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, lines, &f.st.ListStamp);
     const arcavo::ClassLines classes = arcavo::ScanClassLines(lines);
-    if (!read.ok() || !FileMatchesCatalogue(classes)) {
+    if (!read.ok() || !f.catalogue.MatchesFile(classes)) {
         lines.clear();
         f.Say(read.ok() ? "Il file dati non contiene più le classi mostrate: forse lo ha cambiato un altro "
                           "programma.\r\nNessuna classe è stata cancellata. Riavvia il programma e riprova."
@@ -83,20 +87,6 @@ void ClassDelete::DeleteChosenClass() {
     f.Cbox2->clear();
     f.st.FieldNames.fill({});
     f.layouts.Rbut_Click();
-}
-
-// The catalogue numbers the classes by their place in the file; if another
-// program changed the class lines since it was loaded, the chosen number
-// could name another class.
-bool ClassDelete::FileMatchesCatalogue(const arcavo::ClassLines& classes) const {
-    const int userClasses = f.Cbox1->count() - arcavo::kBuiltinClasses;
-    if (userClasses <= 0 || classes.templates.size() != static_cast<std::size_t>(userClasses)) return false;
-    for (int u = 0; u < userClasses; ++u) {
-        const int classNo = u + arcavo::kBuiltinClasses;
-        const auto name = ToCp1252(f.Cbox1->itemText(classNo));
-        if (!name || classes.templates[u] != *name + arcavo::RS + f.st.Templates[classNo]) return false;
-    }
-    return true;
 }
 
 // Record lines of the deleted class go, those of the classes above it move

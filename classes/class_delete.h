@@ -22,7 +22,6 @@ private:
     // Loads, edits and rewrites the file; then brings the catalogue in step.
     void DeleteChosenClass();
     // True when the file holds exactly the user classes the catalogue shows.
-    bool FileMatchesCatalogue(const arcavo::ClassLines& classes) const;
     void DropRecordsOfClass(std::size_t firstRecordLine);
     void RemoveFromCatalogue(const arcavo::ClassLines& after);
     Form1& f;

@@ -42,25 +42,28 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The Qt 6 widgets libraries, the X11 platform plug-in that draws the window,
 # and the fonts that stand in for the window's "Arial" and "MS Sans Serif".
-# dpkg-shlibdeps adds the exact versions of the libraries the programs link.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, fonts-liberation")
+# Where dpkg-shlibdeps is at hand it names the libraries the programs link,
+# with their versions; otherwise they are named here.
 find_program(ARCAVO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ARCAVO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, fonts-liberation")
 endif()
 
 set(CPACK_DEBIAN_ARCAVO6_PACKAGE_NAME arcavo6)
 set(CPACK_DEBIAN_ARCAVO5_PACKAGE_NAME arcavo5)
 set(CPACK_COMPONENT_ARCAVO6_DESCRIPTION
-    "Appunti riservati in un archivio cifrato protetto da password (Arcavo6)\n\
-Carte di credito con il PIN, documenti personali, fotografie e altri tipi di\n\
-record definiti dall'utente, in un solo file di testo cifrato, Custa.dla.\n\
-Versione 1.01.")
+    "Carte di credito con il PIN, documenti personali, fotografie e altri tipi\n\
+di record definiti dall'utente, in un solo file di testo cifrato, Custa.dla.\n\
+Arcavo6, versione 1.01.")
 set(CPACK_COMPONENT_ARCAVO5_DESCRIPTION
-    "Appunti riservati in un archivio cifrato protetto da password (Arcavo5)\n\
-La seconda edizione del programma: stesso archivio, stesse funzioni, un'altra\n\
-scritta di versione e altri colori per il campo Free.\n\
+    "Carte di credito con il PIN, documenti personali, fotografie e altri tipi\n\
+di record definiti dall'utente, in un solo file di testo cifrato, Custa.dla.\n\
+Arcavo5, la seconda edizione: stesso archivio e stesse funzioni di Arcavo6,\n\
+un'altra scritta di versione e un altro colore per il campo Free.\n\
 Versione 1.01.")
 
 include(CPack)

@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include <string_view>
+#include <utility>
 
 #include "shell/cp1252.h"
 #include "shell/form1.h"
@@ -96,9 +97,17 @@ bool FieldEdit::TakeRecordLine() {
               kTitle, Icon::Warning);
         return false;
     }
-    f.st.EditData.fill({});
-    const auto fields = arcavo::SplitFields(*line);
-    for (std::size_t k = 0; k < fields.size() && k < f.st.EditData.size(); ++k) f.st.EditData[k] = fields[k];
+    arcavo::Fields fields;
+    const auto pieces = arcavo::SplitFields(*line);
+    for (std::size_t k = 0; k < pieces.size() && k < fields.size(); ++k) fields[k] = pieces[k];
+    // The rebuilt line holds ten fields: a line with more would lose the rest.
+    if (!arcavo::JoinFields(fields).starts_with(*line)) {
+        f.Say("Il record ha pi\u00f9 di dieci campi: modificarlo farebbe perdere quelli in pi\u00f9.\r\n"
+              "Nulla \u00e8 stato modificato.",
+              kTitle, Icon::Warning);
+        return false;
+    }
+    f.st.EditData = std::move(fields);
     f.st.EditLineNo = f.st.RecLineNo;
     f.st.EditLine = std::move(*line);
     return true;

@@ -13,6 +13,7 @@
 #include "shell/form1.h"
 #include "storage/cipher.h"
 #include "storage/datafile.h"
+#include "storage/classlines.h"
 #include "storage/dataformat.h"
 
 namespace {
@@ -160,6 +161,7 @@ void RecordEntry::ShowInGrid(const QString& text) {
 
 void RecordEntry::Save() {
     if (f.st.EntryClassNo < 0) return;  // no entry was started: nothing to file
+    if (!ClassStillInFile()) return;
     const std::string line = arcavo::RecordLine(f.st.EntryClassNo, f.st.NewData);
     const arcavo::Status status = arcavo::AppendLine(f.st.DataPath, line);
     if (!status.ok()) {
@@ -174,6 +176,21 @@ void RecordEntry::Save() {
     f.st.NewData.fill({});
     f.st.StepNo = 0;
     f.st.EntryClassNo = -1;
+}
+
+// A user class is known by its place among the class lines. If another
+// program deleted one below it since the catalogue was loaded, the number
+// would file the record under another class; only the few class lines at
+// the top of the file are read to tell.
+bool RecordEntry::ClassStillInFile() {
+    if (f.st.EntryClassNo < arcavo::kBuiltinClasses) return true;
+    arcavo::ClassLines classes;
+    if (arcavo::ScanClassLines(f.st.DataPath, classes).ok() && f.catalogue.SameClassInFile(classes, f.st.EntryClassNo))
+        return true;
+    f.Say("Le classi del file dati non sono pi\u00f9 quelle mostrate: forse le ha cambiate un altro programma.\r\n"
+          "Il record non \u00e8 stato salvato. Annulla con \"Dato\", riavvia il programma e riprova.",
+          "Nuovo Record", Icon::Warning);
+    return false;
 }
 
 void RecordEntry::SayAppendFailed(const arcavo::Status& status) {

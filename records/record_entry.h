@@ -31,6 +31,7 @@ private:
     std::string ShowOnCard(const QString& text, const std::string& bytes);
     void ShowInGrid(const QString& text);
     void Save();
+    bool ClassStillInFile();
     void SayAppendFailed(const arcavo::Status& status);
     Form1& f;
 };

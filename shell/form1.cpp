@@ -347,6 +347,26 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+namespace {
+// Why a file operation failed, in Italian for the cases a user meets.
+QString FileProblem(int error) {
+    switch (error) {
+    case ENOENT: return "non si trova pi\u00f9 al suo posto";
+    case EISDIR: return "al suo posto c'\u00e8 una cartella";
+    case EACCES:
+    case EPERM: return "manca il permesso";
+    case EROFS: return "il disco \u00e8 di sola lettura";
+    case ENOSPC: return "il disco \u00e8 pieno";
+    default: return QString::fromLocal8Bit(std::strerror(error ? error : EIO));
+    }
+}
+}  // namespace
+
+void Form1::SayReadFailed(const arcavo::Status& status, const QString& consequence) {
+    Say(QString("Il file dati non si pu\u00f2 leggere: %1.\r\n%2").arg(FileProblem(status.error), consequence),
+        "Errore !", Icon::Error);
+}
+
 void Form1::SayWriteFailed(const arcavo::Status& status) {
     QString text;
     switch (status.failure) {
@@ -364,7 +384,7 @@ void Form1::SayWriteFailed(const arcavo::Status& status) {
     default:
         text = QString("Impossibile scrivere il file dati (%1).\r\n"
                        "Il contenuto precedente \u00e8 rimasto intatto.")
-                   .arg(QString::fromLocal8Bit(std::strerror(status.error ? status.error : EIO)));
+                   .arg(FileProblem(status.error));
         break;
     }
     Say(text, "Errore !", Icon::Error);

@@ -54,6 +54,9 @@ public:
                Answer defaultAnswer = Answer::Ok);
     // Tells the user why a write of the data file failed; the file is as it was.
     void SayWriteFailed(const arcavo::Status& status);
+    // Tells the user that the data file could not be read, and what that
+    // leaves undone (`consequence`, a sentence).
+    void SayReadFailed(const arcavo::Status& status, const QString& consequence);
     // Tells the user once per run that an older backup was found and kept.
     void NoteOldBackup(const arcavo::Status& status);
 

@@ -25,6 +25,7 @@ struct FormState {
 
     // Catalogue: plain Windows-1252 bytes.
     std::array<std::string, 10> Templates;
+    bool CatalogueRead = false;  // the last load read the class lines to their end
     int ClassNo = 0;
     std::array<QString, 11> FieldNames;
 

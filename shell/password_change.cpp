@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "shell/cp1252.h"
 #include "shell/form1.h"
@@ -34,6 +36,13 @@ void PasswordChange::Ckey_Click() {
         Answer::Ok)
         return;
     f.st.PathStem = f.st.DataPath.substr(0, f.st.DataPath.size() >= 3 ? f.st.DataPath.size() - 3 : 0);
+    if (FirstLineHoldsMore()) {
+        f.Say("La password non \u00e8 stata cambiata: la prima riga del file dati contiene, oltre alla password, "
+              "altri dati (forse il file \u00e8 stato salvato da un altro programma), che il cambio "
+              "cancellerebbe.\r\nIl file dati \u00e8 rimasto com'era.",
+              "Errore !", Icon::Error);
+        return;
+    }
     const arcavo::Status moved = arcavo::MoveToBackup(f.st.DataPath);
     if (!moved.ok()) {
         SayMoveFailed(moved);
@@ -43,6 +52,15 @@ void PasswordChange::Ckey_Click() {
     f.LogBox->setText("");
     f.st.KeyChange = true;
     f.st.PassMode = false;
+}
+
+// The new header replaces the whole first line, which must hold nothing but
+// the password, RS and the tag; a file that cannot be read is left to the move.
+bool PasswordChange::FirstLineHoldsMore() const {
+    const std::optional<std::string> first = arcavo::ReadFirstLine(f.st.DataPath);
+    if (!first) return false;
+    const auto rs = first->find(arcavo::RS);
+    return rs != std::string::npos && first->size() - rs - 1 > arcavo::kChangeTag.size();
 }
 
 void PasswordChange::SayMoveFailed(const arcavo::Status& status) {

@@ -14,6 +14,7 @@ public:
     void Reheading();
 
 private:
+    bool FirstLineHoldsMore() const;
     void SayMoveFailed(const arcavo::Status& status);
     void SayReheadingFailed(const arcavo::Status& status);
     Form1& f;

@@ -141,6 +141,11 @@ void Session::CheckPassword(const std::string& password) {
     }
     OpenSession();
     f.Ckey->setEnabled(true);
+    // A file that could not be read at start-up showed the built-in classes only.
+    if (!f.st.CatalogueRead) {
+        f.Cbox1->clear();
+        f.catalogue.Syncro();
+    }
 }
 
 void Session::ChangeConfirmation() {

@@ -24,9 +24,7 @@ constexpr std::array<ShiftRow, 2> MakeShiftRows() {
 }
 constexpr std::array<ShiftRow, 2> kShiftRows = MakeShiftRows();
 
-const unsigned char* ShiftsOf(std::size_t length) {
-    return kShiftRows[length % 2].data() + (kRowLength - length);
-}
+const unsigned char* ShiftsOf(std::size_t length) { return kShiftRows[length % 2].data() + (kRowLength - length); }
 
 // Eight bytes at a time, each byte on its own: no carry or borrow crosses
 // from one byte into the next.

@@ -115,6 +115,30 @@ std::string LinkBackup(const std::string& path, bool& keptOldBackup) {
     return {};
 }
 
+// True when the file's last line lacks its line end: a file cut short, or
+// one whose lines end in LF alone, which the reader takes as one line.
+Status LacksLastLineEnd(int fd, off_t size, bool& lacks) {
+    lacks = false;
+    if (size == 0) return {};
+    char tail[2] = {};
+    const off_t from = size >= 2 ? size - 2 : 0;
+    const auto count = static_cast<std::size_t>(size - from);
+    if (Fs().pread(fd, tail, count, from) != static_cast<ssize_t>(count)) return Fail(Failure::Read);
+    const char last = tail[count - 1];
+    lacks = last != '\r' && !(last == '\n' && count == 2 && tail[0] == '\r');
+    return {};
+}
+
+// Renaming asks only the folder's permission: a rewrite would replace a data
+// file that the user made read-only, and the move to the backup's name would
+// carry off a folder standing in its place. Both want a file the user may write.
+Status CheckWritable(const std::string& path) {
+    const int fd = Fs().open(path, O_WRONLY | O_NONBLOCK, 0);
+    if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
+    Fs().close(fd);
+    return {};
+}
+
 // Gives a fresh file the data file's name, which must still be free.
 Status TakeFreeName(const std::string& fresh, const std::string& path) {
     if (Fs().renameNoReplace(fresh, path) != 0) {
@@ -208,12 +232,16 @@ Status CreateDataFile(const std::string& path, const std::vector<std::string>& l
 }
 
 Status AppendLine(const std::string& path, std::string_view line) {
-    const int fd = Fs().open(path, O_WRONLY | O_APPEND, 0);
+    const int fd = Fs().open(path, O_RDWR | O_APPEND, 0);
     if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
     FileCloser closer(fd);
     struct stat st {};
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
-    std::string text(line);
+    // The new line must start a line of its own, not run on from the last one.
+    bool lacksLineEnd = false;
+    if (Status status = LacksLastLineEnd(fd, st.st_size, lacksLineEnd); !status.ok()) return status;
+    std::string text = lacksLineEnd ? "\r\n" : "";
+    text += line;
     text += "\r\n";
     Status status = WriteAll(fd, text.data(), text.size());
     if (status.ok() && Fs().fsync(fd) != 0) status = Fail(Failure::Sync);
@@ -233,6 +261,7 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     const auto before = StampOf(path);
     if (!before) return Fail(Failure::Missing, ENOENT);
     if (expected && *expected != *before) return Fail(Failure::Stale, 0);
+    if (Status status = CheckWritable(path); !status.ok()) return status;
 
     std::string fresh;
     Status status = WriteFreshFile(path, produce, fresh);
@@ -261,6 +290,7 @@ Status Rewrite(const std::string& path, const std::vector<std::string>& lines, c
 }
 
 Status MoveToBackup(const std::string& path) {
+    if (Status status = CheckWritable(path); !status.ok()) return status;
     if (Fs().renameNoReplace(path, BackupPath(path)) == 0) return {};
     if (errno == ENOENT) return Fail(Failure::Missing);
     if (errno == EEXIST) return Fail(Failure::Exists);

@@ -29,6 +29,9 @@ int FileSystem::open(const std::string& path, int flags, mode_t mode) {
 ssize_t FileSystem::read(int fd, void* buffer, std::size_t size) {
     return RetryOnSignal([&] { return ::read(fd, buffer, size); });
 }
+ssize_t FileSystem::pread(int fd, void* buffer, std::size_t size, off_t offset) {
+    return RetryOnSignal([&] { return ::pread(fd, buffer, size, offset); });
+}
 ssize_t FileSystem::write(int fd, const void* buffer, std::size_t size) {
     return RetryOnSignal([&] { return ::write(fd, buffer, size); });
 }

@@ -16,6 +16,7 @@ public:
     virtual ~FileSystem() = default;
     virtual int open(const std::string& path, int flags, mode_t mode);
     virtual ssize_t read(int fd, void* buffer, std::size_t size);
+    virtual ssize_t pread(int fd, void* buffer, std::size_t size, off_t offset);
     virtual ssize_t write(int fd, const void* buffer, std::size_t size);
     virtual int fsync(int fd);
     virtual int close(int fd);

@@ -12,8 +12,11 @@ Status ListRecordNames(const std::string& path, int classNo, std::vector<std::st
     const char classChar = ClassChar(classNo);
     return ForEachLine(path, [&](std::string_view line) {
         if (std::exchange(header, false)) return true;
-        if (!line.empty() && line.front() == classChar && IsRecordLine(line))
-            names.push_back(Decifra(RecordNameField(line)));
+        if (!line.empty() && line.front() == classChar && IsRecordLine(line)) {
+            // Deciphered where it lies: no string is made but the name's own.
+            std::string& name = names.emplace_back(RecordNameField(line));
+            name.resize(DecifraInPlace(name));
+        }
         return true;
     });
 }

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Functions that drive Arcavo's window from outside, under Xvfb with xdotool,
 # as a person would: windows are found by their titles, controls are clicked
 # at their places, text is typed, and every wait is a poll with a time limit.
@@ -10,9 +11,8 @@
 # shell/controls.h does), times the scale factor.
 
 DRIVE_TIMEOUT="${DRIVE_TIMEOUT:-30}"  # seconds to wait for anything
-DRIVE_SCALE="${DRIVE_SCALE:-1}"       # the QT_SCALE_FACTOR the program runs with (a whole number)
+DRIVE_SCALE="${DRIVE_SCALE:-1}"       # the program runs with QT_SCALE_FACTOR set to it (a whole number)
 DRIVE_DESIGN_HEIGHT=4815              # the client area's height in twips
-DRIVE_NARROW_WIDTH=4350               # the window's width after start-up, in twips
 
 px() { echo $(((($1 * 2 + 15) / 30) * DRIVE_SCALE)); }
 
@@ -67,8 +67,8 @@ start_program() {
     mkdir -p "$DRIVE_WORK/runtime"
     chmod 700 "$DRIVE_WORK/runtime"
     (
-        cd "$2"
-        HOME="$3" XDG_RUNTIME_DIR="$DRIVE_WORK/runtime" QT_QPA_PLATFORM=xcb "$1" \
+        cd "$2" || exit 1
+        HOME="$3" XDG_RUNTIME_DIR="$DRIVE_WORK/runtime" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$DRIVE_SCALE" "$1" \
             >>"$DRIVE_WORK/program.log" 2>&1 &
         echo $! >"$DRIVE_WORK/pid.$RUN_NO"
         status=0
@@ -100,10 +100,15 @@ windows_titled() {
 has_window() { [ -n "$(windows_titled "$1")" ]; }
 no_window() { [ -z "$(windows_titled "$1")" ]; }
 
-# Waits for the window titled TITLE and prints its id.
+# Waits for the window titled TITLE and prints its id. The title a window
+# manager shows (_NET_WM_NAME) must be TITLE too, with nothing added.
 wait_window() {
     wait_until "a window titled \"$1\"" has_window "$1"
-    windows_titled "$1" | head -n1
+    local id shown
+    id="$(windows_titled "$1" | head -n1)"
+    shown="$(xdotool getwindowname "$id")"
+    [ "$shown" = "$1" ] || fail "the window \"$1\" shows the title \"$shown\""
+    echo "$id"
 }
 
 # Waits for the program's main window, titled CAPTION, and learns its menu
@@ -129,7 +134,7 @@ ok_box() {
 }
 
 # click_at X Y: a left click at pixel X, Y of the client area.
-click_at() { xdotool mousemove --window "$MAIN" --sync "$1" "$(($2 + MENU_HEIGHT))" click 1; }
+click_at() { xdotool mousemove --window "$MAIN" "$1" "$(($2 + MENU_HEIGHT))" click 1; }
 
 # click_control LEFT TOP WIDTH HEIGHT: clicks the middle of a control placed
 # in twips.
@@ -151,15 +156,34 @@ popup_window() {
 has_popup() { popup_window >/dev/null; }
 no_popup() { ! popup_window >/dev/null; }
 
-# choose_in_combo LEFT TOP WIDTH HEIGHT INDEX COUNT: opens the combo box
-# placed in twips by its arrow and clicks entry INDEX of its COUNT entries.
-choose_in_combo() {
+# open_combo LEFT TOP WIDTH HEIGHT: opens the list of the combo box placed
+# in twips with a click on its arrow; sets LIST to the list's window.
+open_combo() {
     click_at "$(($(px $(($1 + $3))) - 8 * DRIVE_SCALE))" "$(($(px "$2") + $(px "$4") / 2))"
     wait_until "the list of the combo box at $1,$2 to open" has_popup
-    local list height
-    list="$(popup_window)"
-    height="$(xdotool getwindowgeometry --shell "$list" | sed -n 's/^HEIGHT=//p')"
-    xdotool mousemove --window "$list" --sync "$((8 * DRIVE_SCALE))" "$((height * (2 * $5 + 1) / (2 * $6)))" click 1
+    LIST="$(popup_window)"
+}
+
+# choose_in_combo LEFT TOP WIDTH HEIGHT INDEX COUNT: opens the combo box and
+# clicks entry INDEX of the COUNT entries that its list must show.
+choose_in_combo() {
+    open_combo "$1" "$2" "$3" "$4"
+    local height
+    height="$(xdotool getwindowgeometry --shell "$LIST" | sed -n 's/^HEIGHT=//p')"
+    # An entry is a line of text, 10 to 30 pixels high.
+    if [ "$height" -lt $((10 * $6 * DRIVE_SCALE)) ] || [ "$height" -gt $((30 * $6 * DRIVE_SCALE + 8)) ]; then
+        fail "the list of the combo box at $1,$2 is $height pixels high: it does not hold $6 entries"
+    fi
+    xdotool mousemove --window "$LIST" "$((8 * DRIVE_SCALE))" "$((height * (2 * $5 + 1) / (2 * $6)))" click 1
+    wait_until "the list of the combo box at $1,$2 to close" no_popup
+}
+
+# choose_text_in_combo LEFT TOP WIDTH HEIGHT TEXT: opens the combo box, types
+# the start of an entry to go to it, and takes it with Return.
+choose_text_in_combo() {
+    open_combo "$1" "$2" "$3" "$4"
+    xdotool type --delay 40 -- "$5"
+    xdotool key Return
     wait_until "the list of the combo box at $1,$2 to close" no_popup
 }
 

@@ -36,6 +36,7 @@ mkdir "$current" "$home"
 data="$current/Custa.dla"
 caption="Arcavo2002-Vers.0.1 by Kelmor"
 password="Segreto42"
+narrow_width=4350  # the window's width after start-up, in twips
 
 # Places of the controls, in twips: Left Top Width Height.
 LogLabel=(60 4380 975 315)
@@ -67,7 +68,7 @@ start_arcavo() {
     wait_main_window "$caption"
     local width
     width="$(main_window_width)"
-    [ "$width" -eq "$(px "$DRIVE_NARROW_WIDTH")" ] || fail "the window is $width pixels wide, not $(px "$DRIVE_NARROW_WIDTH")"
+    [ "$width" -eq "$(px "$narrow_width")" ] || fail "the window is $width pixels wide, not $(px "$narrow_width")"
 }
 
 login() {

@@ -24,6 +24,9 @@ is_png() { [ "$(od -An -c -j1 -N3 "$1" | tr -d ' ')" = PNG ]; }
 is_elf() { [ "$(od -An -c -j1 -N3 "$1" | tr -d ' ')" = ELF ]; }
 entry_has() { grep -qxF "$2" "$1"; }
 depends_on() { tr ',' '\n' <<<"$1" | sed 's/^ *//; s/ *(.*//; s/ *|.*//' | grep -qx "$2"; }
+is_program() { [ -x "$1" ] && is_elf "$1"; }
+is_icon() { [ -f "$1" ] && is_png "$1" && [ "$(png_size "$1")" = "$2" ]; }
+share_nothing() { [ -z "$(comm -12 "$1" "$2")" ]; }
 only_under_usr() { ! dpkg-deb -c "$1" | awk '{ print $6 }' | grep -v '^\./usr/\|^\./$' | grep -q .; }
 
 if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
@@ -51,7 +54,7 @@ for program in Arcavo6 Arcavo5; do
     check "$package: every file under /usr" only_under_usr "$deb"
 
     binary="$root/usr/bin/$program"
-    check "$package: /usr/bin/$program is an executable ELF file" eval '[ -x "$binary" ] && is_elf "$binary"'
+    check "$package: /usr/bin/$program is an executable ELF file" is_program "$binary"
     check "$package: $program links the Qt 6 widgets library" grep -qa 'libQt6Widgets\.so\.6' "$binary"
     check "$package: holds one program only" [ "$(ls "$root/usr/bin")" = "$program" ]
 
@@ -72,9 +75,8 @@ for program in Arcavo6 Arcavo5; do
     fi
 
     for size in 48 64 128 256; do
-        icon="$root/usr/share/icons/hicolor/${size}x${size}/apps/$package.png"
         check "$package: ${size}x${size} icon is a PNG of that size" \
-            eval '[ -f "$icon" ] && is_png "$icon" && [ "$(png_size "$icon")" = "${size}x${size}" ]'
+            is_icon "$root/usr/share/icons/hicolor/${size}x${size}/apps/$package.png" "${size}x${size}"
     done
     svg="$root/usr/share/icons/hicolor/scalable/apps/$package.svg"
     check "$package: scalable icon is an SVG" grep -q '<svg ' "$svg"
@@ -82,7 +84,7 @@ for program in Arcavo6 Arcavo5; do
 done
 
 if [ -f "$work/arcavo6.files" ] && [ -f "$work/arcavo5.files" ]; then
-    check "the two packages share no file" eval '[ -z "$(comm -12 "$work/arcavo6.files" "$work/arcavo5.files")" ]'
+    check "the two packages share no file" share_nothing "$work/arcavo6.files" "$work/arcavo5.files"
 fi
 
 echo "$((checks - failures)) passed, $failures failed"

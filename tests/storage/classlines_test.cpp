@@ -44,7 +44,8 @@ TEST(ScanClassLines, HeaderThenRecordsHoldsNoClasses) {
 TEST(ScanClassLines, TakesTheClassLinesUpToTheFirstRecordLine) {
     const ClassLines result = ScanClassLines({Header(), ClassLine("Auto", kLabels), ClassLine("Casa", kLabels),
                                               Record(3, "Fiat"), ClassLine("Late", kLabels), Record(4, "Roma")});
-    EXPECT_EQ(result.templates, (std::vector<std::string>{ClassTemplate("Auto", kLabels), ClassTemplate("Casa", kLabels)}));
+    EXPECT_EQ(result.templates,
+              (std::vector<std::string>{ClassTemplate("Auto", kLabels), ClassTemplate("Casa", kLabels)}));
     EXPECT_EQ(result.lineNos, (std::vector<std::size_t>{1, 2}));
     EXPECT_EQ(result.firstRecordLine, 3u);
 }
@@ -76,7 +77,8 @@ TEST(ScanClassLines, PassesOverADamagedLine) {
     const ClassLines result =
         ScanClassLines({Header(), ClassLine("Auto", kLabels), "garbage", Cifra("Nome" + std::string(1, RS) + "Altro"),
                         "", undecipherable, ClassLine("Casa", kLabels), Record(4, "Roma")});
-    EXPECT_EQ(result.templates, (std::vector<std::string>{ClassTemplate("Auto", kLabels), ClassTemplate("Casa", kLabels)}));
+    EXPECT_EQ(result.templates,
+              (std::vector<std::string>{ClassTemplate("Auto", kLabels), ClassTemplate("Casa", kLabels)}));
     EXPECT_EQ(result.lineNos, (std::vector<std::size_t>{1, 6}));
     EXPECT_EQ(result.firstRecordLine, 7u);
 }
@@ -88,9 +90,9 @@ TEST(ScanClassLines, AClassLineStartingWithAClassCharacterIsStillAClassLine) {
 
     const ClassLines result =
         ScanClassLines({Header(), ClassLine("Auto", kLabels), awkward, ClassLine("Casa", kLabels), Record(2, "x")});
-    EXPECT_EQ(result.templates, (std::vector<std::string>{ClassTemplate("Auto", kLabels),
-                                                          ClassTemplate("Alfa", kShortLabels),
-                                                          ClassTemplate("Casa", kLabels)}));
+    EXPECT_EQ(result.templates,
+              (std::vector<std::string>{ClassTemplate("Auto", kLabels), ClassTemplate("Alfa", kShortLabels),
+                                        ClassTemplate("Casa", kLabels)}));
     EXPECT_EQ(result.lineNos, (std::vector<std::size_t>{1, 2, 3}));
     EXPECT_EQ(result.firstRecordLine, 4u);
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -36,44 +37,48 @@ std::vector<std::string> BigLines(char fill, std::size_t count) {
     return lines;
 }
 
+// The folder before the writer runs: the data file's and the backup's bytes, when there.
 struct Scenario {
     const char* name;
-    std::function<void(const TempFolder&)> setup;
+    std::optional<std::string> data;
+    std::optional<std::string> backup;
     std::function<Status(const std::string& dataPath)> run;
+
+    void setUp(const TempFolder& folder) const {
+        if (data) WriteBytes(folder.file("Custa.dla"), *data);
+        if (backup) WriteBytes(folder.file("Custa.Bak"), *backup);
+    }
 };
+
+const std::string kOld = CrLfJoined(kOldLines);
+const std::string kBigOld = CrLfJoined(BigLines('o', 15));
 
 const std::vector<Scenario> kScenarios = {
     {"Rewrite",
-     [](const TempFolder& f) { WriteBytes(f.file("Custa.dla"), CrLfJoined(kOldLines)); },
+     kOld,
+     {},
      [](const std::string& path) {
          const auto stamp = StampOf(path);
          return Rewrite(path, kNewLines, stamp ? &*stamp : nullptr);
      }},
-    {"RewriteBesideOldBackup",
-     [](const TempFolder& f) {
-         WriteBytes(f.file("Custa.dla"), CrLfJoined(kOldLines));
-         WriteBytes(f.file("Custa.Bak"), "older backup\r\n");
-     },
+    {"RewriteBesideOldBackup", kOld, "older backup\r\n",
      [](const std::string& path) { return Rewrite(path, kNewLines); }},
-    {"RewriteBig",
-     [](const TempFolder& f) { WriteBytes(f.file("Custa.dla"), CrLfJoined(BigLines('o', 15))); },
-     [](const std::string& path) { return Rewrite(path, BigLines('n', 25)); }},
+    {"RewriteBig", kBigOld, {}, [](const std::string& path) { return Rewrite(path, BigLines('n', 25)); }},
     {"RewriteRecordLine",
-     [](const TempFolder& f) { WriteBytes(f.file("Custa.dla"), CrLfJoined(BigLines('o', 15))); },
+     kBigOld,
+     {},
      [](const std::string& path) { return RewriteRecordLine(path, 3, BigLines('o', 4)[3], "replacement"); }},
-    {"AppendLine",
-     [](const TempFolder& f) { WriteBytes(f.file("Custa.dla"), CrLfJoined(kOldLines)); },
-     [](const std::string& path) { return AppendLine(path, "appended record"); }},
-    {"CreateDataFile", [](const TempFolder&) {}, [](const std::string& path) { return CreateDataFile(path, kNewLines); }},
-    {"CreateBigDataFile", [](const TempFolder&) {},
-     [](const std::string& path) { return CreateDataFile(path, BigLines('n', 25)); }},
+    {"AppendLine", kOld, {}, [](const std::string& path) { return AppendLine(path, "appended record"); }},
+    {"CreateDataFile", {}, {}, [](const std::string& path) { return CreateDataFile(path, kNewLines); }},
+    {"CreateBigDataFile", {}, {}, [](const std::string& path) { return CreateDataFile(path, BigLines('n', 25)); }},
     {"RestoreWithNewHeader",
-     [](const TempFolder& f) { WriteBytes(f.file("Custa.Bak"), CrLfJoined(BigLines('o', 15))); },
+     {},
+     kBigOld,
      [](const std::string& path) { return RestoreWithNewHeader(path, "new header"); }},
 };
 
-const std::vector<Op> kOps = {Op::Open,   Op::Read,            Op::Write, Op::Fsync, Op::Close,
-                              Op::Rename, Op::RenameNoReplace, Op::Link,  Op::Unlink};
+const std::vector<Op> kOps = {Op::Open, Op::Read,  Op::Write, Op::Fsync, Op::Close, Op::Rename, Op::RenameNoReplace,
+                              Op::Link, Op::Unlink};
 
 std::string Names(const FolderState& state) {
     std::string names;
@@ -102,7 +107,7 @@ class Writer : public ::testing::TestWithParam<Scenario> {};
 // The new content is on disk before it takes the data file's name.
 TEST_P(Writer, FlushesBeforeTakingTheName) {
     TempFolder folder;
-    GetParam().setup(folder);
+    GetParam().setUp(folder);
     FaultyFileSystem counter;
     {
         ScopedFileSystem scoped(counter);
@@ -110,14 +115,15 @@ TEST_P(Writer, FlushesBeforeTakingTheName) {
     }
     const auto& log = counter.log();
     const auto fsync = std::find(log.begin(), log.end(), Op::Fsync);
-    const auto rename = std::find_if(log.begin(), log.end(), [](Op op) { return op == Op::Rename || op == Op::RenameNoReplace; });
+    const auto rename =
+        std::find_if(log.begin(), log.end(), [](Op op) { return op == Op::Rename || op == Op::RenameNoReplace; });
     EXPECT_NE(fsync, log.end());
     EXPECT_LT(fsync - log.begin(), rename - log.begin());
     EXPECT_EQ(std::find(fsync, log.end(), Op::Write), log.end()) << "a write after the flush";
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, Writer, ::testing::ValuesIn(kScenarios),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 class FailingCall : public ::testing::TestWithParam<std::tuple<Scenario, Op>> {};
 
@@ -130,7 +136,7 @@ TEST_P(FailingCall, LeavesTheOldOrTheNewContent) {
     int count = 0;
     {
         TempFolder folder;
-        scenario.setup(folder);
+        scenario.setUp(folder);
         before = StateOf(folder.path());
         FaultyFileSystem counter;
         ScopedFileSystem scoped(counter);
@@ -145,7 +151,7 @@ TEST_P(FailingCall, LeavesTheOldOrTheNewContent) {
             SCOPED_TRACE(std::string(OpName(op)) + " call " + std::to_string(n) + " fails with " +
                          std::to_string(error));
             TempFolder folder;
-            scenario.setup(folder);
+            scenario.setUp(folder);
             FaultyFileSystem faulty(op, n, error);
             Status status;
             {
@@ -166,10 +172,10 @@ TEST_P(FailingCall, LeavesTheOldOrTheNewContent) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, FailingCall, ::testing::Combine(::testing::ValuesIn(kScenarios), ::testing::ValuesIn(kOps)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    OpName(std::get<1>(info.param));
+INSTANTIATE_TEST_SUITE_P(Writers, FailingCall,
+                         ::testing::Combine(::testing::ValuesIn(kScenarios), ::testing::ValuesIn(kOps)),
+                         [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name) + "_" + OpName(std::get<1>(test.param));
                          });
 
 }  // namespace

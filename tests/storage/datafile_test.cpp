@@ -96,7 +96,7 @@ TEST_P(LineReading, FollowsTheLineRulesAcrossShortReads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LineReading, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(DataFileTest, LineEndsAtTheOneMebibyteBufferBoundary) {
     constexpr std::size_t kBuffer = 1 << 20;  // the reader's buffer
@@ -124,10 +124,11 @@ TEST_F(DataFileTest, ForEachLineStopsWhenAsked) {
     WriteBytes(data, CrLfJoined(oldLines));
     std::vector<std::string> seen;
     FileStamp stamp;
-    ASSERT_TRUE(ForEachLine(data, [&](std::string_view line) {
+    const auto firstTwo = [&](std::string_view line) {
         seen.emplace_back(line);
         return seen.size() < 2;
-    }, &stamp).ok());
+    };
+    ASSERT_TRUE(ForEachLine(data, firstTwo, &stamp).ok());
     EXPECT_EQ(seen, (std::vector<std::string>{"header", "class"}));
     EXPECT_EQ(StampOf(data), stamp);
     EXPECT_EQ(ReadFirstLine(data), "header");
@@ -279,7 +280,8 @@ TEST_F(DataFileTest, RestoreWithNewHeaderNeverReplacesADataFile) {
     WriteBytes(data, "data\r\n");
     WriteBytes(backup, "old header\r\nline\r\n");
     EXPECT_EQ(RestoreWithNewHeader(data, "new header").failure, Failure::Exists);
-    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", "data\r\n"}, {"Custa.Bak", "old header\r\nline\r\n"}}));
+    EXPECT_EQ(StateOf(folder.path()),
+              (FolderState{{"Custa.dla", "data\r\n"}, {"Custa.Bak", "old header\r\nline\r\n"}}));
 }
 
 TEST_F(DataFileTest, RestoreWithNewHeaderWithoutBackupCreatesNothing) {

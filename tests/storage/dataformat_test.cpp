@@ -15,7 +15,9 @@ using Labels = std::array<std::string, 9>;
 
 const Labels kLabels = {"Numero", "Scadenza", "Banca", "Titolare", "Telefono", "Sito", "Pin", "Codice", "Note"};
 
-std::size_t CountRs(std::string_view line) { return static_cast<std::size_t>(std::count(line.begin(), line.end(), RS)); }
+std::size_t CountRs(std::string_view line) {
+    return static_cast<std::size_t>(std::count(line.begin(), line.end(), RS));
+}
 
 TEST(HeaderLine, IsEncipheredPasswordSeparatorAndTag) {
     for (const auto tag : {kCreationTag, kChangeTag}) {
@@ -72,12 +74,14 @@ TEST_P(RecordLineOfClass, StartsWithClassCharacterAndHoldsTenSeparators) {
     EXPECT_EQ(JoinFields(rebuilt), line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Classes, RecordLineOfClass,
-    ::testing::Values(RecordCase{0, {"", "", "", "", "", "", "Pin", "", "Free", ""}},
-                      RecordCase{0, {"Visa", "4111", "12/05", "Banca", "Mario", "", "Pin", "1234", "Free", "nota"}},
-                      RecordCase{2, {"Foto mare", "2001", "", "", "", "", "", "", "", "ultima"}},
-                      RecordCase{9, {"Chiave", "a", "bb", "ccc", "dddd", "e", "f", "g", "h", "i"}}));
+const std::vector<RecordCase> kRecords = {
+    {0, {"", "", "", "", "", "", "Pin", "", "Free", ""}},
+    {0, {"Visa", "4111", "12/05", "Banca", "Mario", "", "Pin", "1234", "Free", "nota"}},
+    {2, {"Foto mare", "2001", "", "", "", "", "", "", "", "ultima"}},
+    {9, {"Chiave", "a", "bb", "ccc", "dddd", "e", "f", "g", "h", "i"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Classes, RecordLineOfClass, ::testing::ValuesIn(kRecords));
 
 TEST(RecordLine, EmptyClassZeroRecordIsClassCharacterAndFixedFields) {
     Fields fields;
@@ -112,17 +116,25 @@ TEST_P(SplitFieldsTable, CutsAtEachSeparator) {
 
 const std::string R(1, RS);
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitFieldsTable,
-    ::testing::Values(SplitCase{"FewerThanTen", "Za" + R + "b" + R + "c", {"Za", "b", "c"}},
-                      SplitCase{"FewerEndingInSeparator", "Za" + R + "b" + R, {"Za", "b"}},
-                      SplitCase{"MoreThanTen", "Z0" + R + "1" + R + "2" + R + "3" + R + "4" + R + "5" + R + "6" + R +
-                                                   "7" + R + "8" + R + "9" + R + "10" + R + "11" + R,
-                                {"Z0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
-                      SplitCase{"EmptyFields", "Z" + R + R + "x" + R + R, {"Z", "", "x", ""}},
-                      SplitCase{"NoSeparator", "Zname", {"Zname"}},
-                      SplitCase{"Empty", "", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+std::string Joined(const std::vector<std::string>& parts) {
+    std::string line;
+    for (const auto& part : parts) line += part + R;
+    return line;
+}
+
+const std::vector<SplitCase> kSplits = {
+    {"FewerThanTen", "Za" + R + "b" + R + "c", {"Za", "b", "c"}},
+    {"FewerEndingInSeparator", "Za" + R + "b" + R, {"Za", "b"}},
+    {"MoreThanTen",
+     Joined({"Z0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"}),
+     {"Z0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+    {"EmptyFields", "Z" + R + R + "x" + R + R, {"Z", "", "x", ""}},
+    {"NoSeparator", "Zname", {"Zname"}},
+    {"Empty", "", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitFieldsTable, ::testing::ValuesIn(kSplits),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ClassLine, TemplateIsNameLabelsAndFreeJoinedBySeparator) {
     const std::string text = ClassTemplate("Carte", kLabels);
@@ -184,18 +196,20 @@ class IsRecordLineTable : public ::testing::TestWithParam<LineKindCase> {};
 
 TEST_P(IsRecordLineTable, TellsRecordLinesFromTheRest) { EXPECT_EQ(IsRecordLine(GetParam().line), GetParam().record); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, IsRecordLineTable,
-    ::testing::Values(LineKindCase{"Class0", "Z" + R + R + R + R + R + R + R + R + R + R, true},
-                      LineKindCase{"Class9", "cnome" + R + R + R + R + R + R + R + R + R + R, true},
-                      LineKindCase{"BelowClass0", "Ynome" + R, false},
-                      LineKindCase{"AboveClass9", "dnome" + R, false},
-                      LineKindCase{"NoClosingSeparator", "\\nome" + R + "x", false},
-                      LineKindCase{"ClassCharacterAlone", "\\", false},
-                      LineKindCase{"Empty", "", false},
-                      LineKindCase{"ClassLine", ClassLine("Carte", kLabels), false},
-                      LineKindCase{"Header", HeaderLine("Segreto", kCreationTag), false}),
-    [](const auto& info) { return std::string(info.param.name); });
+const std::vector<LineKindCase> kLineKinds = {
+    {"Class0", "Z" + std::string(10, RS), true},
+    {"Class9", "cnome" + std::string(10, RS), true},
+    {"BelowClass0", "Ynome" + R, false},
+    {"AboveClass9", "dnome" + R, false},
+    {"NoClosingSeparator", "\\nome" + R + "x", false},
+    {"ClassCharacterAlone", "\\", false},
+    {"Empty", "", false},
+    {"ClassLine", ClassLine("Carte", kLabels), false},
+    {"Header", HeaderLine("Segreto", kCreationTag), false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, IsRecordLineTable, ::testing::ValuesIn(kLineKinds),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace arcavo

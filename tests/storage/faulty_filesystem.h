@@ -15,18 +15,9 @@ namespace arcavo::testing {
 enum class Op { Open, Read, Write, Fsync, Close, Rename, RenameNoReplace, Link, Unlink };
 
 inline const char* OpName(Op op) {
-    switch (op) {
-        case Op::Open: return "open";
-        case Op::Read: return "read";
-        case Op::Write: return "write";
-        case Op::Fsync: return "fsync";
-        case Op::Close: return "close";
-        case Op::Rename: return "rename";
-        case Op::RenameNoReplace: return "renameNoReplace";
-        case Op::Link: return "link";
-        case Op::Unlink: return "unlink";
-    }
-    return "?";
+    static constexpr const char* kNames[] = {"open", "read",  "write", "fsync", "close", "rename", "renameNoReplace",
+                                             "link", "unlink"};
+    return kNames[static_cast<int>(op)];
 }
 
 class FaultyFileSystem : public FileSystem {

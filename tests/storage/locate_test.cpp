@@ -103,12 +103,12 @@ TEST_F(FindDataFileTest, FolderListGroupsSecondLevelUnderItsEntry) {
     make(base.path(), "B/Y/");
     make(base.path(), "A/X2/");
     make(base.path(), "A/X1/");
-    make(base.path(), "Notes");        // a plain file without a full stop is listed, not expanded
+    make(base.path(), "Notes");       // a plain file without a full stop is listed, not expanded
     make(base.path(), "readme.txt");  // a full stop: not listed
     const DataFileSearch search = find();
     EXPECT_EQ(search.DataPath, "");
-    EXPECT_EQ(search.folderList, (List{"Documenti", "A", "B", "Documenti", "Notes", "Documenti/Sync/", "A/X1/",
-                                       "A/X2/", "B/Y/", "Documenti/Sync/"}));
+    EXPECT_EQ(search.folderList, (List{"Documenti", "A", "B", "Documenti", "Notes", "Documenti/Sync/", "A/X1/", "A/X2/",
+                                       "B/Y/", "Documenti/Sync/"}));
 }
 
 TEST_F(FindDataFileTest, EntryDocumentiStandsForTheFolderOfThatName) {

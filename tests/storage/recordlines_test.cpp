@@ -83,14 +83,14 @@ struct FindCase {
 // "x" enciphers to the single byte 127, which lines 1 to 4 hold elsewhere.
 const std::vector<std::string> kFindLines = {
     Record(2, "x", "header"),  // line 0 is the header whatever it holds
-    Record(2, "xy"),         // name field starts with the enciphered "x"
-    Record(2, "ax"),         // name field holds byte 127 further on
-    Record(2, "Mare", "x"),  // a later field holds the enciphered "x"
-    Record(3, "x"),          // the same name in another class
-    Record(2, "x", "first"),
-    Record(2, "Mare"),
-    Record(2, "x", "second"),
-    Record(0, "Visa"),
+    Record(2, "xy"),           // name field starts with the enciphered "x"
+    Record(2, "ax"),           // name field holds byte 127 further on
+    Record(2, "Mare", "x"),    // a later field holds the enciphered "x"
+    Record(3, "x"),            // the same name in another class
+    Record(2, "x", "first"),   // the record
+    Record(2, "Mare"),         // a second "Mare"
+    Record(2, "x", "second"),  // a second "x"
+    Record(0, "Visa"),         // the last line
 };
 
 class FindRecordTable : public RecordLinesTest, public ::testing::WithParamInterface<FindCase> {};
@@ -112,16 +112,19 @@ TEST_P(FindRecordTable, FindsTheFirstLineOfTheClassWithThatName) {
     EXPECT_EQ(match.lastLineRead, static_cast<long long>(*GetParam().lineNo));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FindRecordTable,
-                         ::testing::Values(FindCase{"SingleLetterByItsOwnLine", 2, "x", 5},
-                                           FindCase{"OtherClassEarlierSkipped", 3, "x", 4},
-                                           FindCase{"FirstOfTwoSameNamed", 2, "Mare", 3},
-                                           FindCase{"TwoLetterName", 2, "xy", 1},
-                                           FindCase{"LastLine", 0, "Visa", 8},
-                                           FindCase{"NotFound", 2, "Assente", std::nullopt},
-                                           FindCase{"EmptyName", 2, "", std::nullopt},
-                                           FindCase{"NotInThatClass", 1, "Visa", std::nullopt}),
-                         [](const auto& info) { return std::string(info.param.name); });
+const std::vector<FindCase> kFinds = {
+    {"SingleLetterByItsOwnLine", 2, "x", 5},
+    {"OtherClassEarlierSkipped", 3, "x", 4},
+    {"FirstOfTwoSameNamed", 2, "Mare", 3},
+    {"TwoLetterName", 2, "xy", 1},
+    {"LastLine", 0, "Visa", 8},
+    {"NotFound", 2, "Assente", std::nullopt},
+    {"EmptyName", 2, "", std::nullopt},
+    {"NotInThatClass", 1, "Visa", std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FindRecordTable, ::testing::ValuesIn(kFinds),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(RecordLinesTest, FindRecordInAMissingFileFails) {
     RecordMatch match;
@@ -134,14 +137,16 @@ const std::vector<std::string> kLines = {"header", "class", Record(0, "Visa"), R
 TEST_F(RecordLinesTest, RewriteRecordLineReplacesTheLineInItsPlace) {
     write(kLines);
     ASSERT_TRUE(RewriteRecordLine(path, 3, kLines[3], Record(2, "Monti")).ok());
-    EXPECT_EQ(StateOf(folder.path()),
-              (FolderState{{"Custa.dla", CrLfJoined({kLines[0], kLines[1], kLines[2], Record(2, "Monti"), kLines[4]})}}));
+    EXPECT_EQ(
+        StateOf(folder.path()),
+        (FolderState{{"Custa.dla", CrLfJoined({kLines[0], kLines[1], kLines[2], Record(2, "Monti"), kLines[4]})}}));
 }
 
 TEST_F(RecordLinesTest, RewriteRecordLineRemovesTheLine) {
     write(kLines);
     ASSERT_TRUE(RewriteRecordLine(path, 4, kLines[4], std::nullopt).ok());
-    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", CrLfJoined({kLines[0], kLines[1], kLines[2], kLines[3]})}}));
+    EXPECT_EQ(StateOf(folder.path()),
+              (FolderState{{"Custa.dla", CrLfJoined({kLines[0], kLines[1], kLines[2], kLines[3]})}}));
 }
 
 TEST_F(RecordLinesTest, RewriteRecordLineRefusesWhenTheLineIsNoLongerThere) {
@@ -151,7 +156,8 @@ TEST_F(RecordLinesTest, RewriteRecordLineRefusesWhenTheLineIsNoLongerThere) {
         std::size_t lineNo;
         std::string expected;
     };
-    for (const auto& [lineNo, expected] : {Case{3, kLines[2]}, Case{2, Record(0, "Visa", "changed")}, Case{5, kLines[4]}}) {
+    for (const auto& [lineNo, expected] :
+         {Case{3, kLines[2]}, Case{2, Record(0, "Visa", "changed")}, Case{5, kLines[4]}}) {
         for (const auto& replacement : {std::optional<std::string>("new"), std::optional<std::string>()}) {
             EXPECT_EQ(RewriteRecordLine(path, lineNo, expected, replacement).failure, Failure::Stale) << lineNo;
             EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", before}})) << lineNo;

@@ -18,6 +18,9 @@ public:
 
     int open(const std::string& p, int fl, mode_t m) override { return pass() ? FileSystem::open(p, fl, m) : -1; }
     ssize_t read(int fd, void* b, std::size_t n) override { return pass() ? FileSystem::read(fd, b, n) : -1; }
+    ssize_t pread(int fd, void* b, std::size_t n, off_t at) override {
+        return pass() ? FileSystem::pread(fd, b, n, at) : -1;
+    }
     ssize_t write(int fd, const void* b, std::size_t n) override {
         return pass() ? FileSystem::write(fd, b, n) : -1;
     }

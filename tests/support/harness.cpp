@@ -72,10 +72,11 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 Harness::Harness(const BuildVariant& build) : build(build) {}
+Harness::Harness(SameFoldersAs shared, const BuildVariant& build) : build(build), shared_(&shared.first) {}
 Harness::~Harness() = default;
 
-std::string Harness::current() const { return currentDir_.path().toStdString(); }
-std::string Harness::base() const { return baseDir_.path().toStdString() + "/"; }
+std::string Harness::current() const { return shared_ ? shared_->current() : currentDir_.path().toStdString(); }
+std::string Harness::base() const { return shared_ ? shared_->base() : baseDir_.path().toStdString() + "/"; }
 
 void Harness::writeStore(const StoreSpec& spec) { WriteBytes(dataPath(), JoinLines(StoreLines(spec))); }
 

@@ -55,11 +55,21 @@ std::string FileBytes(const std::string& path);  // the whole file, raw
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string JoinLines(const std::vector<std::string>& lines);  // each line + CR LF
 
+class Harness;
+
+// Names the harness whose folders a second window shares.
+struct SameFoldersAs {
+    const Harness& first;
+};
+
 // One running window on temporary folders: `current` is the process's
 // current folder as the window sees it, `base` stands for ~/Documenti/.
 class Harness {
 public:
     explicit Harness(const BuildVariant& build = MainBuild());
+    // A second window on the folders of another harness, as a second copy of
+    // the program started on the same data file would be.
+    explicit Harness(SameFoldersAs shared, const BuildVariant& build = MainBuild());
     ~Harness();
     std::string current() const;  // no closing separator
     std::string base() const;     // with one
@@ -85,6 +95,7 @@ public:
     const BuildVariant& build;
 
 private:
+    const Harness* shared_ = nullptr;  // the harness whose folders are used, if not its own
     QTemporaryDir currentDir_;
     QTemporaryDir baseDir_;
     std::unique_ptr<Form1> form_;

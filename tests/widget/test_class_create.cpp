@@ -312,7 +312,8 @@ void ClassCreateTest::saveWaitsWhileTheFileCannotBeRead() {
     const std::string away = h.dataPath() + ".via";
     std::filesystem::rename(h.dataPath(), away);
     ClickAbut(h);
-    QVERIFY(h.dialogs.shown.empty());
+    QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
+    QVERIFY(h.dialogs.last().text.startsWith("Il file dati non si pu\u00f2 leggere"));
     QCOMPARE(f.Abut->text(), QString("SALVA"));
     QVERIFY(f.Check2->isVisible());
     QVERIFY(!std::filesystem::exists(h.dataPath()));

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Benchmarks against the machine's own limits. Builds in Release into
+# build-bench/, generates two data files (100,000 and 1,000,000 records) once
+# into a temporary folder, runs every benchmark on them, and prints each
+# figure as a ratio to its baseline, measured in the same run on the same
+# file, followed by the machine it ran on.
+#   scripts/bench.sh [repetitions]    (default 3; the median of them counts)
+# The data files stay in $ARCAVO_BENCH_DATA (default $TMPDIR/arcavo-bench-data)
+# and are made again only when the generator has changed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repetitions="${1:-3}"
+build=build-bench
+data="${ARCAVO_BENCH_DATA:-${TMPDIR:-/tmp}/arcavo-bench-data}"
+results="$data/results"
+
+[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" --target arcavo_make_store arcavo_bench_storage arcavo_ui_driver
+
+mkdir -p "$data" "$results"
+for records in 100000 1000000; do
+    store="$data/store-$records.dla"
+    [ "$store" -nt "$build/arcavo_make_store" ] || "$build/arcavo_make_store" "$records" "$store"
+done
+
+export QT_QPA_PLATFORM=offscreen
+load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
+run() {  # program, records, output name, extra flags...
+    local program="$1" records="$2" name="$3"
+    shift 3
+    echo "running $program on $records records..."
+    "$build/$program" --store="$data/store-$records.dla" --benchmark_repetitions="$repetitions" \
+        --benchmark_out="$results/$name-$records.json" --benchmark_out_format=json "$@" \
+        >"$results/$name-$records.txt" 2>&1 || { cat "$results/$name-$records.txt"; exit 1; }
+}
+# The cipher does not depend on the file: it runs once, with the large one.
+run arcavo_bench_storage 100000 storage --benchmark_filter='ReadLineEnds|FindLastRecord|CopyAndSync|Rewrite'
+run arcavo_ui_driver 100000 ui
+run arcavo_bench_storage 1000000 storage
+run arcavo_ui_driver 1000000 ui
+
+python3 - "$results" <<'EOF'
+import json, statistics, sys
+
+folder = sys.argv[1]
+
+def load(name, records):
+    """Median real time (ms) and median counters of each benchmark."""
+    try:
+        with open(f"{folder}/{name}-{records}.json") as f:
+            runs = json.load(f)["benchmarks"]
+    except FileNotFoundError:
+        return {}
+    grouped = {}
+    for run in runs:
+        if run.get("run_type") != "iteration" or run.get("error_occurred"):
+            continue
+        base = run["run_name"].split("/")[0].removeprefix("BM_")
+        grouped.setdefault(base, []).append(run)
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+    medians = {}
+    for base, group in grouped.items():
+        entry = {"ms": statistics.median(r["real_time"] * scale[r["time_unit"]] for r in group)}
+        for key in group[0]:
+            if key in ("labels_filled", "same_order", "records", "peak_kib", "whole_run_kib", "file_kib"):
+                entry[key] = statistics.median(r[key] for r in group)
+        medians[base] = entry
+    return medians
+
+rows = []
+def figure(title, records, data, name, baseline, goal, note=""):
+    if name not in data or baseline not in data:
+        rows.append((title, records, "-", "-", "-", goal, "not run"))
+        return
+    ratio = data[name]["ms"] / data[baseline]["ms"]
+    met = "" if goal == "-" else ("yes" if ratio <= float(goal.strip("≤ ×")) else "NO")
+    rows.append((title, records, f"{data[name]['ms']:.1f} ms", f"{baseline} {data[baseline]['ms']:.1f} ms",
+                 f"{ratio:.2f}×", goal, (met + " " + note).strip()))
+
+for records in (100000, 1000000):
+    s, u = load("storage", records), load("ui", records)
+    n = f"{records:,}"
+    if "Cifra" in s:
+        for name in ("Cifra", "Decifra", "CifraInPlace", "DecifraInPlace"):
+            figure(f"{name}, 64 MB of field-sized texts", "-", s, name, "MemcpyTexts", "≤ 2×")
+        figure("  a string per text, nothing else (bound of the above)", "-", s, "StringPerText", "MemcpyTexts", "-")
+    figure("look-up of the last record, FindRecord", n, s, "FindLastRecord", "ReadLineEnds", "≤ 1.5×")
+    filled = u.get("LookUpLastRecord", {}).get("labels_filled")
+    figure("look-up of the last record, Cbox2 click", n, u, "LookUpLastRecord", "ReadLineEnds", "≤ 1.5×",
+           "" if filled == 1 else "(labels not filled)")
+    held = u.get("ChooseClass", {}).get("records", 0)
+    figure(f"choosing class 0 ({held:,.0f} records), Cbox1 click", n, u, "ChooseClass", "ReadAndSortNames", "≤ 2×")
+    for step, title in (("ChooseClass_1_ListRecordNames", "ListRecordNames"),
+                        ("ChooseClass_2_FromCp1252", "FromCp1252 of every name"),
+                        ("ChooseClass_3_SortRecordNames", "SortRecordNames"),
+                        ("ChooseClass_4_AddItems", "Cbox2 addItems")):
+        figure(f"  step: {title}", n, u, step, "ReadAndSortNames", "-")
+    same = u.get("Proposal_SortNameBytes", {}).get("same_order")
+    for step, title in (("Proposal_SortNameBytes", "sort of the name bytes by rank"),
+                        ("Proposal_FillModel", "one QStringListModel"),
+                        ("Proposal_ChooseClass", "whole proposed fill")):
+        figure(f"  proposed: {title}", n, u, step, "ReadAndSortNames", "-",
+               "" if same == 1 or step == "Proposal_FillModel" else "(order differs)")
+    figure("field modification, RewriteRecordLine", n, s, "RewriteModify", "CopyAndSync", "≤ 1.5×")
+    figure("record deletion, RewriteRecordLine", n, s, "RewriteDelete", "CopyAndSync", "≤ 1.5×")
+    figure("start-up to the window shown", n, u, "StartFull", "StartHeaderOnly", "≤ 1.1×")
+    idle, peak = u.get("PeakIdle"), u.get("PeakRewrite")
+    if idle and peak:
+        above = (peak["peak_kib"] - idle["peak_kib"]) / peak["file_kib"]
+        rows.append(("peak memory, record deletion through the menu", n,
+                     f"{peak['peak_kib'] / 1024:.1f} MiB", f"idle {idle['peak_kib'] / 1024:.1f} MiB",
+                     f"{above:.3f}× file", "≤ 2× file", "yes" if above <= 2 else "NO"))
+        rows.append(("  peak before the deletion (start, class, record)", n,
+                     f"{peak['whole_run_kib'] / 1024:.1f} MiB", "-", "-", "-", ""))
+
+header = ("figure", "records", "measured", "baseline", "ratio", "goal", "met")
+widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
+line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, widths)) + " |"
+print()
+print(line(header))
+print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
+for row in rows:
+    print(line(row))
+EOF
+
+echo
+echo "Machine:"
+echo "  CPU:  $(lscpu | sed -n 's/^Model name: *//p' | head -n 1);" \
+     "$(lscpu | sed -n 's/^CPU(s): *//p' | head -n 1) CPUs, $(nproc) usable by this process"
+awk '/MemTotal/ { printf "  RAM:  %.1f GiB\n", $2 / 1048576 }' /proc/meminfo
+device=$(df --output=source "$data" | tail -n 1)
+echo "  disk: $(df -h --output=fstype,size "$data" | tail -n 1 | xargs) on $device;" \
+     "lsblk: $(lsblk -dno MODEL,SIZE,ROTA "$device" 2>/dev/null | xargs | sed 's/ \([01]\)$/, rotational=\1/')"
+echo "  load: $load_before before the run, $(cut -d ' ' -f 1-3 /proc/loadavg) after (1, 5, 15 minutes)"
+echo "Results (JSON and console output) are in $results"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds both programs and writes their Debian packages, arcavo6 and arcavo5,
+# into build/packages/ ($ARCAVO_BUILD/packages/ for another build folder,
+# which must be configured and built already).
+#   scripts/package.sh
+#   sudo apt-get install ./build/packages/arcavo6_*.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build="${ARCAVO_BUILD:-build}"
+[ -n "${ARCAVO_BUILD:-}" ] || scripts/build.sh
+if [ ! -f "$build/CPackConfig.cmake" ]; then
+    echo "no $build/CPackConfig.cmake: CMakeLists.txt must include(cmake/Packaging.cmake)" >&2
+    exit 1
+fi
+cpack --config "$build/CPackConfig.cmake" -B "$build/packages"
+rm -rf "$build/packages/_CPack_Packages"
+ls -l "$build/packages/"*.deb
