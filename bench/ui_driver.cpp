@@ -4,11 +4,6 @@
 // that bounds it.
 //   arcavo_ui_driver [--store=PATH | --records=N] [benchmark flags]
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +11,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringListModel>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -94,7 +96,7 @@ int ExpectedClasses(const std::string& path) {
     return kBuiltinClasses + static_cast<int>(classLines.templates.size());
 }
 
-// ---- Start-up -------------------------------------------------------------
+// ---- Start-up ------------------------------------------------------------
 
 void StartUp(benchmark::State& state, const std::string& folder) {
     const int classes = ExpectedClasses(folder + "/Custa.dla");
@@ -111,7 +113,7 @@ void StartUp(benchmark::State& state, const std::string& folder) {
 void BM_StartHeaderOnly(benchmark::State& state) { StartUp(state, HeaderFolder()); }
 void BM_StartFull(benchmark::State& state) { StartUp(state, FullFolder()); }
 
-// ---- Choosing class 0 -----------------------------------------------------
+// ---- Choosing class 0 ----------------------------------------------------
 
 bool SortedAndComplete(const QComboBox* list, std::size_t expected) {
     if (static_cast<std::size_t>(list->count()) != expected) return false;
@@ -202,7 +204,7 @@ void BM_ChooseClass_4_AddItems(benchmark::State& state) {
     }
 }
 
-// ---- A faster fill of Cbox2, proposed ------------------------------------------
+// ---- A faster fill of Cbox2, proposed ------------------------------------
 // What listload could do instead, measured here for the owners of the record
 // list: sort the names while they are still bytes, comparing each byte by the
 // rank of its character in the list's order (found once for the 256 byte
@@ -309,7 +311,7 @@ void BM_Proposal_ChooseClass(benchmark::State& state) {
     state.counters["records"] = window.form.Cbox2->count();
 }
 
-// ---- Choosing the last record ---------------------------------------------
+// ---- Choosing the last record --------------------------------------------
 
 // True when the labels show the fields of `line`, as the record view puts them.
 bool LabelsShow(const Form1& form, const std::string& line) {
@@ -345,7 +347,7 @@ void BM_ReadLineEnds(benchmark::State& state) {
         if (ReadLineEnds(Bench().store) != Facts().lines) return Problem(state, "line count differs");
 }
 
-// ---- Peak memory ----------------------------------------------------------
+// ---- Peak memory ---------------------------------------------------------
 // Each measurement runs in a child process and reads its own high-water mark.
 // The children come from a helper forked first thing in main, while the
 // program is still small: a child forked later would start from the
@@ -382,10 +384,11 @@ bool WriteFull(int fd, const void* data, std::size_t size) {
 struct PeakReply {
     long long wholeRun = -1;  // KiB, the child's peak up to the rewrite, the filling of Cbox2 included
     long long measured = -1;  // KiB, the peak since then: the idle program's size, or its peak during the rewrite
+    bool restarted = false;   // false: the system would not restart the mark, `measured` is the whole run's
 };
 
 // Makes the high-water mark start again from the present size, so that what
-// an earlier step reached does not hide the peak of the rewrite.
+// an earlier step reached does not hide the peak of the rewrite. Linux only.
 bool RestartPeak() {
     const int fd = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
     if (fd < 0) return false;
@@ -419,7 +422,7 @@ PeakReply PeakOf(const PeakRequest& request) {
     Choose(window.form.Cbox2, index);
     QCoreApplication::processEvents();
     reply.wholeRun = PeakKib();
-    if (!RestartPeak()) return reply;
+    reply.restarted = RestartPeak();
     if (request.rewrite) {
         const std::string path = std::string(request.folder) + "/Custa.dla";
         const auto before = StampOf(path);
@@ -500,6 +503,7 @@ void Peak(benchmark::State& state, bool rewrite) {
     if (reply.measured < 0) return Problem(state, "the measuring child failed");
     state.counters["peak_kib"] = static_cast<double>(reply.measured);
     state.counters["whole_run_kib"] = static_cast<double>(reply.wholeRun);
+    state.counters["restarted"] = reply.restarted ? 1 : 0;
     state.counters["file_kib"] = static_cast<double>(Facts().bytes) / 1024.0;
 }
 

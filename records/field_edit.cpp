@@ -107,6 +107,14 @@ bool FieldEdit::TakeRecordLine() {
               kTitle, Icon::Warning);
         return false;
     }
+    // A damaged field shows only what deciphers; a new text would replace
+    // bytes the user never saw.
+    if (!arcavo::Decipherable(fields[f.st.FieldNo])) {
+        f.Say("Il campo \u00e8 danneggiato nel file dati e se ne vede solo una parte: modificarlo farebbe "
+              "perdere il resto.\r\nNulla \u00e8 stato modificato.",
+              kTitle, Icon::Warning);
+        return false;
+    }
     f.st.EditData = std::move(fields);
     f.st.EditLineNo = f.st.RecLineNo;
     f.st.EditLine = std::move(*line);

@@ -62,7 +62,8 @@ def load(name, records):
     for base, group in grouped.items():
         entry = {"ms": statistics.median(r["real_time"] * scale[r["time_unit"]] for r in group)}
         for key in group[0]:
-            if key in ("labels_filled", "same_order", "records", "peak_kib", "whole_run_kib", "file_kib"):
+            if key in ("labels_filled", "same_order", "records", "peak_kib", "whole_run_kib", "file_kib",
+                       "restarted"):
                 entry[key] = statistics.median(r[key] for r in group)
         medians[base] = entry
     return medians
@@ -107,7 +108,8 @@ for records in (100000, 1000000):
     idle, peak = u.get("PeakIdle"), u.get("PeakRewrite")
     if idle and peak:
         above = (peak["peak_kib"] - idle["peak_kib"]) / peak["file_kib"]
-        rows.append(("peak memory, record deletion through the menu", n,
+        restarted = "" if peak.get("restarted", 1) == 1 else " (whole run: mark not restartable)"
+        rows.append(("peak memory, record deletion through the menu" + restarted, n,
                      f"{peak['peak_kib'] / 1024:.1f} MiB", f"idle {idle['peak_kib'] / 1024:.1f} MiB",
                      f"{above:.3f}× file", "≤ 2× file", "yes" if above <= 2 else "NO"))
         rows.append(("  peak before the deletion (start, class, record)", n,

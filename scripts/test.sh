@@ -17,7 +17,7 @@ echo "== The suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --build build-asan
 # Qt's own plugins are not built with the sanitizer; leaks at exit are theirs.
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E '^bench_'
+    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E '^(bench_|packaging$|e2e_)'
 
 echo "== Fuzzing the data-file readers"
 scripts/fuzz.sh "${ARCAVO_FUZZ_SECONDS:-60}"

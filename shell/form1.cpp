@@ -88,6 +88,7 @@ Form1::Form1(const BuildVariant& build, Dialogs& dialogs, Platform& platform, Pl
       fieldEdit(*this),
       recordDelete(*this) {
     setObjectName("Form1");
+    setAccessibleDescription("Form1");
     setWindowTitle(build.caption);
     setWindowIcon(ProgramIcon());
     // A fixed single border: no resizing, no minimise or maximise box.
@@ -112,6 +113,8 @@ void Form1::Start() {
 void Form1::BuildMenu() {
     datB = menuBar()->addMenu("Archivio");
     datB->setObjectName("datB");
+    datB->setAccessibleDescription("datB");
+    datB->setAccessibleName("Archivio");
     auto item = [&](const char* name, const char* caption) {
         QAction* action = datB->addAction(caption);
         action->setObjectName(name);
@@ -202,16 +205,18 @@ void Form1::BuildControls() {
     Cbox2 = comboBox("Cbox2", at(2445, 0, 1800, 315), true, true);
     Cbox2->setAccessibleName("Record");
     Cbox1 = comboBox("Cbox1", at(920, 0, 1575, 315), true, false);
-    Cbox1->setAccessibleName("Classe");
+    Cbox1->setAccessibleName("Classi");
     Rbut = button("Rbut", "RESET", at(60, 0, 855, 315), Face::SansSerifBold, true);
 
     Frame1 = new QFrame(client_);
     Frame1->setFrameShape(QFrame::Box);
     Frame1->setFrameShadow(QFrame::Sunken);
     place(Frame1, "Frame1", at(4740, 960, 3720, 2955), true);
+    Frame1->setAccessibleName("Carta di credito");
     stack.push_back(Frame1);
 
     Pic2 = label(Frame1, "Pic2", "", at(2580, 600, 720, 405), Face::SansSerif);
+    Pic2->setAccessibleName("Immagine della carta");
     PaintSystem(Pic2, true);
     frameStack.push_back(Pic2);
     struct CardLabel { int index; const char* caption; QRect twips; Face face; };
@@ -235,6 +240,8 @@ void Form1::BuildControls() {
     }
     Paint(CLabel[9], kWhite, kBlack);
     CLabel[9]->setFrameShape(QFrame::Box);
+    CLabel[9]->setWordWrap(true);
+    CLabel[9]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Paint(CLabel[8], build.freeCardColour, kWhite);
     CLabel[8]->setFrameShape(QFrame::Box);
     Paint(CLabel[6], kRed, kWhite);
@@ -243,6 +250,7 @@ void Form1::BuildControls() {
 
     Shape1 = new RoundedShape(Frame1);
     place(Shape1, "Shape1", at(120, 180, 3495, 2115), true);
+    Shape1->setAccessibleName("Sfondo della carta");
     frameStack.push_back(Shape1);
 
     Combo1 = comboBox("Combo1", at(480, 3900, 3435, 315), false, false);
@@ -257,7 +265,9 @@ void Form1::BuildControls() {
         return control;
     };
     Image2 = imageBox("Image2", at(4620, 660, 2450, 3280));
+    Image2->setAccessibleName("Foto verticale");
     Image1 = imageBox("Image1", at(4680, 1140, 3720, 2475));
+    Image1->setAccessibleName("Foto orizzontale");
 
     for (int i = 0; i < 10; ++i) {
         const QByteArray name = "ALabel(" + QByteArray::number(i) + ")";
@@ -265,6 +275,9 @@ void Form1::BuildControls() {
         ALabel[i] = label(client_, name.constData(), "", twips, Face::Window);
         PaintSystem(ALabel[i], true);
         ALabel[i]->setFrameShape(QFrame::Box);
+        // An enlarged row shows the rest of a long value on further lines.
+        ALabel[i]->setWordWrap(true);
+        ALabel[i]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         stack.push_back(ALabel[i]);
     }
     // The rows' field labels stack below the prompt; the order among the
@@ -285,7 +298,6 @@ void Form1::BuildControls() {
     LogLabel->setVisible(true);
     Paint(LogLabel, kWhite, palette().color(QPalette::ButtonText));
     LogLabel->setFrameShape(QFrame::Box);
-    LogLabel->setAccessibleName("Stato");
     stack.push_back(LogLabel);
     for (int i : {1, 2, 3, 4, 5, 6, 7, 0}) {
         const QByteArray name = "BLabel(" + QByteArray::number(i) + ")";
@@ -299,10 +311,6 @@ void Form1::BuildControls() {
 
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) (*it)->raise();
     for (auto it = frameStack.rbegin(); it != frameStack.rend(); ++it) (*it)->raise();
-    for (QWidget* control : stack) {
-        if (auto* text = qobject_cast<::QLabel*>(control); text && control != Image1 && control != Image2)
-            control->setAccessibleName(text->text().trimmed().isEmpty() ? control->accessibleName() : text->text());
-    }
     client_->setFixedSize(Px(kDesignWidth), Px(kDesignHeight));
 }
 

@@ -10,7 +10,6 @@ int main(int argc, char* argv[]) {
     const BuildVariant& build = ThisBuild();
     QApplication::setApplicationName(build.programName);
     QApplication::setApplicationVersion(ARCAVO_VERSION);
-    QApplication::setApplicationDisplayName(build.programName);
     QApplication::setDesktopFileName(build.programName);
     // The window's design fonts, drawn by their metric-compatible stand-ins.
     QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");

@@ -71,7 +71,7 @@ HeaderRead ReadStoredPassword(const std::string& path) {
 // user can act on.
 QString CreationProblem(const arcavo::Status& status) {
     if (status.failure == arcavo::Failure::Exists)
-        return "c'\u00e8 gi\u00e0 un file dati, che non \u00e8 stato toccato";
+        return "c'\u00e8 gi\u00e0 un file o una cartella con quel nome, che non \u00e8 stato toccato";
     switch (status.error) {
     case ENOENT: return "la cartella non esiste";
     case ENOTDIR: return "il nome scelto non \u00e8 una cartella";

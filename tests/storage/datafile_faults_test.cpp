@@ -178,5 +178,22 @@ INSTANTIATE_TEST_SUITE_P(Writers, FailingCall,
                              return std::string(std::get<0>(test.param).name) + "_" + OpName(std::get<1>(test.param));
                          });
 
+// Once the appended line is flushed a failing close cannot undo it; calling
+// the append a failure would make the user save the record again.
+TEST(AppendLineClose, FailingCloseAfterTheFlushStillCountsAsSaved) {
+    TempFolder folder;
+    const std::string path = folder.path() + "/Custa.dla";
+    WriteBytes(path, "header\r\n");
+    FaultyFileSystem faulty(Op::Close, 1, EIO);
+    Status status;
+    {
+        ScopedFileSystem scoped(faulty);
+        status = AppendLine(path, "record");
+    }
+    EXPECT_TRUE(faulty.fired());
+    EXPECT_TRUE(status.ok());
+    EXPECT_EQ(testing::ReadBytes(path), "header\r\nrecord\r\n");
+}
+
 }  // namespace
 }  // namespace arcavo

@@ -237,8 +237,9 @@ std::vector<Change> Changes() {
                        bytes(Kind::EveryByteButCrRsInRecord,
                              ReplaceLine(OddRecord(kOddFreeText),
                                          WithField(1, DocumentFields(kOddName, kOddFreeText), 2, "Altrove")))});
-    changes.push_back({"every byte in a free text, saved as shown", Kind::EveryByteButCrRsInRecord,
-                       Modify("Doc.Personali", kOddName, 9, std::nullopt), BytesOf(Kind::EveryByteButCrRsInRecord)});
+    // Only part of such a field can be shown, so a new text would lose the rest.
+    changes.push_back({"every byte in a free text, its modification refused", Kind::EveryByteButCrRsInRecord,
+                       Modify("Doc.Personali", kOddName, 9, std::nullopt), std::nullopt});
 
     changes.push_back({"every byte in a record line, another record modified", Kind::EveryByteInRecordLine,
                        modifyPatente, bytes(Kind::EveryByteInRecordLine, ReplaceLine(LineOf(kPatenteLine), patente3))});

@@ -306,7 +306,7 @@ void SessionTest::folderThatCannotHoldTheDataFileKeepsTheFirstRunGoing_data() {
     QTest::addColumn<QString>("reason");
     QTest::newRow("entry is a plain file") << "Nota" << "non \u00e8 una cartella";
     QTest::newRow("folder gone") << "Banca" << "non esiste";
-    QTest::newRow("data file already there") << "Casa" << "gi\u00e0 un file dati";
+    QTest::newRow("data file already there") << "Casa" << "gi\u00e0 un file o una cartella";
 }
 
 void SessionTest::folderThatCannotHoldTheDataFileKeepsTheFirstRunGoing() {
