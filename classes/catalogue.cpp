@@ -62,7 +62,6 @@ void Catalogue::Syncro() {
 void Catalogue::Cbox1_Click(int index) {
     f.st.ClassNo = index;
     f.layouts.Rbut_Click();
-    f.Cbox2->clear();
     Qload();
     listload();
 }

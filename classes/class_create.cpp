@@ -71,7 +71,7 @@ QString ClassCreate::BusyReason() const {
 }
 
 void ClassCreate::Acla_Click() {
-    if (f.LogLabel->text() != "Connesso") return;
+    if (!f.session.Connected()) return;
     if (Shown(f.Check1)) return;
     if (const QString reason = BusyReason(); !reason.isEmpty()) {
         f.Say(reason, kTitle, Icon::Warning);

@@ -17,7 +17,7 @@ const QString kTitle = "Cancella Classe";
 }  // namespace
 
 void ClassDelete::Dcla_Click() {
-    if (f.LogLabel->text() != "Connesso") return;
+    if (!f.session.Connected()) return;
     if (f.Cbox1->currentText().isEmpty()) return;
     if (const QString reason = Refusal(); !reason.isEmpty()) {
         f.Say(reason, kTitle, Icon::Warning);
@@ -27,6 +27,8 @@ void ClassDelete::Dcla_Click() {
         f.Say("Questa classe non può essere cancellata", "", Icon::None);
         return;
     }
+    // Opening the file before the confirmation spares the user a question whose
+    // Ok could only end in a read failure; the first line is enough to know.
     if (const arcavo::Status read = arcavo::ForEachLine(f.st.DataPath, [](std::string_view) { return false; });
         !read.ok()) {
         f.SayReadFailed(read, "Nessuna classe \u00e8 stata cancellata.");

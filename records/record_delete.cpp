@@ -13,7 +13,7 @@ const QString kTitle = "Cancella";
 }  // namespace
 
 void RecordDelete::DRec_Click() {
-    if (f.LogLabel->text() != "Connesso") return;
+    if (!f.session.Connected()) return;
     if (!RecordShown()) {
         f.Say("Nessun record in vista:\r\nscegli prima il record da cancellare.", kTitle, Icon::Information);
         return;

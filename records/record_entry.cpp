@@ -39,7 +39,7 @@ bool Shown(const QWidget* control) { return !control->isHidden(); }
 }  // namespace
 
 void RecordEntry::Arec_Click() {
-    if (f.LogLabel->text() != "Connesso") return;
+    if (!f.session.Connected()) return;
     if (Shown(f.Check2)) return;
     if (!f.Cbox2->currentText().isEmpty()) return;
     if (!f.Cbox1->currentText().isEmpty()) {

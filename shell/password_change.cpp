@@ -97,7 +97,7 @@ void PasswordChange::Reheading() {
         SayReheadingFailed(status);
         return;
     }
-    f.LogLabel->setText("Connesso");
+    f.LogLabel->setText(Session::kConnected);
     f.st.KeyChange = false;
     f.st.PassMode = true;
     f.st.FirstPass.clear();
@@ -117,7 +117,5 @@ void PasswordChange::SayReheadingFailed(const arcavo::Status& status) {
               "\r\nNulla \u00e8 stato scritto; il contenuto dell'archivio resta nel backup.\r\n"
               "Il cambio resta in attesa della conferma della nuova password.",
           "Errore !", Icon::Error);
-    f.LogLabel->setText("");
-    f.LogBox->setText("");
-    f.st.PassText.clear();
+    f.session.ClearAttempt();
 }

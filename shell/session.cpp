@@ -17,7 +17,6 @@
 
 namespace {
 
-const QString kConnected = QStringLiteral("Connesso");
 
 QString Shown(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
@@ -84,6 +83,8 @@ QString CreationProblem(const arcavo::Status& status) {
 }
 
 }  // namespace
+
+const QString Session::kConnected = QStringLiteral("Connesso");
 
 void Session::LogLabel_Click() {
     if (Connected()) return;

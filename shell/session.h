@@ -1,6 +1,8 @@
 // Login and session: typing the password, checking it, the first run, locking.
 #pragma once
 
+#include <QString>
+
 #include <optional>
 #include <string>
 
@@ -15,6 +17,11 @@ public:
     void NewPass();
     void LockBut_Click();
     bool Connected() const;
+    // Empties the caption, the box and PassText without counting an attempt.
+    void ClearAttempt();
+
+    // The caption of LogLabel that marks a connected session.
+    static const QString kConnected;
 
 private:
     // The Windows-1252 bytes of the typed password, or nothing after telling
@@ -28,8 +35,6 @@ private:
     std::string ChosenDataPath() const;
     void OpenSession();
     void WrongPassword(const char* secondLine);
-    // Empties the caption, the box and PassText without counting an attempt.
-    void ClearAttempt();
     // A first run that has not yet created the data file.
     bool FirstRun() const;
     Form1& f;

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "storage/dataformat.h"
 #include "storage/filesystem.h"
@@ -61,6 +62,22 @@ inline std::array<QString, 9> LabelsOf(const QString& name) {
 }
 
 inline StoreSpec::UserClass UserClass(const QString& name) { return {name, LabelsOf(name)}; }
+
+// The store as a deletion of user class `classNo` leaves it: the class and its
+// records gone, the classes above it one number down.
+inline StoreSpec WithoutClass(StoreSpec spec, int classNo) {
+    spec.classes.erase(spec.classes.begin() + (classNo - arcavo::kBuiltinClasses));
+    std::erase_if(spec.records, [&](const StoreSpec::Record& r) { return r.classNo == classNo; });
+    for (auto& record : spec.records)
+        if (record.classNo > classNo) --record.classNo;
+    return spec;
+}
+
+// A store's lines with a damaged line right after the header, among the class lines.
+inline std::vector<std::string> WithDamagedLineAfterHeader(std::vector<std::string> lines) {
+    lines.insert(lines.begin() + 1, "danneggiata");
+    return lines;
+}
 
 // The labels part of a template, as the catalogue keeps it.
 inline std::string LabelsPart(const std::array<QString, 9>& labels) {

@@ -13,14 +13,13 @@
 
 #include "tests/support/class_steps.h"
 #include "tests/support/harness.h"
+#include "tests/support/start_steps.h"
 
 namespace entry_steps {
 
 // Writes the store, starts the window, connects and chooses the class.
 inline Form1& StartInClass(Harness& h, const StoreSpec& spec, const QString& className) {
-    h.writeStore(spec);
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = start_steps::StartConnected(h, spec);
     h.chooseClass(className);
     return f;
 }

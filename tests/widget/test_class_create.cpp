@@ -14,8 +14,11 @@
 #include "tests/storage/faulty_filesystem.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/harness.h"
+#include "tests/support/start_steps.h"
 
 using namespace class_steps;
+using start_steps::StartConnected;
+using start_steps::StartConnectedOnLines;
 using arcavo::testing::FaultyFileSystem;
 using arcavo::testing::Op;
 
@@ -33,13 +36,6 @@ StoreSpec MixedStore() {
     spec.records = {{1, {"Patente", "AB123"}}, {3, {"Fiat", "targa"}}, {0, {"Visa", "Banca"}},
                     {4, {"Mutuo"}},            {2, {"Mare"}},           {3, {"Opel"}}};
     return spec;
-}
-
-Form1& StartConnected(Harness& h, const StoreSpec& spec) {
-    h.writeStore(spec);
-    Form1& f = h.start();
-    h.login("segreto");
-    return f;
 }
 
 // Opens a creation and takes it `steps` texts far: -1 stops before "NUOVO".
@@ -423,20 +419,14 @@ void ClassCreateTest::olderBackupIsKeptAndMentioned() {
 // lines: the new class still goes after the last class line, so that the
 // records of the class before it keep their class.
 void ClassCreateTest::damagedLineAmongTheClassLinesKeepsItsPlace() {
-    std::vector<std::string> lines = StoreLines(MixedStore());
-    lines.insert(lines.begin() + 1, "danneggiata");
     Harness h;
-    WriteBytes(h.dataPath(), JoinLines(lines));
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = StartConnectedOnLines(h, WithDamagedLineAfterHeader(StoreLines(MixedStore())));
     QCOMPARE(f.Cbox1->count(), 5);
     CreateClass(h, "Nuova", LabelsOf("Nuova"));
 
     StoreSpec withNew = MixedStore();
     withNew.classes.push_back(UserClass("Nuova"));
-    std::vector<std::string> expected = StoreLines(withNew);
-    expected.insert(expected.begin() + 1, "danneggiata");
-    QCOMPARE(FileBytes(h.dataPath()), JoinLines(expected));
+    QCOMPARE(FileBytes(h.dataPath()), JoinLines(WithDamagedLineAfterHeader(StoreLines(withNew))));
     h.chooseClass("Casa");
     QCOMPARE(Entries(f.Cbox2), QStringList({"Mutuo"}));
 }

@@ -7,15 +7,17 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "storage/filesystem.h"
 #include "tests/storage/faulty_filesystem.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/harness.h"
+#include "tests/support/start_steps.h"
 
 using namespace class_steps;
+using start_steps::StartConnected;
+using start_steps::StartConnectedOnLines;
 
 namespace {
 
@@ -29,22 +31,6 @@ StoreSpec ThreeClasses() {
                     Record(1, "Patente"), Record(4, "Deposito"), Record(5, "Affitto"), Record(3, "Opel"),
                     Record(2, "Mare")};
     return spec;
-}
-
-// The store as it should be once user class `classNo` is gone.
-StoreSpec Without(StoreSpec spec, int classNo) {
-    spec.classes.erase(spec.classes.begin() + (classNo - 3));
-    std::erase_if(spec.records, [&](const StoreSpec::Record& r) { return r.classNo == classNo; });
-    for (auto& record : spec.records)
-        if (record.classNo > classNo) --record.classNo;
-    return spec;
-}
-
-Form1& StartConnected(Harness& h, const StoreSpec& spec) {
-    h.writeStore(spec);
-    Form1& f = h.start();
-    h.login("segreto");
-    return f;
 }
 
 // Chooses the class and asks to delete it; `answer` goes to the confirmation.
@@ -93,7 +79,7 @@ void ClassDeleteTest::deletingAMiddleClassMovesTheOnesAboveDown() {
     QCOMPARE(box.buttons, Buttons::OkCancel);
     QCOMPARE(box.defaultAnswer, Answer::Cancel);
 
-    QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(Without(ThreeClasses(), 4))));
+    QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(WithoutClass(ThreeClasses(), 4))));
     QVERIFY(!std::filesystem::exists(h.current() + "/Custa.Bak"));
     QCOMPARE(Entries(f.Cbox1), QStringList({"Carte Credito", "Doc.Personali", "Fotografie", "Auto", "Casa"}));
     QCOMPARE(f.Cbox1->currentText(), QString());
@@ -118,7 +104,7 @@ void ClassDeleteTest::deletingTheLastUserClassChangesNoOtherLine() {
     Harness h;
     Form1& f = StartConnected(h, ThreeClasses());
     DeleteClass(h, "Casa");
-    QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(Without(ThreeClasses(), 5))));
+    QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(WithoutClass(ThreeClasses(), 5))));
     QCOMPARE(f.Cbox1->count(), 5);
     QVERIFY(f.st.Templates[5].empty());
 }
@@ -300,7 +286,7 @@ void ClassDeleteTest::changeByAnotherProgramIsNotOverwritten() {
 void ClassDeleteTest::fileWithOtherClassesIsNotTouched() {
     Harness h;
     Form1& f = StartConnected(h, ThreeClasses());
-    const std::string changed = JoinLines(StoreLines(Without(ThreeClasses(), 3)));
+    const std::string changed = JoinLines(StoreLines(WithoutClass(ThreeClasses(), 3)));
     WriteBytes(h.dataPath(), changed);
     DeleteClass(h, "Banca");
     QCOMPARE(h.dialogs.last().icon, Icon::Error);
@@ -322,16 +308,11 @@ void ClassDeleteTest::olderBackupIsKeptAndMentioned() {
 // The class line to remove is found by its place among the class lines,
 // not by counting lines from the header.
 void ClassDeleteTest::damagedLineAmongTheClassLinesStays() {
-    std::vector<std::string> lines = StoreLines(ThreeClasses());
-    lines.insert(lines.begin() + 1, "danneggiata");
     Harness h;
-    WriteBytes(h.dataPath(), JoinLines(lines));
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = StartConnectedOnLines(h, WithDamagedLineAfterHeader(StoreLines(ThreeClasses())));
     DeleteClass(h, "Auto");
 
-    std::vector<std::string> expected = StoreLines(Without(ThreeClasses(), 3));
-    expected.insert(expected.begin() + 1, "danneggiata");
+    const auto expected = WithDamagedLineAfterHeader(StoreLines(WithoutClass(ThreeClasses(), 3)));
     QCOMPARE(FileBytes(h.dataPath()), JoinLines(expected));
     QCOMPARE(Entries(f.Cbox1).mid(3), QStringList({"Banca", "Casa"}));
 }

@@ -13,8 +13,10 @@
 #include "storage/dataformat.h"
 #include "storage/filesystem.h"
 #include "tests/support/harness.h"
+#include "tests/support/start_steps.h"
 
 namespace fs = std::filesystem;
+using start_steps::StartConnected;
 
 namespace {
 
@@ -25,6 +27,9 @@ StoreSpec Store() {
     store.records.push_back({3, {"Conto casa", "Banca Due", "0042", "IT60X", "", "", "", "", "", ""}});
     return store;
 }
+
+// The store as the data file holds it before any change.
+std::string StoreBytes() { return JoinLines(StoreLines(Store())); }
 
 // The store's lines with another password in the header.
 std::string Reheaded(const StoreSpec& store, const QString& password, std::string_view tag) {
@@ -77,9 +82,7 @@ private slots:
 
 void PasswordChangeTest::changeAsksFirstAndMovesTheFileAside() {
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = StartConnected(h, Store());
     const std::string before = FileBytes(h.dataPath());
     StartChange(h, Answer::Ok);
     const Message& box = h.dialogs.last();
@@ -100,9 +103,7 @@ void PasswordChangeTest::changeAsksFirstAndMovesTheFileAside() {
 
 void PasswordChangeTest::completedChangeRewritesOnlyTheHeader() {
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = StartConnected(h, Store());
     StartChange(h, Answer::Ok);
     h.login("nuova");
     QCOMPARE(h.dialogs.last().text, QString("Ripeti Password"));
@@ -127,9 +128,7 @@ void PasswordChangeTest::completedChangeRewritesOnlyTheHeader() {
 
 void PasswordChangeTest::wrongConfirmationKeepsTheFirstEntry() {
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = StartConnected(h, Store());
     StartChange(h, Answer::Ok);
     h.login("nuova");
     h.login("nuovo");
@@ -145,11 +144,9 @@ void PasswordChangeTest::wrongConfirmationKeepsTheFirstEntry() {
 
 void PasswordChangeTest::cancelChangesNothing() {
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = StartConnected(h, Store());
     StartChange(h, Answer::Cancel);
-    QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(Store())));
+    QCOMPARE(FileBytes(h.dataPath()), StoreBytes());
     QVERIFY(!fs::exists(BackupOf(h.dataPath())));
     QCOMPARE(f.LogLabel->text(), QString("Connesso"));
     QVERIFY(!f.st.KeyChange);
@@ -158,22 +155,18 @@ void PasswordChangeTest::cancelChangesNothing() {
 
 void PasswordChangeTest::changeIsIgnoredUnlessConnected() {
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = StartConnected(h, Store());
     QTest::mouseClick(f.LockBut, Qt::LeftButton);
     QVERIFY(f.Ckey->isEnabled());
     StartChange(h, Answer::Ok);
     QVERIFY(h.dialogs.shown.empty());
-    QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(Store())));
+    QCOMPARE(FileBytes(h.dataPath()), StoreBytes());
     QVERIFY(!f.st.KeyChange);
 }
 
 void PasswordChangeTest::secondChangeInTheSameRunWorksLikeTheFirst() {
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = StartConnected(h, Store());
     ChangePassword(h, "nuova");
     StartChange(h, Answer::Ok);
     h.login("terza");
@@ -189,7 +182,7 @@ void PasswordChangeTest::dataFileInASecondLevelFolder() {
     Harness h;
     fs::create_directories(h.base() + "A/B");
     const std::string dataPath = h.base() + "A/B//Custa.dla";
-    WriteBytes(dataPath, JoinLines(StoreLines(Store())));
+    WriteBytes(dataPath, StoreBytes());
     Form1& f = h.start();
     QCOMPARE(f.st.DataPath, dataPath);
     h.login("segreto");
@@ -211,9 +204,7 @@ void PasswordChangeTest::failedMoveLeavesTheSessionConnected() {
     QFETCH(bool, backupThere);
     QFETCH(QString, reason);
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = StartConnected(h, Store());
     const std::string oldBackup = "un backup di prima\r\n";
     if (backupThere) WriteBytes(BackupOf(h.dataPath()), oldBackup);
     RefusedRenames refused;
@@ -224,7 +215,7 @@ void PasswordChangeTest::failedMoveLeavesTheSessionConnected() {
     QCOMPARE(h.dialogs.last().title, QString("Errore !"));
     QCOMPARE(h.dialogs.last().icon, Icon::Error);
     QVERIFY2(h.dialogs.last().text.contains(reason), qPrintable(h.dialogs.last().text));
-    QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(Store())));
+    QCOMPARE(FileBytes(h.dataPath()), StoreBytes());
     QCOMPARE(fs::exists(BackupOf(h.dataPath())), backupThere);
     if (backupThere) QCOMPARE(FileBytes(BackupOf(h.dataPath())), oldBackup);
     QVERIFY(f.session.Connected());
@@ -234,9 +225,7 @@ void PasswordChangeTest::failedMoveLeavesTheSessionConnected() {
 
 void PasswordChangeTest::unreadableBackupAtConfirmationWritesNothingAndKeepsWaiting() {
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = StartConnected(h, Store());
     StartChange(h, Answer::Ok);
     h.login("nuova");
     const std::string backup = BackupOf(h.dataPath());
@@ -262,7 +251,7 @@ void PasswordChangeTest::unreadableBackupAtConfirmationWritesNothingAndKeepsWait
 
 void PasswordChangeTest::startUpGivesBackALoneBackup() {
     Harness h;
-    const std::string content = JoinLines(StoreLines(Store()));
+    const std::string content = StoreBytes();
     WriteBytes(BackupOf(h.dataPath()), content);
     Form1& f = h.start();
     QCOMPARE(FileBytes(h.dataPath()), content);
@@ -293,7 +282,7 @@ void PasswordChangeTest::startUpWithDataFileAndBackupKeepsBoth() {
     StartChange(h, Answer::Ok);
     QVERIFY2(h.dialogs.last().text.contains("gi\u00e0 un backup"), qPrintable(h.dialogs.last().text));
     QVERIFY(f.session.Connected());
-    QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(Store())));
+    QCOMPARE(FileBytes(h.dataPath()), StoreBytes());
     QCOMPARE(FileBytes(BackupOf(h.dataPath())), oldBackup);
 }
 

@@ -6,10 +6,15 @@
 
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
+#include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
 #include "tests/support/record_steps.h"
+#include "tests/support/start_steps.h"
 
+using entry_steps::ShowRecord;
+using entry_steps::StartInClass;
 using record_steps::Captions;
+using start_steps::StartConnectedOnLines;
 
 namespace {
 
@@ -85,11 +90,7 @@ void RecordViewTest::cardShowsItsFieldsOnTheCard() {
     QFETCH(long long, lineNo);
     QFETCH(QStringList, captions);
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
-    h.chooseClass("Carte Credito");
-    h.chooseRecord(name);
+    Form1& f = ShowRecord(h, Store(), "Carte Credito", name);
 
     QCOMPARE(Captions(f.CLabel, 1), captions);
     for (int n = 1; n <= 9; ++n) QCOMPARE(f.CLabel[n]->isVisible(), n != 7);
@@ -125,11 +126,7 @@ void RecordViewTest::gridShowsTheFirstLineOfTheChosenName() {
     QFETCH(long long, lineNo);
     QFETCH(QStringList, captions);
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
-    h.chooseClass(className);
-    h.chooseRecord(name);
+    Form1& f = ShowRecord(h, Store(), className, name);
 
     QCOMPARE(Captions(f.ALabel), captions);
     for (int n = 0; n <= 9; ++n) QVERIFY(f.ALabel[n]->isVisible());
@@ -141,11 +138,7 @@ void RecordViewTest::gridShowsTheFirstLineOfTheChosenName() {
 
 void RecordViewTest::pinIsHiddenAfterEveryCardChoice() {
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
-    h.chooseClass("Carte Credito");
-    h.chooseRecord("Visa");
+    Form1& f = ShowRecord(h, Store(), "Carte Credito", "Visa");
     f.CLabel[7]->setVisible(true);  // as "Pin" leaves it
     h.chooseRecord("Amex");
     QVERIFY(!f.CLabel[7]->isVisible());
@@ -164,11 +157,7 @@ void RecordViewTest::lookUpThatFindsNothingKeepsTheLastRecord() {
     QFETCH(bool, fileGone);
     QFETCH(long long, searchLineNo);
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
-    h.chooseClass("Carte Credito");
-    h.chooseRecord("Visa");
+    Form1& f = ShowRecord(h, Store(), "Carte Credito", "Visa");
     std::vector<std::string> lines = StoreLines(Store());
     const std::string cardLine = lines[4];
     lines.erase(lines.begin() + 4);
@@ -194,10 +183,7 @@ void RecordViewTest::notConnectedShowsNothing_data() {
 void RecordViewTest::notConnectedShowsNothing() {
     QFETCH(QString, caption);
     Harness h;
-    h.writeStore(Store());
-    Form1& f = h.start();
-    h.login("segreto");
-    h.chooseClass("Doc.Personali");
+    Form1& f = StartInClass(h, Store(), "Doc.Personali");
     f.LogLabel->setText(caption);
     h.chooseRecord("Visa");
     QCOMPARE(Captions(f.ALabel), QStringList(10));
@@ -210,9 +196,7 @@ void RecordViewTest::shortLineLeavesTheEarlierValues() {
     Harness h;
     std::vector<std::string> lines = StoreLines(Store());
     lines.push_back(Line(3, {arcavo::Cifra("Corto"), arcavo::Cifra("uno"), arcavo::Cifra("due")}));
-    WriteBytes(h.dataPath(), JoinLines(lines));
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = StartConnectedOnLines(h, lines);
     h.chooseClass("Conti");
     h.chooseRecord("Conto");
     h.chooseRecord("Corto");
@@ -236,9 +220,7 @@ void RecordViewTest::undecipherableFieldShowsWhatCouldBeRead() {
     std::vector<std::string> lines = StoreLines(Store());
     lines.push_back(Line(classNo, {arcavo::Cifra("Rotto"), arcavo::Cifra("uno"), BrokenField(), arcavo::Cifra("tre"),
                                    "", "", "", "", "", ""}));
-    WriteBytes(h.dataPath(), JoinLines(lines));
-    Form1& f = h.start();
-    h.login("segreto");
+    Form1& f = StartConnectedOnLines(h, lines);
     h.chooseClass(className);
     h.chooseRecord("Rotto");
     const auto& labels = card ? f.CLabel : f.ALabel;

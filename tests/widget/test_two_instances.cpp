@@ -17,6 +17,7 @@
 #include "tests/support/user_actions.h"
 
 namespace fs = std::filesystem;
+using class_steps::WithoutClass;
 using entry_steps::FileOf;
 using namespace user_actions;
 
@@ -35,15 +36,6 @@ StoreSpec Sample() {
         {3, {"Conto", "IT60X", "Centro"}},
         {4, {"Mutuo", "Banca Due", "2040"}},
     };
-    return spec;
-}
-
-// The sample as a deletion of the user class `classNo` leaves it.
-StoreSpec WithoutClass(StoreSpec spec, int classNo) {
-    spec.classes.erase(spec.classes.begin() + (classNo - arcavo::kBuiltinClasses));
-    std::erase_if(spec.records, [&](const StoreSpec::Record& r) { return r.classNo == classNo; });
-    for (auto& record : spec.records)
-        if (record.classNo > classNo) --record.classNo;
     return spec;
 }
 
