@@ -4,7 +4,8 @@
 # into a temporary folder, runs every benchmark on them, and prints each
 # figure as a ratio to its baseline, measured in the same run on the same
 # file, followed by the machine it ran on.
-#   scripts/bench.sh [repetitions]    (default 3; the median of them counts)
+#   scripts/bench.sh [repetitions]    (default 3; the fastest of them counts,
+#                                      other programs on the machine only add)
 # The data files stay in $ARCAVO_BENCH_DATA (default $TMPDIR/arcavo-bench-data)
 # and are made again only when the generator has changed.
 set -euo pipefail
@@ -45,7 +46,7 @@ import json, statistics, sys
 folder = sys.argv[1]
 
 def load(name, records):
-    """Median real time (ms) and median counters of each benchmark."""
+    """Fastest real time (ms) of each benchmark over its repetitions, and median counters."""
     try:
         with open(f"{folder}/{name}-{records}.json") as f:
             runs = json.load(f)["benchmarks"]
@@ -58,15 +59,15 @@ def load(name, records):
         base = run["run_name"].split("/")[0].removeprefix("BM_")
         grouped.setdefault(base, []).append(run)
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-    medians = {}
+    figures = {}
     for base, group in grouped.items():
-        entry = {"ms": statistics.median(r["real_time"] * scale[r["time_unit"]] for r in group)}
+        entry = {"ms": min(r["real_time"] * scale[r["time_unit"]] for r in group)}
         for key in group[0]:
             if key in ("labels_filled", "same_order", "records", "peak_kib", "whole_run_kib", "file_kib",
                        "restarted"):
                 entry[key] = statistics.median(r[key] for r in group)
-        medians[base] = entry
-    return medians
+        figures[base] = entry
+    return figures
 
 rows = []
 def figure(title, records, data, name, baseline, goal, note=""):
