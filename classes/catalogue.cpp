@@ -87,11 +87,8 @@ void Catalogue::listload() {
     const arcavo::Status read = arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names);
     if (!read.ok()) f.SayReadFailed(read, "L'elenco dei record resta vuoto: scegli di nuovo la classe quando il file "
                                           "sar\u00e0 di nuovo al suo posto.");
-    QStringList shown;
-    shown.reserve(static_cast<qsizetype>(names.size()));
-    for (const auto& name : names) shown.push_back(FromCp1252(name));
-    SortRecordNames(shown);
-    f.Cbox2->addItems(shown);
+    SortRecordNames(names);
+    FillRecordNames(f.Cbox2, names);
     f.Cbox2->setEditText("");
 }
 

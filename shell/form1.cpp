@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStringListModel>
 
 #include <cerrno>
 #include <cstring>
@@ -204,6 +205,9 @@ void Form1::BuildControls() {
     Ebut = button("Ebut", "ESCI", at(3420, 4380, 795, 315), Face::SansSerifBold, true);
     Cbox2 = comboBox("Cbox2", at(2445, 0, 1800, 315), true, true);
     Cbox2->setAccessibleName("Record");
+    // The record list can hold hundreds of thousands of names; a plain string
+    // list takes them in one go.
+    Cbox2->setModel(new QStringListModel(Cbox2));
     Cbox1 = comboBox("Cbox1", at(920, 0, 1575, 315), true, false);
     Cbox1->setAccessibleName("Classi");
     Rbut = button("Rbut", "RESET", at(60, 0, 855, 315), Face::SansSerifBold, true);

@@ -1,0 +1,66 @@
+// The record list's order: the whole list sorted once on the file's bytes
+// and a single name put in its place later must agree, whatever the letters.
+#include <QComboBox>
+#include <QTest>
+
+#include <algorithm>
+
+#include "records/record_names.h"
+#include "shell/cp1252.h"
+
+class RecordNamesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void byteOrderIsTheTextOrder();
+    void letterCaseComesSecond();
+    void insertedNameTakesItsPlaceInAFilledList();
+};
+
+namespace {
+const QStringList kNames = {"zeta", "Zeta", "abc", "Abc", "ABC", "ab", "", "\u00e0bc", "\u00c0bc", "\u20acuro",
+                            "\u00e9clair", "Eclair", "eclair", "\u00df", "\u00ff", "a b", "a\u00a0b", "Z", "9 vite",
+                            "\u0152uvre", "\u0153uvre"};
+
+std::vector<std::string> AsBytes(const QStringList& names) {
+    std::vector<std::string> bytes;
+    for (const QString& name : names) bytes.push_back(*ToCp1252(name));
+    return bytes;
+}
+}  // namespace
+
+void RecordNamesTest::byteOrderIsTheTextOrder() {
+    QStringList byText = kNames;
+    SortRecordNames(byText);
+    std::vector<std::string> byBytes = AsBytes(kNames);
+    SortRecordNames(byBytes);
+    QStringList shown;
+    for (const auto& name : byBytes) shown << FromCp1252(name);
+    QCOMPARE(shown, byText);
+    QVERIFY(std::is_sorted(byText.begin(), byText.end(), RecordNameLess));
+}
+
+void RecordNamesTest::letterCaseComesSecond() {
+    QStringList names = {"abc", "Zeta", "ABC", "Abc", "ab"};
+    SortRecordNames(names);
+    QCOMPARE(names, QStringList({"ab", "ABC", "Abc", "abc", "Zeta"}));
+}
+
+void RecordNamesTest::insertedNameTakesItsPlaceInAFilledList() {
+    QComboBox list;
+    for (const QString& name : kNames) {
+        QStringList others = kNames;
+        others.removeOne(name);
+        std::vector<std::string> sorted = AsBytes(others);
+        SortRecordNames(sorted);
+        FillRecordNames(&list, sorted);
+        InsertRecordName(&list, name);
+        QStringList all;
+        for (int i = 0; i < list.count(); ++i) all << list.itemText(i);
+        QStringList expected = kNames;
+        SortRecordNames(expected);
+        QCOMPARE(all, expected);
+    }
+}
+
+QTEST_MAIN(RecordNamesTest)
+#include "test_record_names.moc"
