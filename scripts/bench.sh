@@ -7,7 +7,7 @@
 #   scripts/bench.sh [repetitions]    (default 3; the fastest of them counts,
 #                                      other programs on the machine only add)
 # The data files stay in $ARCAVO_BENCH_DATA (default $TMPDIR/arcavo-bench-data)
-# and are made again only when the generator has changed.
+# and are made again only when the generator has been rebuilt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repetitions="${1:-3}"
@@ -16,7 +16,9 @@ data="${ARCAVO_BENCH_DATA:-${TMPDIR:-/tmp}/arcavo-bench-data}"
 results="$data/results"
 
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" --target arcavo_make_store arcavo_bench_storage arcavo_ui_driver
+# On a machine shared for building, ARCAVO_BUILD_LOCK names a lock file to build under.
+${ARCAVO_BUILD_LOCK:+flock "$ARCAVO_BUILD_LOCK"} cmake --build "$build" \
+    --target arcavo_make_store arcavo_bench_storage arcavo_ui_driver
 
 mkdir -p "$data" "$results"
 for records in 100000 1000000; do
