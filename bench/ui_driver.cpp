@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringListModel>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -167,146 +166,25 @@ void BM_ChooseClass_1_ListRecordNames(benchmark::State& state) {
     }
 }
 
-QStringList ShownNames() {
-    QStringList shown;
-    for (const auto& name : Facts().classZeroNames) shown.push_back(FromCp1252(name));
-    return shown;
-}
-
-void BM_ChooseClass_2_FromCp1252(benchmark::State& state) {
-    for (auto _ : state) {
-        QStringList shown = ShownNames();
-        benchmark::DoNotOptimize(shown);
-    }
-}
-
-void BM_ChooseClass_3_SortRecordNames(benchmark::State& state) {
-    const QStringList shown = ShownNames();
-    QStringList names;
+void BM_ChooseClass_2_SortRecordNames(benchmark::State& state) {
+    std::vector<std::string> names;
     for (auto _ : state) {
         state.PauseTiming();
-        names = shown;
-        names.detach();
+        names = Facts().classZeroNames;
         state.ResumeTiming();
         SortRecordNames(names);
     }
 }
 
-void BM_ChooseClass_4_AddItems(benchmark::State& state) {
-    QStringList names = ShownNames();
+void BM_ChooseClass_3_FillRecordNames(benchmark::State& state) {
+    std::vector<std::string> names = Facts().classZeroNames;
     SortRecordNames(names);
     Window window(FullFolder());
     for (auto _ : state) {
         state.PauseTiming();
         window.form.Cbox2->clear();
         state.ResumeTiming();
-        window.form.Cbox2->addItems(names);
-    }
-}
-
-// ---- A faster fill of Cbox2, proposed ------------------------------------
-// What listload could do instead, measured here for the owners of the record
-// list: sort the names while they are still bytes, comparing each byte by the
-// rank of its character in the list's order (found once for the 256 byte
-// values), then give the combo box the sorted list as one QStringListModel.
-// `same_order` reads 1 while the order agrees with SortRecordNames.
-
-struct ByteRanks {
-    std::array<unsigned char, 256> folded{};  // rank of the character with its case folded
-    std::array<unsigned char, 256> plain{};   // rank of the character itself
-};
-
-const ByteRanks& Ranks() {
-    static const ByteRanks ranks = [] {
-        std::array<char16_t, 256> folded{};
-        std::array<char16_t, 256> plain{};
-        for (int b = 0; b < 256; ++b) {
-            const char byte = static_cast<char>(b);
-            const QChar c = FromCp1252(std::string_view(&byte, 1)).at(0);
-            folded[b] = c.toCaseFolded().unicode();
-            plain[b] = c.unicode();
-        }
-        auto rank = [](const std::array<char16_t, 256>& values, std::array<unsigned char, 256>& out) {
-            std::vector<char16_t> sorted(values.begin(), values.end());
-            std::sort(sorted.begin(), sorted.end());
-            sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-            for (int b = 0; b < 256; ++b)
-                out[b] = static_cast<unsigned char>(std::lower_bound(sorted.begin(), sorted.end(), values[b]) -
-                                                    sorted.begin());
-        };
-        ByteRanks made;
-        rank(folded, made.folded);
-        rank(plain, made.plain);
-        return made;
-    }();
-    return ranks;
-}
-
-bool RankedLess(const std::array<unsigned char, 256>& rank, std::string_view a, std::string_view b, bool& equal) {
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char x = rank[static_cast<unsigned char>(a[i])];
-        const unsigned char y = rank[static_cast<unsigned char>(b[i])];
-        if (x != y) return equal = false, x < y;
-    }
-    equal = a.size() == b.size();
-    return a.size() < b.size();
-}
-
-// The list's order on Windows-1252 bytes: letter case aside, then as is.
-bool NameBytesLess(const std::string& a, const std::string& b) {
-    bool equal = false;
-    const bool less = RankedLess(Ranks().folded, a, b, equal);
-    return equal ? RankedLess(Ranks().plain, a, b, equal) : less;
-}
-
-QStringList ToList(const std::vector<std::string>& names) {
-    QStringList shown;
-    shown.reserve(static_cast<qsizetype>(names.size()));
-    for (const auto& name : names) shown.push_back(FromCp1252(name));
-    return shown;
-}
-
-void BM_Proposal_SortNameBytes(benchmark::State& state) {
-    std::vector<std::string> names;
-    for (auto _ : state) {
-        state.PauseTiming();
-        names.clear();
-        ListRecordNames(Bench().store, 0, names);
-        state.ResumeTiming();
-        std::sort(names.begin(), names.end(), NameBytesLess);
-    }
-    QStringList expected = ShownNames();
-    SortRecordNames(expected);
-    state.counters["same_order"] = ToList(names) == expected ? 1 : 0;
-}
-
-// Gives the window's Cbox2 the names as one model; the combo box deletes the
-// model it had, untimed.
-void FillModel(benchmark::State& state, QComboBox* box, const QStringList& names) {
-    state.PauseTiming();
-    box->clear();
-    box->setModel(new QStringListModel(box));
-    state.ResumeTiming();
-    static_cast<QStringListModel*>(box->model())->setStringList(names);
-}
-
-void BM_Proposal_FillModel(benchmark::State& state) {
-    QStringList names = ShownNames();
-    SortRecordNames(names);
-    Window window(FullFolder());
-    for (auto _ : state) FillModel(state, window.form.Cbox2, names);
-    state.counters["records"] = window.form.Cbox2->count();
-}
-
-// The whole proposed fill: list, sort, convert, one model.
-void BM_Proposal_ChooseClass(benchmark::State& state) {
-    Window window(FullFolder());
-    for (auto _ : state) {
-        std::vector<std::string> names;
-        ListRecordNames(Bench().store, 0, names);
-        std::sort(names.begin(), names.end(), NameBytesLess);
-        FillModel(state, window.form.Cbox2, ToList(names));
+        FillRecordNames(window.form.Cbox2, names);
     }
     state.counters["records"] = window.form.Cbox2->count();
 }
@@ -517,12 +395,8 @@ BENCHMARK(BM_LookUpLastRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndSortNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_1_ListRecordNames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChooseClass_2_FromCp1252)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChooseClass_3_SortRecordNames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChooseClass_4_AddItems)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Proposal_SortNameBytes)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Proposal_FillModel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Proposal_ChooseClass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseClass_2_SortRecordNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseClass_3_FillRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakRewrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 

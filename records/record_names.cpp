@@ -5,23 +5,38 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "shell/cp1252.h"
 
 namespace {
 
-// The character of each byte, and its case-folded form: comparing these is
-// what comparing the names as text, letter case aside, does.
+// Each byte's place in the list's order, once letter case aside and once as
+// written: comparing names through these tables is comparing them as text.
 struct ByteRanks {
-    std::array<char16_t, 256> plain{};
-    std::array<char16_t, 256> folded{};
+    std::array<unsigned char, 256> folded{};
+    std::array<unsigned char, 256> plain{};
     ByteRanks() {
+        std::array<char16_t, 256> foldedChar{};
+        std::array<char16_t, 256> plainChar{};
         for (int byte = 0; byte < 256; ++byte) {
             const char c = static_cast<char>(byte);
             const QChar shown = FromCp1252(std::string_view(&c, 1)).at(0);
-            plain[byte] = shown.unicode();
-            folded[byte] = shown.toCaseFolded().unicode();
+            plainChar[byte] = shown.unicode();
+            foldedChar[byte] = shown.toCaseFolded().unicode();
         }
+        Rank(foldedChar, folded);
+        Rank(plainChar, plain);
+    }
+    // Dense ranks: equal characters share a rank, and there are fewer than
+    // 256 distinct ones once folded.
+    static void Rank(const std::array<char16_t, 256>& chars, std::array<unsigned char, 256>& ranks) {
+        std::vector<char16_t> distinct(chars.begin(), chars.end());
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        for (std::size_t byte = 0; byte < chars.size(); ++byte)
+            ranks[byte] = static_cast<unsigned char>(
+                std::lower_bound(distinct.begin(), distinct.end(), chars[byte]) - distinct.begin());
     }
 };
 
@@ -30,43 +45,54 @@ const ByteRanks& Ranks() {
     return ranks;
 }
 
-// -1, 0 or 1 as a sorts before, with or after b under the ranks given.
-template <typename Rank>
-int Compare(std::size_t sizeA, std::size_t sizeB, Rank rank) {
-    const std::size_t common = std::min(sizeA, sizeB);
-    for (std::size_t i = 0; i < common; ++i) {
-        const auto [ra, rb] = rank(i);
-        if (ra != rb) return ra < rb ? -1 : 1;
+// Compares two names of equal length by their ranks as written.
+bool PlainLess(const std::string& a, const std::string& b) {
+    const auto& plain = Ranks().plain;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto ra = plain[static_cast<unsigned char>(a[i])];
+        const auto rb = plain[static_cast<unsigned char>(b[i])];
+        if (ra != rb) return ra < rb;
     }
-    return sizeA == sizeB ? 0 : (sizeA < sizeB ? -1 : 1);
+    return false;
 }
 
 }  // namespace
 
 bool RecordNameLess(const QString& a, const QString& b) {
-    const int folded = Compare(a.size(), b.size(), [&](std::size_t i) {
-        return std::pair(a.at(i).toCaseFolded().unicode(), b.at(i).toCaseFolded().unicode());
-    });
+    const int folded = a.compare(b, Qt::CaseInsensitive);
     return folded != 0 ? folded < 0 : a < b;
-}
-
-bool RecordNameBytesLess(std::string_view a, std::string_view b) {
-    const auto& ranks = Ranks();
-    const auto byte = [](std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const int folded = Compare(a.size(), b.size(), [&](std::size_t i) {
-        return std::pair(ranks.folded[byte(a, i)], ranks.folded[byte(b, i)]);
-    });
-    if (folded != 0) return folded < 0;
-    return Compare(a.size(), b.size(), [&](std::size_t i) {
-               return std::pair(ranks.plain[byte(a, i)], ranks.plain[byte(b, i)]);
-           }) < 0;
 }
 
 void SortRecordNames(QStringList& names) { std::stable_sort(names.begin(), names.end(), RecordNameLess); }
 
 void SortRecordNames(std::vector<std::string>& names) {
-    std::stable_sort(names.begin(), names.end(),
-                     [](const std::string& a, const std::string& b) { return RecordNameBytesLess(a, b); });
+    // Each name's folded ranks, side by side in one buffer, so that most
+    // comparisons are one memcmp; names equal but for letter case are few.
+    const auto& folded = Ranks().folded;
+    struct Entry {
+        std::size_t offset;
+        std::size_t length;
+        std::size_t index;
+    };
+    std::string keys;
+    std::vector<Entry> entries;
+    entries.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        entries.push_back({keys.size(), names[i].size(), i});
+        for (const char c : names[i]) keys.push_back(static_cast<char>(folded[static_cast<unsigned char>(c)]));
+    }
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        const int order = std::memcmp(keys.data() + a.offset, keys.data() + b.offset, std::min(a.length, b.length));
+        if (order != 0) return order < 0;
+        if (a.length != b.length) return a.length < b.length;
+        if (PlainLess(names[a.index], names[b.index])) return true;
+        if (PlainLess(names[b.index], names[a.index])) return false;
+        return a.index < b.index;
+    });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const Entry& entry : entries) sorted.push_back(std::move(names[entry.index]));
+    names = std::move(sorted);
 }
 
 void FillRecordNames(QComboBox* list, const std::vector<std::string>& sortedNames) {

@@ -12,10 +12,9 @@
 class QComboBox;
 
 bool RecordNameLess(const QString& a, const QString& b);
-// The same order on Windows-1252 bytes, without making a QString of each.
-bool RecordNameBytesLess(std::string_view a, std::string_view b);
 // Sorts a whole list once, for filling the record list in one go.
 void SortRecordNames(QStringList& names);
+// The same order on Windows-1252 bytes, without making a QString of each.
 void SortRecordNames(std::vector<std::string>& names);
 // Puts a whole sorted list in the record list at once.
 void FillRecordNames(QComboBox* list, const std::vector<std::string>& sortedNames);

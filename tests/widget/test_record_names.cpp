@@ -29,9 +29,16 @@ std::vector<std::string> AsBytes(const QStringList& names) {
 }  // namespace
 
 void RecordNamesTest::byteOrderIsTheTextOrder() {
-    QStringList byText = kNames;
+    // Every character of the code page alone and after a letter, beside the
+    // names above.
+    QStringList names = kNames;
+    for (int byte = 0; byte < 256; ++byte) {
+        const char c = static_cast<char>(byte);
+        names << FromCp1252(std::string_view(&c, 1)) << "a" + FromCp1252(std::string_view(&c, 1));
+    }
+    QStringList byText = names;
     SortRecordNames(byText);
-    std::vector<std::string> byBytes = AsBytes(kNames);
+    std::vector<std::string> byBytes = AsBytes(names);
     SortRecordNames(byBytes);
     QStringList shown;
     for (const auto& name : byBytes) shown << FromCp1252(name);
