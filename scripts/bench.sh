@@ -95,16 +95,9 @@ for records in (100000, 1000000):
     held = u.get("ChooseClass", {}).get("records", 0)
     figure(f"choosing class 0 ({held:,.0f} records), Cbox1 click", n, u, "ChooseClass", "ReadAndSortNames", "≤ 2×")
     for step, title in (("ChooseClass_1_ListRecordNames", "ListRecordNames"),
-                        ("ChooseClass_2_FromCp1252", "FromCp1252 of every name"),
-                        ("ChooseClass_3_SortRecordNames", "SortRecordNames"),
-                        ("ChooseClass_4_AddItems", "Cbox2 addItems")):
+                        ("ChooseClass_2_SortRecordNames", "SortRecordNames on the name bytes"),
+                        ("ChooseClass_3_FillRecordNames", "FillRecordNames, one string list")):
         figure(f"  step: {title}", n, u, step, "ReadAndSortNames", "-")
-    same = u.get("Proposal_SortNameBytes", {}).get("same_order")
-    for step, title in (("Proposal_SortNameBytes", "sort of the name bytes by rank"),
-                        ("Proposal_FillModel", "one QStringListModel"),
-                        ("Proposal_ChooseClass", "whole proposed fill")):
-        figure(f"  proposed: {title}", n, u, step, "ReadAndSortNames", "-",
-               "" if same == 1 or step == "Proposal_FillModel" else "(order differs)")
     figure("field modification, RewriteRecordLine", n, s, "RewriteModify", "CopyAndSync", "≤ 1.5×")
     figure("record deletion, RewriteRecordLine", n, s, "RewriteDelete", "CopyAndSync", "≤ 1.5×")
     figure("start-up to the window shown", n, u, "StartFull", "StartHeaderOnly", "≤ 1.1×")
