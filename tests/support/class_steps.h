@@ -61,16 +61,16 @@ inline std::array<QString, 9> LabelsOf(const QString& name) {
     return labels;
 }
 
-inline StoreSpec::UserClass UserClass(const QString& name) { return {name, LabelsOf(name)}; }
+inline StoreContent::UserClass UserClass(const QString& name) { return {name, LabelsOf(name)}; }
 
 // The store as a deletion of user class `classNo` leaves it: the class and its
 // records gone, the classes above it one number down.
-inline StoreSpec WithoutClass(StoreSpec spec, int classNo) {
-    spec.classes.erase(spec.classes.begin() + (classNo - arcavo::kBuiltinClasses));
-    std::erase_if(spec.records, [&](const StoreSpec::Record& r) { return r.classNo == classNo; });
-    for (auto& record : spec.records)
+inline StoreContent WithoutClass(StoreContent content, int classNo) {
+    content.classes.erase(content.classes.begin() + (classNo - arcavo::kBuiltinClasses));
+    std::erase_if(content.records, [&](const StoreContent::Record& r) { return r.classNo == classNo; });
+    for (auto& record : content.records)
         if (record.classNo > classNo) --record.classNo;
-    return spec;
+    return content;
 }
 
 // A store's lines with a damaged line right after the header, among the class lines.

@@ -18,15 +18,15 @@
 namespace entry_steps {
 
 // Writes the store, starts the window, connects and chooses the class.
-inline Form1& StartInClass(Harness& h, const StoreSpec& spec, const QString& className) {
-    Form1& f = start_steps::StartConnected(h, spec);
+inline Form1& StartInClass(Harness& h, const StoreContent& content, const QString& className) {
+    Form1& f = start_steps::StartConnected(h, content);
     h.chooseClass(className);
     return f;
 }
 
 // The same, then the record chosen in the record list.
-inline Form1& ShowRecord(Harness& h, const StoreSpec& spec, const QString& className, const QString& name) {
-    Form1& f = StartInClass(h, spec, className);
+inline Form1& ShowRecord(Harness& h, const StoreContent& content, const QString& className, const QString& name) {
+    Form1& f = StartInClass(h, content, className);
     h.chooseRecord(name);
     return f;
 }
@@ -46,15 +46,15 @@ inline void TypeStep(Harness& h, const QString& value) {
 }
 
 // The store less its record at `index`, or with one value of a record changed.
-inline StoreSpec WithoutRecord(StoreSpec spec, std::size_t index) {
-    spec.records.erase(spec.records.begin() + static_cast<std::ptrdiff_t>(index));
-    return spec;
+inline StoreContent WithoutRecord(StoreContent content, std::size_t index) {
+    content.records.erase(content.records.begin() + static_cast<std::ptrdiff_t>(index));
+    return content;
 }
-inline StoreSpec WithValue(StoreSpec spec, std::size_t record, int field, const QString& value) {
-    spec.records[record].values[field] = value;
-    return spec;
+inline StoreContent WithValue(StoreContent content, std::size_t record, int field, const QString& value) {
+    content.records[record].values[field] = value;
+    return content;
 }
 
-inline std::string FileOf(const StoreSpec& spec) { return JoinLines(StoreLines(spec)); }
+inline std::string FileOf(const StoreContent& content) { return JoinLines(StoreLines(content)); }
 
 }  // namespace entry_steps

@@ -40,14 +40,14 @@ std::string Bytes(const QString& text) {
     return *bytes;
 }
 
-std::vector<std::string> StoreLines(const StoreSpec& spec) {
-    std::vector<std::string> lines{arcavo::HeaderLine(Bytes(spec.password), arcavo::kCreationTag)};
-    for (const auto& userClass : spec.classes) {
+std::vector<std::string> StoreLines(const StoreContent& content) {
+    std::vector<std::string> lines{arcavo::HeaderLine(Bytes(content.password), arcavo::kCreationTag)};
+    for (const auto& userClass : content.classes) {
         std::array<std::string, 9> labels;
         for (int i = 0; i < 9; ++i) labels[i] = Bytes(userClass.labels[i]);
         lines.push_back(arcavo::ClassLine(Bytes(userClass.name), labels));
     }
-    for (const auto& record : spec.records) {
+    for (const auto& record : content.records) {
         arcavo::Fields fields;
         for (int i = 0; i < 10; ++i) fields[i] = arcavo::Cifra(Bytes(record.values[i]));
         lines.push_back(arcavo::RecordLine(record.classNo, fields));
@@ -78,7 +78,7 @@ Harness::~Harness() = default;
 std::string Harness::current() const { return shared_ ? shared_->current() : currentDir_.path().toStdString(); }
 std::string Harness::base() const { return shared_ ? shared_->base() : baseDir_.path().toStdString() + "/"; }
 
-void Harness::writeStore(const StoreSpec& spec) { WriteBytes(dataPath(), JoinLines(StoreLines(spec))); }
+void Harness::writeStore(const StoreContent& content) { WriteBytes(dataPath(), JoinLines(StoreLines(content))); }
 
 Form1& Harness::start() {
     form_ = std::make_unique<Form1>(build, dialogs, platform, Places{current(), base()});

@@ -42,14 +42,14 @@ public:
 
 // A data file's content built from plain texts, written with the program's
 // own line formats.
-struct StoreSpec {
+struct StoreContent {
     QString password = "segreto";
     struct UserClass { QString name; std::array<QString, 9> labels; };
     std::vector<UserClass> classes;
     struct Record { int classNo; std::array<QString, 10> values; };
     std::vector<Record> records;
 };
-std::vector<std::string> StoreLines(const StoreSpec& spec);
+std::vector<std::string> StoreLines(const StoreContent& content);
 std::string Bytes(const QString& text);          // Windows-1252 bytes of a text
 std::string FileBytes(const std::string& path);  // the whole file, raw
 void WriteBytes(const std::string& path, const std::string& bytes);
@@ -75,7 +75,7 @@ public:
     std::string base() const;     // with one
     std::string dataPath() const { return current() + "/Custa.dla"; }
     // Writes a store into the current folder.
-    void writeStore(const StoreSpec& spec);
+    void writeStore(const StoreContent& content);
     // Makes the window and runs its start-up.
     Form1& start();
     // Ends the window and starts a new one on the same folders, as a second

@@ -18,10 +18,10 @@ namespace record_steps {
 // finds it when the current folder has none; returns that folder with its
 // closing separator. The data file's folder and the current folder are then
 // two places.
-inline std::string WriteStoreInSubFolder(Harness& h, const StoreSpec& spec) {
+inline std::string WriteStoreInSubFolder(Harness& h, const StoreContent& content) {
     const std::string folder = h.base() + "Archivio/";
     std::filesystem::create_directories(folder);
-    WriteBytes(folder + "Custa.dla", JoinLines(StoreLines(spec)));
+    WriteBytes(folder + "Custa.dla", JoinLines(StoreLines(content)));
     return folder;
 }
 

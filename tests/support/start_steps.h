@@ -10,10 +10,10 @@
 namespace start_steps {
 
 // Writes the store, starts the window and connects with the store's password.
-inline Form1& StartConnected(Harness& h, const StoreSpec& spec) {
-    h.writeStore(spec);
+inline Form1& StartConnected(Harness& h, const StoreContent& content) {
+    h.writeStore(content);
     Form1& f = h.start();
-    h.login(spec.password);
+    h.login(content.password);
     return f;
 }
 

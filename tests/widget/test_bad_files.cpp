@@ -42,11 +42,11 @@ const std::array<QString, 10> kConto = {"Conto", "IT60X", "Centro"};
 const std::array<QString, 10> kMutuo = {"Mutuo", "Banca Due", "2040"};
 
 // Two user classes with a record each, among records of the built-in ones.
-StoreSpec Sample() {
-    StoreSpec spec;
-    spec.classes = {class_steps::UserClass("Banca"), class_steps::UserClass("Casa")};
-    spec.records = {{0, kVisa}, {1, kPatente}, {1, kPassaporto}, {3, kConto}, {4, kMutuo}};
-    return spec;
+StoreContent Sample() {
+    StoreContent content;
+    content.classes = {class_steps::UserClass("Banca"), class_steps::UserClass("Casa")};
+    content.records = {{0, kVisa}, {1, kPatente}, {1, kPassaporto}, {3, kConto}, {4, kMutuo}};
+    return content;
 }
 
 // The sample's lines, by where each lies in the file.
@@ -287,10 +287,10 @@ enum class Meanwhile { Removed, Folder, Rewritten };
 
 // Another program's version of the sample: one value changed in place and
 // one record more, written over the file.
-StoreSpec Theirs() {
-    StoreSpec spec = entry_steps::WithValue(Sample(), 1, 4, "2040");
-    spec.records.push_back({1, {"Carta", "CI 42", "Comune"}});
-    return spec;
+StoreContent Theirs() {
+    StoreContent content = entry_steps::WithValue(Sample(), 1, 4, "2040");
+    content.records.push_back({1, {"Carta", "CI 42", "Comune"}});
+    return content;
 }
 
 // A moment after login, with Passaporto in view: what is done before the
@@ -305,7 +305,7 @@ struct Moment {
 };
 
 std::vector<Moment> Moments() {
-    const StoreSpec theirs = Theirs();
+    const StoreContent theirs = Theirs();
     const Lines lines = StoreLines(theirs);
     const std::string passaporto = lines[5];
     const std::string changedPassaporto = WithField(1, Enciphered(kPassaporto), 2, "Prefettura");
@@ -662,9 +662,9 @@ void BadFilesTest::sessionWritesNoSecretToTheTerminal() {
                                              "nota-intima-5"};
     const QString modified = "Nuovo-W9y";
     Harness h;
-    StoreSpec spec = Sample();
-    spec.password = password;
-    h.writeStore(spec);
+    StoreContent content = Sample();
+    content.password = password;
+    h.writeStore(content);
     std::string captured;
     {
         CapturedOutput output;

@@ -13,7 +13,7 @@ namespace {
 
 const QStringList kBuiltinNames = {"Carte Credito", "Doc.Personali", "Fotografie"};
 
-StoreSpec::Record Record(int classNo, const QString& name) { return {classNo, {name, "v1", "v2"}}; }
+StoreContent::Record Record(int classNo, const QString& name) { return {classNo, {name, "v1", "v2"}}; }
 
 std::string Joined(const QStringList& parts) {
     std::string text;
@@ -124,12 +124,12 @@ void CatalogueTest::recordListHoldsTheChosenClassInOrder() {
 // A class template of 41 bytes whose name begins with "A" enciphers to a
 // first byte of 92, the class character of "Fotografie".
 void CatalogueTest::classLineWithARecordLikeFirstByteIsLoaded() {
-    const StoreSpec::UserClass agenda{"Agenda", {"Via", "Citta", "Cap", "Tel", "Fax", "Mail", "", "", ""}};
-    const StoreSpec spec{.classes = {agenda, UserClass("Banca")},
+    const StoreContent::UserClass agenda{"Agenda", {"Via", "Citta", "Cap", "Tel", "Fax", "Mail", "", "", ""}};
+    const StoreContent content{.classes = {agenda, UserClass("Banca")},
                          .records = {Record(2, "Mare"), Record(3, "Casa"), Record(4, "Conto")}};
-    QCOMPARE(int(static_cast<unsigned char>(StoreLines(spec)[1].front())), 92);
+    QCOMPARE(int(static_cast<unsigned char>(StoreLines(content)[1].front())), 92);
     Harness h;
-    h.writeStore(spec);
+    h.writeStore(content);
     Form1& f = h.start();
     QCOMPARE(Entries(f.Cbox1), kBuiltinNames + QStringList({"Agenda", "Banca"}));
     h.chooseClass("Agenda");
@@ -142,11 +142,11 @@ void CatalogueTest::classLineWithARecordLikeFirstByteIsLoaded() {
 }
 
 void CatalogueTest::classLinesPastTheSeventhArePassedOver() {
-    StoreSpec spec;
-    for (int i = 1; i <= 9; ++i) spec.classes.push_back(UserClass("Classe" + QString::number(i)));
-    spec.records = {Record(9, "Settima"), Record(1, "Doc")};
+    StoreContent content;
+    for (int i = 1; i <= 9; ++i) content.classes.push_back(UserClass("Classe" + QString::number(i)));
+    content.records = {Record(9, "Settima"), Record(1, "Doc")};
     Harness h;
-    h.writeStore(spec);
+    h.writeStore(content);
     const std::string before = FileBytes(h.dataPath());
     Form1& f = h.start();
     QStringList expected = kBuiltinNames;

@@ -30,12 +30,12 @@ const QStringList kPromptsAfterEachStep = {"Nome Doc. 0", "Campo 1", "Campo 2", 
 const std::array<QString, 9> kBancaLabels = {"Istituto", "Città", "IBAN", "Filiale", "Tel.", "", "Nota", "Web", "PIN"};
 
 // Classes and records of several classes, mixed as saving leaves them.
-StoreSpec MixedStore() {
-    StoreSpec spec;
-    spec.classes = {UserClass("Auto"), UserClass("Casa")};
-    spec.records = {{1, {"Patente", "AB123"}}, {3, {"Fiat", "targa"}}, {0, {"Visa", "Banca"}},
+StoreContent MixedStore() {
+    StoreContent content;
+    content.classes = {UserClass("Auto"), UserClass("Casa")};
+    content.records = {{1, {"Patente", "AB123"}}, {3, {"Fiat", "targa"}}, {0, {"Visa", "Banca"}},
                     {4, {"Mutuo"}},            {2, {"Mare"}},           {3, {"Opel"}}};
-    return spec;
+    return content;
 }
 
 // Opens a creation and takes it `steps` texts far: -1 stops before "NUOVO".
@@ -125,7 +125,7 @@ void ClassCreateTest::saveAddsTheClassLineAfterTheClassLines() {
     Form1& f = StartConnected(h, MixedStore());
     CreateClass(h, "Banca", kBancaLabels);
 
-    StoreSpec expected = MixedStore();
+    StoreContent expected = MixedStore();
     expected.classes.push_back({"Banca", kBancaLabels});
     QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(expected)));
     QVERIFY(NoFileBesideTheDataFile(h));
@@ -234,10 +234,10 @@ void ClassCreateTest::offerWithAClassChosenResetsTheViewFirst() {
 }
 
 void ClassCreateTest::eighthClassIsRefused() {
-    StoreSpec spec;
-    for (int i = 1; i <= 7; ++i) spec.classes.push_back(UserClass("Classe" + QString::number(i)));
+    StoreContent content;
+    for (int i = 1; i <= 7; ++i) content.classes.push_back(UserClass("Classe" + QString::number(i)));
     Harness h;
-    Form1& f = StartConnected(h, spec);
+    Form1& f = StartConnected(h, content);
     const std::string before = FileBytes(h.dataPath());
     f.Acla->trigger();
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
@@ -295,7 +295,7 @@ void ClassCreateTest::labelThatMakesTheTemplateUncipherableIsRefused() {
     ClickAbut(h);
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     QCOMPARE(Entries(f.Cbox1).last(), QString("àncora"));
-    StoreSpec expected;
+    StoreContent expected;
     expected.classes = {{"àncora", {QString(12, 'x'), QString(12, 'y'), "z"}}};
     QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(expected)));
 }
@@ -398,7 +398,7 @@ void ClassCreateTest::openingIsRefusedWhileAFieldIsModified() {
 
     f.Addbox->setText("targa nuova");
     ClickAbut(h);
-    StoreSpec expected = MixedStore();
+    StoreContent expected = MixedStore();
     expected.records[1].values[1] = "targa nuova";
     QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(expected)));
 }
@@ -424,7 +424,7 @@ void ClassCreateTest::damagedLineAmongTheClassLinesKeepsItsPlace() {
     QCOMPARE(f.Cbox1->count(), 5);
     CreateClass(h, "Nuova", LabelsOf("Nuova"));
 
-    StoreSpec withNew = MixedStore();
+    StoreContent withNew = MixedStore();
     withNew.classes.push_back(UserClass("Nuova"));
     QCOMPARE(FileBytes(h.dataPath()), JoinLines(WithDamagedLineAfterHeader(StoreLines(withNew))));
     h.chooseClass("Casa");

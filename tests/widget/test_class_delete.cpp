@@ -21,16 +21,16 @@ using start_steps::StartConnectedOnLines;
 
 namespace {
 
-StoreSpec::Record Record(int classNo, const QString& name) { return {classNo, {name, "valore", "", "nota"}}; }
+StoreContent::Record Record(int classNo, const QString& name) { return {classNo, {name, "valore", "", "nota"}}; }
 
 // Three user classes, each with records, among records of the built-in ones.
-StoreSpec ThreeClasses() {
-    StoreSpec spec;
-    spec.classes = {UserClass("Auto"), UserClass("Banca"), UserClass("Casa")};
-    spec.records = {Record(0, "Visa"),  Record(3, "Fiat"),  Record(4, "Conto"), Record(5, "Mutuo"),
+StoreContent ThreeClasses() {
+    StoreContent content;
+    content.classes = {UserClass("Auto"), UserClass("Banca"), UserClass("Casa")};
+    content.records = {Record(0, "Visa"),  Record(3, "Fiat"),  Record(4, "Conto"), Record(5, "Mutuo"),
                     Record(1, "Patente"), Record(4, "Deposito"), Record(5, "Affitto"), Record(3, "Opel"),
                     Record(2, "Mare")};
-    return spec;
+    return content;
 }
 
 // Chooses the class and asks to delete it; `answer` goes to the confirmation.
@@ -112,11 +112,11 @@ void ClassDeleteTest::deletingTheLastUserClassChangesNoOtherLine() {
 // A class line past the seventh is passed over by the catalogue until a
 // deletion makes it the seventh; the list then shows it as a new start would.
 void ClassDeleteTest::catalogueMatchesAFreshStartPastTheSeventhClass() {
-    StoreSpec spec;
-    for (int i = 1; i <= 8; ++i) spec.classes.push_back(UserClass("Classe" + QString::number(i)));
-    spec.records = {Record(4, "Uno"), Record(9, "Sette")};
+    StoreContent content;
+    for (int i = 1; i <= 8; ++i) content.classes.push_back(UserClass("Classe" + QString::number(i)));
+    content.records = {Record(4, "Uno"), Record(9, "Sette")};
     Harness h;
-    Form1& f = StartConnected(h, spec);
+    Form1& f = StartConnected(h, content);
     QCOMPARE(f.Cbox1->count(), 10);
     DeleteClass(h, "Classe2");
 

@@ -21,19 +21,19 @@
 
 namespace {
 
-StoreSpec Sample() {
-    StoreSpec spec;
-    spec.classes = {class_steps::UserClass("Banca"), class_steps::UserClass("Auto")};
-    spec.records = {
+StoreContent Sample() {
+    StoreContent content;
+    content.classes = {class_steps::UserClass("Banca"), class_steps::UserClass("Auto")};
+    content.records = {
         {0, {"Visa", "Banca Uno", "4111 1111", "Mario Rossi", "12/27", "800 123", "Pin", "1234", "Free", "note"}},
         {1, {"Passaporto", "YA1234", "Questura", "2020", "2030", "", "", "", "", "scade"}},
         {3, {"Conto", "IT60X", "Centro", "", "", "", "", "", "", ""}},
         {4, {"Panda", "AB123CD", "2010", "", "", "", "", "", "", "Validit\u00e0 \u20ac"}},
     };
-    return spec;
+    return content;
 }
 
-std::string Content(const StoreSpec& spec) { return JoinLines(StoreLines(spec)); }
+std::string Content(const StoreContent& content) { return JoinLines(StoreLines(content)); }
 
 // A writer: what is done before the fault is armed, the operation itself,
 // and the store it must leave behind when it succeeds.
@@ -47,7 +47,7 @@ struct Writer {
 };
 
 std::vector<Writer> Writers() {
-    const StoreSpec sample = Sample();
+    const StoreContent sample = Sample();
     std::vector<Writer> writers;
 
     writers.push_back({"first run", true, [](Harness&) {}, [](Harness& h) {
@@ -56,7 +56,7 @@ std::vector<Writer> Writers() {
                        },
                        JoinLines({arcavo::HeaderLine("nuova", arcavo::kCreationTag)}), "nuova"});
 
-    StoreSpec saved = sample;
+    StoreContent saved = sample;
     saved.records.push_back({1, {"Patente", "U1234", "Motorizzazione", "2019", "2029", "", "", "", "", "B"}});
     writers.push_back({"record save", false, [](Harness& h) { h.chooseClass("Doc.Personali"); },
                        [](Harness& h) {
@@ -92,13 +92,13 @@ std::vector<Writer> Writers() {
                        },
                        Content(entry_steps::WithoutRecord(sample, 0))});
 
-    StoreSpec created = sample;
+    StoreContent created = sample;
     created.classes.push_back(class_steps::UserClass("Casa"));
     writers.push_back({"class creation", false, [](Harness&) {},
                        [](Harness& h) { class_steps::CreateClass(h, "Casa", class_steps::LabelsOf("Casa")); },
                        Content(created)});
 
-    StoreSpec deleted = sample;
+    StoreContent deleted = sample;
     deleted.classes.erase(deleted.classes.begin());
     deleted.records = {sample.records[0], sample.records[1], sample.records[3]};
     deleted.records[2].classNo = 3;

@@ -22,16 +22,16 @@ constexpr std::size_t kVisa = 0;
 constexpr std::size_t kPassaporto = 1;
 constexpr std::size_t kPatente = 2;
 
-StoreSpec Fixture() {
-    StoreSpec spec;
-    spec.classes = {class_steps::UserClass("Banca")};
-    spec.records = {
+StoreContent Fixture() {
+    StoreContent content;
+    content.classes = {class_steps::UserClass("Banca")};
+    content.records = {
         {0, {"Visa", "Banca X", "4000 1234", "Mario Rossi", "12/05", "0212", "Pin", "1234", "Free", "note varie"}},
         {1, {"Passaporto", "YA555", "Questura", "03/03/2003", "2033", "p1", "p2", "p3", "p4", "p libera"}},
         {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "libera"}},
         {0, {"Amex", "Banca Y", "3400 99", "Anna Bianchi", "01/07", "800 123", "Pin", "5678", "Free", ""}},
     };
-    return spec;
+    return content;
 }
 
 ClickLabel* ValueLabel(Form1& f, int field) { return f.st.ClassNo == 0 ? f.CLabel[field] : f.ALabel[field]; }
@@ -106,8 +106,8 @@ void FieldEditTest::modificationRewritesOnlyItsField() {
     QFETCH(QString, shown);
     QFETCH(bool, wide);
     Harness h;
-    const StoreSpec spec = Fixture();
-    Form1& f = ShowRecord(h, spec, className, spec.records[record].values[0]);
+    const StoreContent content = Fixture();
+    Form1& f = ShowRecord(h, content, className, content.records[record].values[0]);
     if (field == 7) QTest::mouseClick(f.CLabel[6], Qt::LeftButton);  // the PIN shows after a click on "Pin"
 
     BeginEdit(h, field);
@@ -126,7 +126,7 @@ void FieldEditTest::modificationRewritesOnlyItsField() {
     QCOMPARE(ValueLabel(f, field)->text(), QString());
 
     SaveEdit(h, newValue);
-    QCOMPARE(FileBytes(h.dataPath()), FileOf(WithValue(spec, record, field, newValue)));
+    QCOMPARE(FileBytes(h.dataPath()), FileOf(WithValue(content, record, field, newValue)));
     QCOMPARE(ValueLabel(f, field)->text(), shown);
     QVERIFY(EditingEnded(f));
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
@@ -236,8 +236,8 @@ void FieldEditTest::saveWritesTheLineItBeganWith() {
     QFETCH(QString, meanwhile);
     QFETCH(bool, passaportoDeleted);
     Harness h;
-    const StoreSpec spec = Fixture();
-    Form1& f = ShowRecord(h, spec, "Doc.Personali", "Patente");
+    const StoreContent content = Fixture();
+    Form1& f = ShowRecord(h, content, "Doc.Personali", "Patente");
     BeginEdit(h, 3);
     if (meanwhile == "reset") {
         QTest::mouseClick(f.Rbut, Qt::LeftButton);
@@ -249,7 +249,7 @@ void FieldEditTest::saveWritesTheLineItBeganWith() {
         }
     }
     SaveEdit(h, "15/03/2001");
-    StoreSpec expected = WithValue(spec, kPatente, 3, "15/03/2001");
+    StoreContent expected = WithValue(content, kPatente, 3, "15/03/2001");
     if (passaportoDeleted) expected = entry_steps::WithoutRecord(expected, kPassaporto);
     QCOMPARE(FileBytes(h.dataPath()), FileOf(expected));
     QVERIFY(EditingEnded(f));
@@ -269,9 +269,9 @@ void FieldEditTest::lineChangedByAnotherProgramIsNotOverwritten() {
     QFETCH(bool, beforeTheSave);
     QFETCH(QString, title);
     Harness h;
-    const StoreSpec spec = Fixture();
-    Form1& f = ShowRecord(h, spec, "Doc.Personali", "Patente");
-    const std::string theirs = FileOf(WithValue(spec, kPatente, 4, "2040"));
+    const StoreContent content = Fixture();
+    Form1& f = ShowRecord(h, content, "Doc.Personali", "Patente");
+    const std::string theirs = FileOf(WithValue(content, kPatente, 4, "2040"));
     if (beforeTheSave) BeginEdit(h, 3);
     WriteBytes(h.dataPath(), theirs);
     if (!beforeTheSave) BeginEdit(h, 3);
@@ -285,8 +285,8 @@ void FieldEditTest::lineChangedByAnotherProgramIsNotOverwritten() {
 
 void FieldEditTest::unstorableValueIsRefusedAndCanBeCorrected() {
     Harness h;
-    const StoreSpec spec = Fixture();
-    Form1& f = ShowRecord(h, spec, "Doc.Personali", "Patente");
+    const StoreContent content = Fixture();
+    Form1& f = ShowRecord(h, content, "Doc.Personali", "Patente");
     const std::string before = FileBytes(h.dataPath());
     BeginEdit(h, 3);
     f.Addbox->setText("fatto ✓");
@@ -296,7 +296,7 @@ void FieldEditTest::unstorableValueIsRefusedAndCanBeCorrected() {
     QCOMPARE(f.Abut->text(), QString("Modifica"));
     QVERIFY(!f.Addbox->isHidden());
     SaveEdit(h, "fatto");
-    QCOMPARE(FileBytes(h.dataPath()), FileOf(WithValue(spec, kPatente, 3, "fatto")));
+    QCOMPARE(FileBytes(h.dataPath()), FileOf(WithValue(content, kPatente, 3, "fatto")));
 }
 
 void FieldEditTest::datoEndsAModificationUnsaved() {

@@ -13,9 +13,9 @@ using record_steps::Captions;
 
 namespace {
 
-StoreSpec Store() {
-    StoreSpec spec;
-    spec.records = {
+StoreContent Store() {
+    StoreContent content;
+    content.records = {
         {0, {"Visa", "Banca Uno", "1234", "Mario Rossi", "12/2027", "800", "Pin", "4321", "", "note"}},
         {0, {"Amex", "Banca Due", "3759", "Anna Bianchi", "03/2026", "900", "Pin", "9876", "", "altre"}},
         {1, {"Patente", "AB123", "Motorizzazione", "", "", "", "", "", "", ""}},
@@ -23,7 +23,7 @@ StoreSpec Store() {
         {2, {"Mare", "2001", "", "", "", "", "", "", "", ""}},
         {2, {"Torre", "2002", "", "", "", "", "", "", "", ""}},
     };
-    return spec;
+    return content;
 }
 
 // A connected window on the store with `className` chosen; the photos of

@@ -20,8 +20,8 @@ using start_steps::StartConnected;
 
 namespace {
 
-StoreSpec Store() {
-    StoreSpec store;
+StoreContent Store() {
+    StoreContent store;
     store.classes.push_back({"Conti", {"Banca", "Nr.Conto", "IBAN", "", "", "", "", "", ""}});
     store.records.push_back({0, {"Visa", "Banca Uno", "4111 1111", "Mario Rossi", "12/30", "800", "", "1234", "", ""}});
     store.records.push_back({3, {"Conto casa", "Banca Due", "0042", "IT60X", "", "", "", "", "", ""}});
@@ -32,7 +32,7 @@ StoreSpec Store() {
 std::string StoreBytes() { return JoinLines(StoreLines(Store())); }
 
 // The store's lines with another password in the header.
-std::string Reheaded(const StoreSpec& store, const QString& password, std::string_view tag) {
+std::string Reheaded(const StoreContent& store, const QString& password, std::string_view tag) {
     std::vector<std::string> lines = StoreLines(store);
     lines[0] = arcavo::HeaderLine(Bytes(password), tag);
     return JoinLines(lines);
@@ -268,7 +268,7 @@ void PasswordChangeTest::startUpGivesBackALoneBackup() {
 void PasswordChangeTest::startUpWithDataFileAndBackupKeepsBoth() {
     Harness h;
     h.writeStore(Store());
-    StoreSpec older;
+    StoreContent older;
     older.password = "vecchia";
     const std::string oldBackup = JoinLines(StoreLines(older));
     WriteBytes(BackupOf(h.dataPath()), oldBackup);

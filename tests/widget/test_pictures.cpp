@@ -12,14 +12,14 @@ using record_steps::WriteImage;
 
 namespace {
 
-StoreSpec Store() {
-    StoreSpec spec;
+StoreContent Store() {
+    StoreContent content;
     for (const char* card : {"Visa", "Amex", "Su/Visa", ".."})
-        spec.records.push_back({0, {card, "Banca", "1234", "Titolare", "12/2027", "800", "Pin", "1111", "", ""}});
+        content.records.push_back({0, {card, "Banca", "1234", "Titolare", "12/2027", "800", "Pin", "1111", "", ""}});
     for (const char* photo : {"Mare", "Torre", "Vuota", "Rotta"})
-        spec.records.push_back({2, {photo, "2001", "Rimini", "", "", "", "", "", "", ""}});
-    spec.records.push_back({1, {"Mare", "Patente", "", "", "", "", "", "", "", ""}});
-    return spec;
+        content.records.push_back({2, {photo, "2001", "Rimini", "", "", "", "", "", "", ""}});
+    content.records.push_back({1, {"Mare", "Patente", "", "", "", "", "", "", "", ""}});
+    return content;
 }
 
 // The window on a store kept apart from the current folder, connected, with
@@ -37,13 +37,13 @@ struct Pictured {
         h.chooseClass(className);
     }
     // "data/Mare.jpg 60x30" or "current/Mare.gif 30x60".
-    void writeImage(const QString& spec) const {
-        const QStringList parts = spec.split(' ');
+    void writeImage(const QString& content) const {
+        const QStringList parts = content.split(' ');
         const QStringList size = parts[1].split('x');
         WriteImage(folderOf(parts[0]) + parts[0].section('/', 1).toStdString(), size[0].toInt(), size[1].toInt());
     }
-    std::string folderOf(const QString& spec) const {
-        return spec.startsWith("data/") ? dataFolder : currentFolder;
+    std::string folderOf(const QString& content) const {
+        return content.startsWith("data/") ? dataFolder : currentFolder;
     }
 };
 

@@ -18,10 +18,10 @@ namespace {
 constexpr std::size_t kPatenteUpper = 1;
 constexpr std::size_t kPassaporto = 3;
 
-StoreSpec Fixture() {
-    StoreSpec spec;
-    spec.classes = {class_steps::UserClass("Banca")};
-    spec.records = {
+StoreContent Fixture() {
+    StoreContent content;
+    content.classes = {class_steps::UserClass("Banca")};
+    content.records = {
         {0, {"Visa", "Banca X", "4000 1234", "Mario Rossi", "12/05", "0212", "Pin", "1234", "Free", "note"}},
         {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "la prima"}},
         {3, {"Conto", "IT60X", "Filiale 7", "", "", "", "", "", "", ""}},
@@ -29,7 +29,7 @@ StoreSpec Fixture() {
         {1, {"Patente", "V9876", "Prefettura", "05/06/2010", "2040", "e", "f", "g", "h", "la seconda"}},
         {0, {"Amex", "Banca Y", "3400 99", "Anna Bianchi", "01/07", "800 123", "Pin", "5678", "Free", ""}},
     };
-    return spec;
+    return content;
 }
 
 void Delete(Harness& h, Answer answer) {
@@ -70,8 +70,8 @@ void RecordDeleteTest::deletesExactlyTheShownLine() {
     QFETCH(int, removed);
     QFETCH(QStringList, listAfter);
     Harness h;
-    const StoreSpec spec = Fixture();
-    Form1& f = ShowRecord(h, spec, className, name);
+    const StoreContent content = Fixture();
+    Form1& f = ShowRecord(h, content, className, name);
     Delete(h, Answer::Yes);
     const Message& box = h.dialogs.last();
     QCOMPARE(box.text, QString("Confermi di cancellare \r\n  il presente Record ?"));
@@ -79,7 +79,7 @@ void RecordDeleteTest::deletesExactlyTheShownLine() {
     QCOMPARE(box.icon, Icon::Warning);
     QCOMPARE(box.buttons, Buttons::YesNo);
     QCOMPARE(box.defaultAnswer, Answer::No);
-    QCOMPARE(FileBytes(h.dataPath()), FileOf(WithoutRecord(spec, removed)));
+    QCOMPARE(FileBytes(h.dataPath()), FileOf(WithoutRecord(content, removed)));
     QCOMPARE(class_steps::Entries(f.Cbox2), listAfter);
     QCOMPARE(f.Cbox2->currentText(), QString());
     QVERIFY(f.ALabel[0]->isHidden());
@@ -158,9 +158,9 @@ void RecordDeleteTest::withoutARecordInViewNothingIsRemoved() {
 
 void RecordDeleteTest::lineChangedByAnotherProgramIsKept() {
     Harness h;
-    const StoreSpec spec = Fixture();
-    Form1& f = ShowRecord(h, spec, "Doc.Personali", "Passaporto");
-    const std::string theirs = FileOf(entry_steps::WithValue(spec, kPassaporto, 5, "cambiata"));
+    const StoreContent content = Fixture();
+    Form1& f = ShowRecord(h, content, "Doc.Personali", "Passaporto");
+    const std::string theirs = FileOf(entry_steps::WithValue(content, kPassaporto, 5, "cambiata"));
     WriteBytes(h.dataPath(), theirs);
     Delete(h, Answer::Yes);
     QCOMPARE(h.dialogs.last().title, QString("Errore !"));

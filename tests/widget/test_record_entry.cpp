@@ -26,14 +26,14 @@ using entry_steps::TypeStep;
 
 namespace {
 
-StoreSpec Fixture() {
-    StoreSpec spec;
-    spec.classes = {class_steps::UserClass("Banca")};
-    spec.records = {
+StoreContent Fixture() {
+    StoreContent content;
+    content.classes = {class_steps::UserClass("Banca")};
+    content.records = {
         {0, {"Visa", "Banca X", "4000 1234", "Mario Rossi", "12/05", "0212", "Pin", "1234", "Free", "note"}},
         {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "libera"}},
     };
-    return spec;
+    return content;
 }
 
 std::string LineOf(int classNo, const QStringList& values) {

@@ -21,11 +21,11 @@ namespace {
 // Classes interleaved, names repeated across and within classes, and a
 // one-letter name whose enciphered letter opens an earlier line's name.
 // Lines: 0 header, 1 the class "Conti", 2 on the records below in order.
-StoreSpec Store() {
-    StoreSpec spec;
-    spec.classes = {
+StoreContent Store() {
+    StoreContent content;
+    content.classes = {
         {"Conti", {"Banca", "IBAN", "Filiale", "Nota 1", "Nota 2", "Nota 3", "Nota 4", "Nota 5", "Nota 6"}}};
-    spec.records = {
+    content.records = {
         {1, {"Visa", "Doc uno", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9"}},                         // line 2
         {3, {"KZ", "K", "z2", "z3", "z4", "z5", "z6", "z7", "z8", "z9"}},                                 // line 3
         {0, {"Visa", "Banca Uno", "1234 5678 9012", "Mario Rossi", "Validità 12/2027 €", "800 123 456", "Pin",
@@ -36,7 +36,7 @@ StoreSpec Store() {
         {3, {"K", "kappa", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9"}},                              // line 7
         {3, {"Conto", "secondo", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"}},                        // line 8
     };
-    return spec;
+    return content;
 }
 
 std::string Line(int classNo, std::initializer_list<std::string> enciphered) {

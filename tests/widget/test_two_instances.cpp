@@ -26,17 +26,17 @@ namespace {
 constexpr std::size_t kPatente = 1;
 constexpr std::size_t kPassaporto = 2;
 
-StoreSpec Sample() {
-    StoreSpec spec;
-    spec.classes = {class_steps::UserClass("Banca"), class_steps::UserClass("Casa")};
-    spec.records = {
+StoreContent Sample() {
+    StoreContent content;
+    content.classes = {class_steps::UserClass("Banca"), class_steps::UserClass("Casa")};
+    content.records = {
         {0, {"Visa", "Banca Uno", "4111 1111", "Mario Rossi", "12/27", "800 123", "Pin", "1234", "Free", "note"}},
         {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "libera"}},
         {1, {"Passaporto", "YA555", "Questura", "03/03/2003", "2033", "", "", "", "", "scade"}},
         {3, {"Conto", "IT60X", "Centro"}},
         {4, {"Mutuo", "Banca Due", "2040"}},
     };
-    return spec;
+    return content;
 }
 
 // Two windows, connected, on the sample.
@@ -149,7 +149,7 @@ void TwoInstancesTest::recordSavedBesideAModification() {
     if (!begunBefore) BeginModification(w.b, 2);
     SaveModification(w.b, QString("Prefettura"));
 
-    StoreSpec expected = entry_steps::WithValue(Sample(), kPassaporto, 2, "Prefettura");
+    StoreContent expected = entry_steps::WithValue(Sample(), kPassaporto, 2, "Prefettura");
     expected.records.push_back({1, NewRecordValues("Nuovo")});
     QVERIFY(w.file() == FileOf(expected));
     QVERIFY(!ErrorShown(w.a, 0));
@@ -202,7 +202,7 @@ void TwoInstancesTest::entryKeepsItsClassWhenTheOtherAddsOne() {
     for (int i = 4; i < 10; ++i) entry_steps::TypeStep(w.b, values[i]);
     QTest::mouseClick(w.b.form().Abut, Qt::LeftButton);
 
-    StoreSpec expected = Sample();
+    StoreContent expected = Sample();
     expected.classes.push_back(class_steps::UserClass("Nuova"));
     expected.records.push_back({classNo, values});
     QVERIFY(w.file() == FileOf(expected));
