@@ -48,14 +48,6 @@ fi
     -fill '#1c6e8c' -draw 'rectangle 0,230 639,300' -fill '#e9d3a0' -draw 'polygon 0,300 639,285 639,419 0,419' \
     -fill '#ffd166' -draw 'circle 470,150 470,185' -quality 90 "$current/Spiaggia.jpg"
 
-# Places of the controls, in twips: Left Top Width Height.
-LogLabel=(60 4380 975 315)
-Pbut=(1080 4380 855 315)
-Cbox1=(920 0 1575 315)
-Cbox2=(2445 0 1800 315)
-Check1=(2520 600 735 255)
-Abut=(1455 600 1035 300)
-
 # shot NAME: saves the main window, as the screen shows it, in docs/NAME.png,
 # once three looks in a row, a tenth of a second apart, see the same picture:
 # the program has drawn everything it was asked to.

@@ -197,3 +197,12 @@ menu_item() {
     xdotool key Return
     wait_until "the menu to close" no_popup
 }
+
+# Places of the window's controls, in twips: Left Top Width Height.
+LogLabel=(60 4380 975 315)
+Pbut=(1080 4380 855 315)
+Ebut=(3420 4380 795 315)
+Cbox1=(920 0 1575 315)
+Cbox2=(2445 0 1800 315)
+Check1=(2520 600 735 255)
+Abut=(1455 600 1035 300)

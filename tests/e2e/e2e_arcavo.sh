@@ -38,15 +38,6 @@ caption="Arcavo2002-Vers.0.1 by Kelmor"
 password="Segreto42"
 narrow_width=4350  # the window's width after start-up, in twips
 
-# Places of the controls, in twips: Left Top Width Height.
-LogLabel=(60 4380 975 315)
-Pbut=(1080 4380 855 315)
-Ebut=(3420 4380 795 315)
-Cbox1=(920 0 1575 315)
-Cbox2=(2445 0 1800 315)
-Check1=(2520 600 735 255)
-Abut=(1455 600 1035 300)
-
 passed=0
 ok() {
     passed=$((passed + 1))
