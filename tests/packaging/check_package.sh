@@ -70,12 +70,11 @@ modes_are_debian() {
         $1 ~ /^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" { print; next }
         $1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" { print }' | grep .
 }
+# lintian runs once over every package (it takes seconds to start); its
+# errors and warnings are then looked up per package.
 lintian_is_clean() {
-    local report
-    report="$(lintian --fail-on error,warning --tag-display-limit 0 "$1" 2>&1)"
-    local status=$?
-    grep -E '^[EW]: ' <<<"$report"
-    [ "$status" -eq 0 ] && ! grep -qE '^[EW]: ' <<<"$report"
+    [ -f "$work/lintian.done" ] || return 1
+    ! grep -E "^[EW]: $1[: ]" "$work/lintian.report"
 }
 only_under_usr() { ! dpkg-deb -c "$1" | awk '{ print $6 }' | grep -v '^\./usr/\|^\./$' | grep -q .; }
 
@@ -88,6 +87,9 @@ if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log"
     echo "FAIL cpack"
     exit 1
 fi
+
+lintian --tag-display-limit 0 "$work/out/"*.deb >"$work/lintian.report" 2>&1 && touch "$work/lintian.done" ||
+    cat "$work/lintian.report"
 
 for program in Arcavo6 Arcavo5; do
     package="$(tr '[:upper:]' '[:lower:]' <<<"$program")"
@@ -153,7 +155,7 @@ for program in Arcavo6 Arcavo5; do
         grep -qF '<project_license>GPL-3.0-or-later</project_license>' "${metainfo[0]}"
     check "$package: appstreamcli validate accepts the metainfo" appstreamcli validate --no-net "${metainfo[0]}"
     check "$package: file modes and owners as Debian wants them" modes_are_debian "$deb"
-    check "$package: lintian reports no error and no warning" lintian_is_clean "$deb"
+    check "$package: lintian reports no error and no warning" lintian_is_clean "$package"
     dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort >"$work/$package.files"
 done
 
