@@ -1,30 +1,108 @@
 # Installation and Debian packages: one package per program, arcavo6 and
-# arcavo5, each with its program in /usr/bin, its desktop entry and its icons
-# in the hicolor theme. The two packages share no file, so both can be
-# installed at once. Included by the top-level CMakeLists.txt after the two
+# arcavo5, each with its program in /usr/bin, its manual page, its copyright
+# file, changelog and guide in /usr/share/doc/<package>/, its desktop entry,
+# its icons in the hicolor theme and its AppStream metadata. The two packages
+# share no file, so both can be installed at once. Another package is one
+# more call of arcavo_package and arcavo_package_documents. Included by the top-level CMakeLists.txt after the two
 # programs are defined; scripts/package.sh (or `cpack` in the build folder)
 # then writes the .deb files.
 
 set(ARCAVO_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(ARCAVO_ICON_SIZES 48 64 128 256)
+# Where the project publishes its pages and screenshots, for AppStream.
+set(ARCAVO_HOMEPAGE "https://example.org/arcavo" CACHE STRING "The project's home page")
+set(ARCAVO_SCREENSHOTS_URL "${ARCAVO_HOMEPAGE}/screenshots" CACHE STRING "Where docs/*.png are published")
 
 include(GNUInstallDirs)
+find_program(ARCAVO_GZIP gzip REQUIRED)
+set(ARCAVO_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
+# Directories in the packages are 0755 whatever the builder's umask.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-foreach(program Arcavo6 Arcavo5)
-  string(TOLOWER ${program} component)
-  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
+# Compresses `source` into `output` as Debian wants it: gzip -9n, no name and
+# no time stamp inside, so that the same sources give the same package.
+function(arcavo_gzip source output)
+  add_custom_command(OUTPUT ${output}
+                     COMMAND ${ARCAVO_GZIP} -9n -c ${source} > ${output}
+                     DEPENDS ${source} VERBATIM)
+endfunction()
+
+# What every package holds besides its program: the copyright file, the
+# changelog, the guide, and the manual page of `program` (which names `other`
+# under "VEDERE ANCHE"). `helpfile` is the WinHelp file the program opens.
+function(arcavo_package_documents program package helpfile other)
+  set(out ${ARCAVO_PACKAGING_OUT}/${package})
+  set(PROGRAM ${program})
+  set(PACKAGE ${package})
+  set(VERSION ${PROJECT_VERSION})
+  set(HELPFILE ${helpfile})
+  set(OTHER ${other})
+  configure_file(${ARCAVO_PACKAGING_DIR}/debian/changelog.in ${out}/changelog @ONLY)
+  configure_file(${ARCAVO_PACKAGING_DIR}/man/arcavo.1.in ${out}/${program}.1 @ONLY)
+  arcavo_gzip(${out}/changelog ${out}/changelog.gz)
+  arcavo_gzip(${out}/${program}.1 ${out}/${program}.1.gz)
+  add_custom_target(${package}_documents ALL DEPENDS ${out}/changelog.gz ${out}/${program}.1.gz)
+  install(FILES ${ARCAVO_PACKAGING_DIR}/debian/copyright ${out}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${package})
+  install(FILES ${ARCAVO_GUIDE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}/guida COMPONENT ${package})
+  install(FILES ${out}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${package})
+endfunction()
+
+# A program with a window: its desktop entry, its icons and its AppStream
+# metadata. `extra` is the description's paragraph of its own.
+function(arcavo_package_desktop program package extra)
   install(FILES ${ARCAVO_PACKAGING_DIR}/${program}.desktop
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ${component})
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ${package})
   # One picture, installed under each program's own icon name.
   foreach(size ${ARCAVO_ICON_SIZES})
     install(FILES ${ARCAVO_PACKAGING_DIR}/icons/hicolor/${size}x${size}/apps/arcavo.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-            RENAME ${component}.png COMPONENT ${component})
+            RENAME ${package}.png COMPONENT ${package})
   endforeach()
   install(FILES ${ARCAVO_PACKAGING_DIR}/icons/arcavo.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-          RENAME ${component}.svg COMPONENT ${component})
-endforeach()
+          RENAME ${package}.svg COMPONENT ${package})
+  set(PROGRAM ${program})
+  set(VERSION ${PROJECT_VERSION})
+  set(EXTRA ${extra})
+  set(APPSTREAM_ID org.example.${package})
+  set(HOMEPAGE ${ARCAVO_HOMEPAGE})
+  set(SCREENSHOTS ${ARCAVO_SCREENSHOTS_URL})
+  set(metainfo ${ARCAVO_PACKAGING_OUT}/${package}/${APPSTREAM_ID}.metainfo.xml)
+  configure_file(${ARCAVO_PACKAGING_DIR}/metainfo/metainfo.xml.in ${metainfo} @ONLY)
+  install(FILES ${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT ${package})
+endfunction()
+
+# One Debian package per program: `package` holds `program` in /usr/bin and
+# its documents; its control description is `description` (lines joined by
+# "\n").
+function(arcavo_package program package description)
+  install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${package})
+  string(TOUPPER ${package} upper)
+  set(CPACK_DEBIAN_${upper}_PACKAGE_NAME ${package} PARENT_SCOPE)
+  set(CPACK_COMPONENT_${upper}_DESCRIPTION "${description}" PARENT_SCOPE)
+  set(ARCAVO_PACKAGES ${ARCAVO_PACKAGES} ${package} PARENT_SCOPE)
+endfunction()
+
+set(ARCAVO_PACKAGES)
+set(ARCAVO_DESCRIPTION_COMMON
+    "Carte di credito con il PIN, documenti personali, fotografie e altri tipi\n\
+di record definiti dall'utente, in un solo file di testo, Custa.dla,\n\
+protetto da una password, in una finestra con i testi in italiano.\n\
+Il cifrario del file nasconde il testo a un'occhiata distratta ma non è\n\
+crittografia: il file è protetto dai suoi permessi, riservati al\n\
+proprietario. Licenza GPL-3.0-or-later.")
+arcavo_package(Arcavo6 arcavo6 "${ARCAVO_DESCRIPTION_COMMON}\nArcavo6, versione 1.01.")
+arcavo_package_documents(Arcavo6 arcavo6 ARCAVOHELP.hlp Arcavo5)
+arcavo_package_desktop(Arcavo6 arcavo6 "Arcavo6 è l'edizione principale, versione 1.01.")
+arcavo_package(Arcavo5 arcavo5 "${ARCAVO_DESCRIPTION_COMMON}\n\
+Arcavo5, la seconda edizione: stesso archivio e stesse funzioni di Arcavo6,\n\
+un'altra scritta di versione e un altro colore per il campo Free.\n\
+Versione 1.01.")
+arcavo_package_documents(Arcavo5 arcavo5 Arcavo2k2.hlp Arcavo6)
+arcavo_package_desktop(Arcavo5 arcavo5
+  "Arcavo5 è la seconda edizione: stesso archivio e stesse funzioni di Arcavo6, un'altra scritta di versione e un altro colore per il campo Free.")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME arcavo)
@@ -36,7 +114,7 @@ set(CPACK_PACKAGE_CONTACT "Kelmor <kelmor@example.org>")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL arcavo6 arcavo5)
+set(CPACK_COMPONENTS_ALL ${ARCAVO_PACKAGES})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
@@ -53,17 +131,6 @@ else()
       "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, fonts-liberation")
 endif()
 
-set(CPACK_DEBIAN_ARCAVO6_PACKAGE_NAME arcavo6)
-set(CPACK_DEBIAN_ARCAVO5_PACKAGE_NAME arcavo5)
-set(CPACK_COMPONENT_ARCAVO6_DESCRIPTION
-    "Carte di credito con il PIN, documenti personali, fotografie e altri tipi\n\
-di record definiti dall'utente, in un solo file di testo cifrato, Custa.dla.\n\
-Arcavo6, versione 1.01.")
-set(CPACK_COMPONENT_ARCAVO5_DESCRIPTION
-    "Carte di credito con il PIN, documenti personali, fotografie e altri tipi\n\
-di record definiti dall'utente, in un solo file di testo cifrato, Custa.dla.\n\
-Arcavo5, la seconda edizione: stesso archivio e stesse funzioni di Arcavo6,\n\
-un'altra scritta di versione e un altro colore per il campo Free.\n\
-Versione 1.01.")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)

@@ -1,12 +1,18 @@
 #include "records/pictures.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QPixmap>
 
+#include <optional>
+
 #include "shell/form1.h"
+#include "storage/filesystem.h"
+#include "storage/folder_names.h"
 
 namespace {
 constexpr int kImage1OutOfView = 4730;
@@ -19,27 +25,60 @@ QString FromFileSystem(const std::string& path) { return QFile::decodeName(QByte
 // hold, names no picture.
 bool CanNameAFile(const QString& name) { return !name.contains('/') && !name.contains(QChar(0)); }
 
+// Larger than any picture a camera or a scanner makes.
+constexpr off_t kLargestPicture = off_t(512) << 20;
+
+// The file's bytes, when it is a regular file once links are followed. The
+// open does not wait: a FIFO or a device put in a picture's place between
+// the look-up and the read gives no bytes instead of a window that hangs.
+std::optional<QByteArray> ReadRegularFile(const std::string& path) {
+    arcavo::FileSystem& fs = arcavo::Fs();
+    const int fd = fs.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    std::optional<QByteArray> bytes;
+    if (fs.fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargestPicture) {
+        QByteArray content(qsizetype(st.st_size), Qt::Uninitialized);
+        qsizetype done = 0;
+        ssize_t got = 1;
+        while (done < content.size() && (got = fs.read(fd, content.data() + done, std::size_t(content.size() - done))) > 0)
+            done += got;
+        if (got >= 0) {
+            content.truncate(done);
+            bytes = std::move(content);
+        }
+    }
+    fs.close(fd);
+    return bytes;
+}
+
 // Any failure to read the file gives a null picture, never an abort.
-QPixmap ReadPicture(const QString& file) { return QPixmap::fromImage(QImage(file)); }
+QPixmap ReadPicture(const QString& file) {
+    const auto bytes = ReadRegularFile(QFile::encodeName(file).toStdString());
+    return bytes ? QPixmap::fromImage(QImage::fromData(*bytes)) : QPixmap();
+}
 }  // namespace
 
-QString Pictures::DataFolder() const {
+std::string Pictures::DataFolder() const {
     const auto slash = f.st.DataPath.rfind('/');
-    return slash == std::string::npos ? QString() : FromFileSystem(f.st.DataPath.substr(0, slash + 1));
+    return slash == std::string::npos ? std::string() : f.st.DataPath.substr(0, slash + 1);
 }
 
-QString Pictures::PictureFile(const QString& folder, const QString& extension) const {
+QString Pictures::PictureFile(const std::string& folder, const char* extension) const {
     const QString name = f.Cbox2->currentText();
-    if (folder.isEmpty() || !CanNameAFile(name)) return {};
-    return folder + name + extension;
+    if (folder.empty() || !CanNameAFile(name)) return {};
+    const auto found = arcavo::FindName(folder, QFile::encodeName(name + extension).toStdString(),
+                                        [this](const std::string& path) { return filefind(FromFileSystem(path)); });
+    return found ? FromFileSystem(folder + *found) : QString();
 }
 
-// Only an ordinary file counts: not a folder, not a hidden file (which is
-// also what "." and ".." would make of a record's name).
+// Only a regular file counts, after links are followed: not a folder, not a
+// FIFO or a device, not a hidden file (which is also what "." and ".." would
+// make of a record's name).
 bool Pictures::filefind(const QString& iput) const {
-    if (iput.isEmpty()) return false;
-    const QFileInfo file(iput);
-    return file.isFile() && !file.isHidden();
+    if (iput.isEmpty() || iput.section('/', -1).startsWith('.')) return false;
+    struct stat st {};
+    return arcavo::Fs().stat(QFile::encodeName(iput).toStdString(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void Pictures::CardPicture() {
@@ -56,25 +95,18 @@ void Pictures::CardPicture() {
     f.Pic2->adjustSize();
 }
 
-QStringList Pictures::PhotoCandidates() const {
-    QStringList files;
-    for (const QString& folder : {DataFolder(), FromFileSystem(f.places.currentDir) + "/"}) {
+QString Pictures::PhotoFile() const {
+    for (const std::string& folder : {DataFolder(), f.places.currentDir + "/"}) {
         for (const char* extension : {".jpg", ".gif", ".bmp"}) {
-            const QString file = PictureFile(folder, extension);
-            if (!file.isEmpty()) files << file;
+            QString file = PictureFile(folder, extension);
+            if (!file.isEmpty()) return file;
         }
     }
-    return files;
+    return {};
 }
 
 void Pictures::PhotoStep() {
-    QString chosen;
-    for (const QString& file : PhotoCandidates()) {
-        if (filefind(file)) {
-            chosen = file;
-            break;
-        }
-    }
+    const QString chosen = PhotoFile();
     if (chosen.isEmpty()) {
         f.Say("Foto non disponibile", "", Icon::None);
         return;

@@ -7,6 +7,8 @@ class QPixmap;
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 class Pictures {
 public:
     explicit Pictures(Form1& form) : f(form) {}
@@ -19,12 +21,15 @@ public:
 private:
     // The data file's folder, with its closing separator; empty when there is
     // no data file.
-    QString DataFolder() const;
-    // The picture file of the chosen record in `folder`, or empty when the
-    // record's name cannot name a file there.
-    QString PictureFile(const QString& folder, const QString& extension) const;
-    // The photo files to try, in order.
-    QStringList PhotoCandidates() const;
+    std::string DataFolder() const;
+    // The picture file of the chosen record in `folder` (which ends with a
+    // separator), under the record's name or one that differs from it only in
+    // letter case, as files brought from Windows are often named; empty when
+    // there is none or the record's name cannot name a file there.
+    QString PictureFile(const std::string& folder, const char* extension) const;
+    // The first photo file present: each extension in the data file's
+    // folder, then in the current folder; empty when there is none.
+    QString PhotoFile() const;
     void ShowPortrait(const QPixmap& photo);
     void ShowLandscape(const QPixmap& photo);
     Form1& f;

@@ -1,31 +1,71 @@
 #include "shell/help.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QStringList>
+#include <QTextBrowser>
+#include <QUrl>
 
 #include "shell/form1.h"
+#include "storage/filesystem.h"
+#include "storage/folder_names.h"
 
 namespace {
-
-// Tried in this order: a WinHelp viewer where one is installed, else the
-// desktop's own opener for the file.
-const QStringList kHelpViewers = {"winhlp32", "xdg-open"};
 
 // Blanks only, as the disclaimer has always been.
 const QStringList kDisclaimerLines = {"       ", "        ", "         ", "        "};
 
+// The guide built into the program, beside its screenshots.
+const QUrl kGuide("qrc:/guida/guida.html");
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return arcavo::Fs().stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Wine's programs see the root of the file system as drive Z:.
+QString WinePath(const QString& path) { return "Z:" + QString(path).replace('/', '\\'); }
+
 }  // namespace
 
-void Help::Istruzioni_Click() {
-    // One argument, never through a shell: the folder may hold blanks.
-    const QString helpFile = QFile::decodeName(f.places.currentDir.c_str()) + f.build.helpFile;
-    for (const QString& viewer : kHelpViewers) {
-        const QString program = f.platform.findProgram(viewer);
-        if (!program.isEmpty() && f.platform.startDetached(program, {helpFile})) return;
+QString Help::HelpFile() const {
+    const std::string& folder = f.places.currentDir;
+    const std::string name = QFile::encodeName(f.build.helpFile.mid(1)).toStdString();
+    const auto found = arcavo::FindName(folder, name, IsRegularFile);
+    return found ? QFile::decodeName(QByteArray::fromStdString(folder + "/" + *found)) : QString();
+}
+
+// One argument, never through a shell: the folder may hold blanks.
+bool Help::StartViewer(const QString& helpFile) {
+    const QString winhlp = f.platform.findProgram("winhlp32");
+    if (!winhlp.isEmpty() && f.platform.startDetached(winhlp, {helpFile})) return true;
+    const QString wine = f.platform.findProgram("wine");
+    return !wine.isEmpty() && f.platform.startDetached(wine, {"winhlp32", WinePath(helpFile)});
+}
+
+void Help::ShowGuide() {
+    if (!guide_) {
+        // A window of its own that goes with the main one.
+        guide_ = new QTextBrowser(&f);
+        guide_->setWindowFlag(Qt::Window);
+        guide_->setObjectName("Guida");
+        guide_->setWindowTitle("Come fare... - Guida di Arcavo");
+        guide_->setAccessibleName("Guida di Arcavo");
+        guide_->setOpenExternalLinks(false);
+        guide_->setSource(kGuide);
+        guide_->resize(640, 720);
+        guide_->move(f.frameGeometry().topRight() + QPoint(8, 0));
     }
-    f.Say(QString("Non \u00e8 stato possibile aprire la guida: su questo sistema non si trova un programma "
-                  "che la mostri.\r\nIl file della guida \u00e8\r\n%1").arg(helpFile),
-          "Come fare...", Icon::Warning);
+    guide_->show();
+    guide_->raise();
+    guide_->activateWindow();
+}
+
+void Help::Istruzioni_Click() {
+    const QString helpFile = HelpFile();
+    if (!helpFile.isEmpty() && StartViewer(helpFile)) return;
+    ShowGuide();
 }
 
 void Help::Disclaim_Click() { f.Say(kDisclaimerLines.join("\r\n"), "", Icon::None, Buttons::Ok, Answer::Ok); }

@@ -1,7 +1,11 @@
-// The help file and the disclaimer.
+// The instructions and the disclaimer.
 #pragma once
 
+#include <QPointer>
+#include <QString>
+
 class Form1;
+class QTextBrowser;
 
 class Help {
 public:
@@ -10,5 +14,13 @@ public:
     void Disclaim_Click();
 
 private:
+    // The build's help file in the current folder, in any letter case; empty
+    // when there is none.
+    QString HelpFile() const;
+    // Starts a WinHelp viewer on the file; false when none starts.
+    bool StartViewer(const QString& helpFile);
+    // The program's own guide, in a window of its own beside the main one.
+    void ShowGuide();
     Form1& f;
+    QPointer<QTextBrowser> guide_;
 };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -63,6 +64,23 @@ int FileSystem::syncFolder(const std::string& folder) {
     const int result = ::fsync(fd);
     ::close(fd);
     return result;
+}
+int FileSystem::listFolder(const std::string& folder, std::vector<std::string>& names) {
+    names.clear();
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return -1;
+    errno = 0;
+    while (const dirent* item = ::readdir(dir)) {
+        const std::string name = item->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+        errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error == 0) return 0;
+    names.clear();
+    errno = error;
+    return -1;
 }
 
 FileSystem& Fs() { return current ? *current : PosixFileSystem(); }

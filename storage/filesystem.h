@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace arcavo {
 
@@ -30,6 +31,9 @@ public:
     virtual int stat(const std::string& path, struct stat* st);
     virtual int fstat(int fd, struct stat* st);
     virtual int syncFolder(const std::string& folder);
+    // The names of a folder's items, "." and ".." left out, in the order the
+    // system gives them.
+    virtual int listFolder(const std::string& folder, std::vector<std::string>& names);
 };
 
 // The file system in use; tests swap it with ScopedFileSystem.

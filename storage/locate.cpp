@@ -3,10 +3,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
+#include "storage/filesystem.h"
+#include "storage/folder_names.h"
 
 namespace arcavo {
 
@@ -14,55 +15,52 @@ namespace {
 
 bool IsFolder(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return Fs().stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A data file that a password change left under the backup's name alone is
-// given back its name, so that the old password opens it again.
-bool ProbeFolder(const std::string& dataPath, DataFileSearch& search) {
-    if (FileExists(dataPath)) return true;
-    if (!FileExists(BackupPath(dataPath))) return false;
-    if (RestoreBackup(dataPath).ok()) {
-        search.restored.push_back(dataPath);
-        return true;
+// The data file's path in `folder` (joined by `separator`, which may double
+// one the folder already ends with), under its own name or one that differs
+// only in letter case. A data file that a password change left under the
+// backup's name alone is given back its own name, so that the old password
+// opens it again. Empty when the folder holds neither.
+std::string ProbeFolder(const std::string& folder, const std::string& separator, DataFileSearch& search) {
+    const std::string exactPath = folder + separator + std::string(kDataFileName);
+    if (const auto name = FindName(folder, kDataFileName, FileExists)) return folder + separator + *name;
+    const auto backupName = FindName(folder, BackupPath(std::string(kDataFileName)), FileExists);
+    if (!backupName) return {};
+    const std::string backup = folder + separator + *backupName;
+    if (Fs().renameNoReplace(backup, exactPath) == 0) {
+        search.restored.push_back(exactPath);
+        return exactPath;
     }
-    search.unrestored.push_back(BackupPath(dataPath));
-    return false;
+    search.unrestored.push_back(backup);
+    return {};
 }
 
 }  // namespace
 
 bool FileExists(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    return Fs().stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 std::vector<std::string> ListFolderItems(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (name.empty() || name.front() == '.' || name.find('.') != std::string::npos) continue;
-        names.push_back(name);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    std::vector<std::string> items;
+    if (Fs().listFolder(folder, items) != 0) return {};
+    // Hidden items and any name with a full stop are not offered.
+    std::erase_if(items, [](const std::string& name) { return name.find('.') != std::string::npos; });
+    std::sort(items.begin(), items.end());
+    return items;
 }
 
 DataFileSearch FindDataFile(const std::string& currentDir, const std::string& baseDir) {
     DataFileSearch search;
-    const std::string fileName(kDataFileName);
-
     search.BaseDir = currentDir;
-    if (ProbeFolder(currentDir + "/" + fileName, search)) {
-        search.DataPath = currentDir + "/" + fileName;
-        return search;
-    }
+    search.DataPath = ProbeFolder(currentDir, "/", search);
+    if (!search.DataPath.empty()) return search;
     search.BaseDir = baseDir;
-    if (ProbeFolder(baseDir + fileName, search)) {
-        search.DataPath = baseDir + fileName;
-        return search;
-    }
+    search.DataPath = ProbeFolder(baseDir, "", search);
+    if (!search.DataPath.empty()) return search;
 
     auto& list = search.folderList;
     list.push_back("Documenti");
@@ -76,8 +74,8 @@ DataFileSearch FindDataFile(const std::string& currentDir, const std::string& ba
     }
     // The last entry that holds a data file wins.
     for (const auto& entry : list) {
-        const std::string candidate = baseDir + entry + "/" + fileName;
-        if (ProbeFolder(candidate, search)) search.DataPath = candidate;
+        std::string found = ProbeFolder(baseDir + entry, "/", search);
+        if (!found.empty()) search.DataPath = std::move(found);
     }
     return search;
 }

@@ -156,4 +156,21 @@ ok "wrong password 4: \"Errore !\" box, then the program ends with status 0"
 cmp "$data" "$DRIVE_WORK/before" || fail "the wrong passwords changed the data file"
 ok "the data file is unchanged"
 
+echo "== 5. The guide"
+start_arcavo
+# "Come fare..." is the last item but one of the menu.
+click_at "$((30 * DRIVE_SCALE))" "$((-MENU_HEIGHT / 2))"
+wait_until "the menu to open" has_popup
+xdotool key Up Up Return
+# The guide is itself a window of the program: no waiting for "no popup".
+guide="$(wait_window "Come fare... - Guida di Arcavo")"
+ok "\"Come fare...\" opens the guide in a window of its own"
+guide_x="$(xdotool getwindowgeometry --shell "$guide" | sed -n 's/^X=//p')"
+main_x="$(xdotool getwindowgeometry --shell "$MAIN" | sed -n 's/^X=//p')"
+[ "$guide_x" -ge $((main_x + $(main_window_width))) ] || fail "the guide is not beside the main window"
+ok "the guide stands beside the main window"
+quit_arcavo
+if has_window "Come fare... - Guida di Arcavo"; then fail "the guide outlived the program"; fi
+ok "ESCI closes the guide with the program"
+
 echo "$passed passed, 0 failed"

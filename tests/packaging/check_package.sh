@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian packages with cpack into a temporary folder, unpacks each
-# one and checks what it installs: the program, its desktop entry, its icons
-# and the control fields.
+# one and checks what it installs: the program, its desktop entry, its icons,
+# its documents (copyright, changelog, guide, manual page), its AppStream
+# metadata and the control fields; then Debian's own checker, lintian, must
+# find no error and no warning, and appstreamcli must accept the metadata.
 #   tests/packaging/check_package.sh BUILD_DIR VERSION
 set -euo pipefail
 build="$(cd "$1" && pwd)"
@@ -27,13 +29,67 @@ depends_on() { tr ',' '\n' <<<"$1" | sed 's/^ *//; s/ *(.*//; s/ *|.*//' | grep 
 is_program() { [ -x "$1" ] && is_elf "$1"; }
 is_icon() { [ -f "$1" ] && is_png "$1" && [ "$(png_size "$1")" = "$2" ]; }
 share_nothing() { [ -z "$(comm -12 "$1" "$2")" ]; }
+# gzip -9n: best compression (XFL 2), no file name (FLG bit 3) and no time stamp.
+is_gzip_9n() {
+    gzip -t "$1" 2>/dev/null || return 1
+    local header
+    header="$(od -An -tu1 -N9 "$1" | tr -s ' ' | sed 's/^ //')"
+    local flags mtime xfl
+    flags="$(cut -d' ' -f4 <<<"$header")"
+    mtime="$(cut -d' ' -f5-8 <<<"$header")"
+    xfl="$(cut -d' ' -f9 <<<"$header")"
+    [ $((flags & 8)) -eq 0 ] && [ "$mtime" = "0 0 0 0" ] && [ "$xfl" = 2 ]
+}
+first_changelog_line_is() { [ "$(zcat "$1" | head -n1)" = "$2" ]; }
+is_dep5_gpl3() {
+    head -n1 "$1" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
+        grep -qx 'License: GPL-3+' "$1" && grep -qF '/usr/share/common-licenses/GPL-3' "$1"
+}
+# The manual page renders without a warning and names the program.
+man_page_renders() {
+    local warnings
+    warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$1" 2>&1 >/dev/null)"
+    [ -z "$warnings" ] || { echo "$warnings"; return 1; }
+    LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$1" 2>/dev/null | grep -q "^NOME" &&
+        LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$1" 2>/dev/null | grep -qw "$2"
+}
+# Every picture the guide shows lies beside it, and it reaches for no network.
+guide_is_whole() {
+    local html="$1/guida.html" picture
+    [ -f "$html" ] || return 1
+    ! grep -qiE '(src|href)="(https?|ftp):' "$html" || return 1
+    for picture in $(grep -o 'src="[^"]*"' "$html" | sed 's/^src="//; s/"$//'); do
+        [ -f "$1/$picture" ] || { echo "missing $picture"; return 1; }
+    done
+}
+# Files 0644, directories and programs 0755, all owned by root.
+modes_are_debian() {
+    ! dpkg-deb -c "$1" | awk '
+        $2 != "root/root" { print; next }
+        $1 ~ /^d/ && $1 != "drwxr-xr-x" { print; next }
+        $1 ~ /^-/ && $6 ~ /^\.\/usr\/bin\// && $1 != "-rwxr-xr-x" { print; next }
+        $1 ~ /^-/ && $6 !~ /^\.\/usr\/bin\// && $1 != "-rw-r--r--" { print }' | grep .
+}
+# lintian runs once over every package (it takes seconds to start); its
+# errors and warnings are then looked up per package.
+lintian_is_clean() {
+    [ -f "$work/lintian.done" ] || return 1
+    ! grep -E "^[EW]: $1[: ]" "$work/lintian.report"
+}
 only_under_usr() { ! dpkg-deb -c "$1" | awk '{ print $6 }' | grep -v '^\./usr/\|^\./$' | grep -q .; }
+
+for tool in lintian appstreamcli man gzip; do
+    command -v "$tool" >/dev/null || { echo "FAIL $tool is missing: scripts/setup.sh installs it"; exit 1; }
+done
 
 if ! cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
     cat "$work/cpack.log"
     echo "FAIL cpack"
     exit 1
 fi
+
+lintian --tag-display-limit 0 "$work/out/"*.deb >"$work/lintian.report" 2>&1 && touch "$work/lintian.done" ||
+    cat "$work/lintian.report"
 
 for program in Arcavo6 Arcavo5; do
     package="$(tr '[:upper:]' '[:lower:]' <<<"$program")"
@@ -80,6 +136,26 @@ for program in Arcavo6 Arcavo5; do
     done
     svg="$root/usr/share/icons/hicolor/scalable/apps/$package.svg"
     check "$package: scalable icon is an SVG" grep -q '<svg ' "$svg"
+
+    doc="$root/usr/share/doc/$package"
+    check "$package: copyright file in DEP-5 form, GPL-3.0-or-later" is_dep5_gpl3 "$doc/copyright"
+    check "$package: changelog.gz compressed with gzip -9n" is_gzip_9n "$doc/changelog.gz"
+    check "$package: changelog starts with $package ($version)" \
+        first_changelog_line_is "$doc/changelog.gz" "$package ($version) unstable; urgency=medium"
+    check "$package: the guide with its pictures in /usr/share/doc/$package/guida" guide_is_whole "$doc/guida"
+    man="$root/usr/share/man/man1/$program.1.gz"
+    check "$package: manual page $program.1.gz compressed with gzip -9n" is_gzip_9n "$man"
+    check "$package: manual page renders without warnings" man_page_renders "$man" "$program"
+    metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
+    check "$package: one AppStream metainfo file" [ "${#metainfo[@]}" -eq 1 -a -f "${metainfo[0]}" ]
+    check "$package: metainfo launches $program.desktop" \
+        grep -qF "<launchable type=\"desktop-id\">$program.desktop</launchable>" "${metainfo[0]}"
+    check "$package: metainfo shows screenshots" grep -q '<screenshot type="default">' "${metainfo[0]}"
+    check "$package: metainfo states GPL-3.0-or-later" \
+        grep -qF '<project_license>GPL-3.0-or-later</project_license>' "${metainfo[0]}"
+    check "$package: appstreamcli validate accepts the metainfo" appstreamcli validate --no-net "${metainfo[0]}"
+    check "$package: file modes and owners as Debian wants them" modes_are_debian "$deb"
+    check "$package: lintian reports no error and no warning" lintian_is_clean "$package"
     dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort >"$work/$package.files"
 done
 

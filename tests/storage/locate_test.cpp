@@ -164,5 +164,49 @@ TEST_F(FindDataFileTest, DataFileBesideABackupMovesNothing) {
     }
 }
 
+// Files copied from Windows keep the letter case a tool gave them.
+TEST_F(FindDataFileTest, DataFileAndBackupInOtherLetterCasesAreFound) {
+    struct Case {
+        std::string root;
+        std::string folder;  // under root, with a closing "/" when not empty
+        std::string prefix;  // the data file's path up to its name
+    };
+    const std::vector<Case> cases = {
+        {current.path(), "", current.path() + "/"},
+        {base.path(), "", baseDir},
+        {base.path(), "A/", baseDir + "A/"},
+        {base.path(), "A/B/", baseDir + "A/B//"},
+    };
+    for (const auto& [root, folder, prefix] : cases) {
+        SCOPED_TRACE(prefix);
+        const std::string place = root + "/" + folder;
+        make(root, folder + "CUSTA.DLA", "upper\r\n");
+        EXPECT_EQ(find().DataPath, prefix + "CUSTA.DLA");
+        make(root, folder + "custa.dla", "lower\r\n");
+        EXPECT_EQ(find().DataPath, prefix + "CUSTA.DLA") << "the first in byte order";
+        make(root, folder + "Custa.dla", "exact\r\n");
+        EXPECT_EQ(find().DataPath, prefix + "Custa.dla") << "the exact name first";
+        for (const char* name : {"CUSTA.DLA", "custa.dla", "Custa.dla"}) std::filesystem::remove(place + name);
+
+        // A lone backup in another case is given back the data file's own name.
+        make(root, folder + "CUSTA.BAK", "backup\r\n");
+        const DataFileSearch search = find();
+        EXPECT_EQ(search.DataPath, prefix + "Custa.dla");
+        EXPECT_EQ(search.restored, List{prefix + "Custa.dla"});
+        EXPECT_EQ(ReadBytes(place + "Custa.dla"), "backup\r\n");
+        EXPECT_FALSE(FileExists(place + "CUSTA.BAK"));
+        std::filesystem::remove(place + "Custa.dla");
+    }
+}
+
+TEST_F(FindDataFileTest, BackupInAnotherCaseBesideADataFileMovesNothing) {
+    make(base.path(), "A/custa.DLA", "data\r\n");
+    make(base.path(), "A/CUSTA.BAK", "backup\r\n");
+    const DataFileSearch search = find();
+    EXPECT_EQ(search.DataPath, baseDir + "A/custa.DLA");
+    EXPECT_TRUE(search.restored.empty());
+    EXPECT_EQ(ReadBytes(baseDir + "A/CUSTA.BAK"), "backup\r\n");
+}
+
 }  // namespace
 }  // namespace arcavo
