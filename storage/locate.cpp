@@ -21,12 +21,15 @@ bool IsFolder(const std::string& path) {
 // given back its name, so that the old password opens it again.
 bool ProbeFolder(const std::string& dataPath, DataFileSearch& search) {
     if (FileExists(dataPath)) return true;
-    if (!FileExists(BackupPath(dataPath))) return false;
-    if (RestoreBackup(dataPath).ok()) {
+    // A data file that is a symbolic link has its backup beside its target.
+    const std::string backup = BackupPath(ResolvedPath(dataPath));
+    if (!FileExists(backup)) return false;
+    const Status restored = RestoreBackup(dataPath);
+    if (restored.ok()) {
         search.restored.push_back(dataPath);
         return true;
     }
-    search.unrestored.push_back(BackupPath(dataPath));
+    (restored.failure == Failure::Busy ? search.inUse : search.unrestored).push_back(backup);
     return false;
 }
 
