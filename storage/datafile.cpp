@@ -286,12 +286,12 @@ Status TakeWriteLock(const std::string& dataPath, WriteLock& lock, bool wait) {
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
     if (!S_ISREG(st.st_mode)) return Fail(Failure::Open, EINVAL);
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-    auto pause = std::chrono::milliseconds(1);
+    // Polled often: the lock is released between two changes of another
+    // program only briefly, and a slow poller would never see it free.
     while (Fs().tryLock(fd) != 0) {
         if (errno != EAGAIN && errno != EACCES) return Fail(Failure::Open);
         if (!wait || std::chrono::steady_clock::now() >= deadline) return Fail(Failure::Busy, 0);
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     lock.fd_ = closer.release();
     return {};
