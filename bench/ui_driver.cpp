@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -362,7 +363,11 @@ void StopPeakHelper() {
 
 PeakReply MeasurePeak(bool rewrite) {
     const std::string folder = Folder("peak");
-    if (!LinkOrCopy(Bench().store, folder + "/Custa.dla")) return {};
+    // A copy, not a link: a rewrite refuses a data file with other hard links.
+    std::error_code error;
+    if (!std::filesystem::copy_file(Bench().store, folder + "/Custa.dla",
+                                    std::filesystem::copy_options::overwrite_existing, error))
+        return {};
     PeakRequest request;
     request.rewrite = rewrite;
     request.classNo = Facts().lastClass;

@@ -163,7 +163,9 @@ void RecordEntry::Save() {
     if (f.st.EntryClassNo < 0) return;  // no entry was started: nothing to file
     if (!ClassStillInFile()) return;
     const std::string line = arcavo::RecordLine(f.st.EntryClassNo, f.st.NewData);
-    const arcavo::Status status = arcavo::AppendLine(f.st.DataPath, line);
+    // Checked again once no other program can be writing: the record goes in
+    // only under the class it was entered for.
+    const arcavo::Status status = arcavo::AppendLine(f.st.DataPath, line, [this] { return ClassesUnchanged(); });
     if (!status.ok()) {
         // The values stay and the button still reads "SALVA": the user can
         // try again, or cancel with "Dato".
@@ -182,11 +184,15 @@ void RecordEntry::Save() {
 // program deleted one below it since the catalogue was loaded, the number
 // would file the record under another class; only the few class lines at
 // the top of the file are read to tell.
-bool RecordEntry::ClassStillInFile() {
+bool RecordEntry::ClassesUnchanged() const {
     if (f.st.EntryClassNo < arcavo::kBuiltinClasses) return true;
     arcavo::ClassLines classes;
-    if (arcavo::ScanClassLines(f.st.DataPath, classes).ok() && f.catalogue.SameClassInFile(classes, f.st.EntryClassNo))
-        return true;
+    return arcavo::ScanClassLines(f.st.DataPath, classes).ok() &&
+           f.catalogue.SameClassInFile(classes, f.st.EntryClassNo);
+}
+
+bool RecordEntry::ClassStillInFile() {
+    if (ClassesUnchanged()) return true;
     f.Say("Le classi del file dati non sono pi\u00f9 quelle mostrate: forse le ha cambiate un altro programma.\r\n"
           "Il record non \u00e8 stato salvato. Annulla con \"Dato\", riavvia il programma e riprova.",
           "Nuovo Record", Icon::Warning);
@@ -194,6 +200,11 @@ bool RecordEntry::ClassStillInFile() {
 }
 
 void RecordEntry::SayAppendFailed(const arcavo::Status& status) {
+    if (status.failure == arcavo::Failure::Stale && !ClassStillInFile()) return;  // which says why
+    if (status.failure == arcavo::Failure::Stale || status.failure == arcavo::Failure::Busy) {
+        f.SayWriteFailed(status);
+        return;
+    }
     const int error = status.error != 0 ? status.error : EIO;
     f.Say("Errore " + QString::fromLocal8Bit(std::strerror(error)), "", Icon::None, Buttons::Ok);
 }

@@ -32,6 +32,7 @@ private:
     void ShowInGrid(const QString& text);
     void Save();
     bool ClassStillInFile();
+    bool ClassesUnchanged() const;
     void SayAppendFailed(const arcavo::Status& status);
     Form1& f;
 };

@@ -393,6 +393,21 @@ void Form1::SayWriteFailed(const arcavo::Status& status) {
         text = "Un file con lo stesso nome \u00e8 gi\u00e0 presente e non \u00e8 stato toccato.\r\n"
                "Nulla \u00e8 stato scritto.";
         break;
+    case arcavo::Failure::Busy:
+        text = BusyText();
+        break;
+    case arcavo::Failure::Linked:
+        text = "Il file dati ha pi\u00f9 di un nome (collegamenti fisici): riscriverlo darebbe il contenuto nuovo "
+               "a questo nome soltanto e lascerebbe agli altri quello vecchio.\r\nNulla \u00e8 stato scritto: "
+               "il file dati \u00e8 rimasto com'era. Lascia al file un nome solo (gli altri possono diventare "
+               "collegamenti simbolici) e riprova.";
+        break;
+    case arcavo::Failure::Owner:
+        text = QString("Il file dati appartiene a un altro utente o gruppo, o ha permessi che il programma non "
+                       "pu\u00f2 ridare al file riscritto (%1).\r\nNulla \u00e8 stato scritto: il file dati "
+                       "\u00e8 rimasto com'era.")
+                   .arg(FileProblem(status.error));
+        break;
     default:
         text = QString("Impossibile scrivere il file dati (%1).\r\n"
                        "Il contenuto precedente \u00e8 rimasto intatto.")
@@ -400,6 +415,28 @@ void Form1::SayWriteFailed(const arcavo::Status& status) {
         break;
     }
     Say(text, "Errore !", Icon::Error);
+}
+
+QString Form1::BusyText() {
+    return "Un altro programma sta scrivendo il file dati e non ha finito in tempo.\r\n"
+           "Nulla \u00e8 stato scritto: il file dati \u00e8 rimasto com'era. Riprova tra poco.";
+}
+
+void Form1::WarnOfExposure() {
+    if (st.ToldOfExposure || st.DataPath.empty()) return;
+    const arcavo::Exposure exposure = arcavo::ExposureOf(st.DataPath);
+    if (!exposure.any()) return;
+    st.ToldOfExposure = true;
+    QString text = "Altri utenti di questo computer possono modificare o sostituire il file dati:";
+    if (!exposure.file.empty())
+        text += QString("\r\n- il file\r\n%1\r\n  pu\u00f2 essere scritto da altri; per rimediare: chmod 600 \"%1\"")
+                    .arg(QString::fromLocal8Bit(exposure.file.c_str()));
+    if (!exposure.folder.empty())
+        text += QString("\r\n- nella cartella\r\n%1\r\n  altri possono creare, rinominare e cancellare file; "
+                        "per rimediare: chmod go-w \"%1\"")
+                    .arg(QString::fromLocal8Bit(exposure.folder.c_str()));
+    text += "\r\nIl programma continua a funzionare.";
+    Say(text, "Attenzione", Icon::Warning);
 }
 
 void Form1::NoteOldBackup(const arcavo::Status& status) {

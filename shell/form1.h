@@ -59,6 +59,10 @@ public:
     void SayReadFailed(const arcavo::Status& status, const QString& consequence);
     // Tells the user once per run that an older backup was found and kept.
     void NoteOldBackup(const arcavo::Status& status);
+    // Tells once per run that other users may write the data file or its folder.
+    void WarnOfExposure();
+    // Another program holds the data file's lock: nothing was written.
+    static QString BusyText();
 
     const BuildVariant& build;
     Dialogs& dialogs;

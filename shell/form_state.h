@@ -63,4 +63,6 @@ struct FormState {
 
     // Shown once per run when a rewrite finds an older backup and keeps it.
     bool ToldOfOldBackup = false;
+    // Shown once per run when others may write the data file or its folder.
+    bool ToldOfExposure = false;
 };

@@ -43,7 +43,7 @@ void PasswordChange::Ckey_Click() {
               "Errore !", Icon::Error);
         return;
     }
-    const arcavo::Status moved = arcavo::MoveToBackup(f.st.DataPath);
+    const arcavo::Status moved = arcavo::MoveToBackup(f.st.DataPath, &held_);
     if (!moved.ok()) {
         SayMoveFailed(moved);
         return;
@@ -75,6 +75,12 @@ void PasswordChange::SayMoveFailed(const arcavo::Status& status) {
     case arcavo::Failure::Missing:
         why = QString("il file dati\r\n%1\r\nnon si trova pi\u00f9 al suo posto.").arg(Shown(f.st.DataPath));
         break;
+    case arcavo::Failure::Busy:
+        why = "un altro programma sta scrivendo il file dati e non ha finito in tempo. Riprova tra poco.";
+        break;
+    case arcavo::Failure::Linked:
+        why = "il file dati ha pi\u00f9 di un nome (collegamenti fisici), e il cambio lo darebbe a uno solo.";
+        break;
     default:
         why = QString("il file dati non ha potuto prendere il nome del suo backup (%1).").arg(SystemReason(status));
         break;
@@ -92,7 +98,7 @@ void PasswordChange::Reheading() {
         return;
     }
     const arcavo::Status status =
-        arcavo::RestoreWithNewHeader(f.st.DataPath, arcavo::HeaderLine(password.bytes, arcavo::kChangeTag));
+        arcavo::RestoreWithNewHeader(f.st.DataPath, arcavo::HeaderLine(password.bytes, arcavo::kChangeTag), &held_);
     if (!status.ok()) {
         SayReheadingFailed(status);
         return;
@@ -108,6 +114,10 @@ void PasswordChange::SayReheadingFailed(const arcavo::Status& status) {
     QString why;
     if (!arcavo::StampOf(backup))
         why = QString("il backup\r\n%1\r\nnon si trova pi\u00f9.").arg(Shown(backup));
+    else if (status.failure == arcavo::Failure::Busy)
+        why = "un altro programma sta scrivendo il file dati e non ha finito in tempo.";
+    else if (status.failure == arcavo::Failure::Owner)
+        why = "il file dati riscritto non ha potuto riprendere il proprietario o i permessi del backup.";
     else if (status.failure == arcavo::Failure::Exists)
         why = QString("al posto del file dati c'\u00e8 ora un altro file\r\n%1\r\nche non \u00e8 stato toccato.")
                   .arg(Shown(f.st.DataPath));

@@ -1,9 +1,8 @@
 // Changing the password: moving the data file aside and re-heading it.
 #pragma once
 
-namespace arcavo {
-struct Status;
-}
+#include "storage/datafile.h"
+
 class Form1;
 
 class PasswordChange {
@@ -18,4 +17,7 @@ private:
     void SayMoveFailed(const arcavo::Status& status);
     void SayReheadingFailed(const arcavo::Status& status);
     Form1& f;
+    // Held from the move to the backup's name until the file is back, so that
+    // no other program takes the lone backup for a change that never finished.
+    arcavo::WriteLock held_;
 };

@@ -71,6 +71,8 @@ HeaderRead ReadStoredPassword(const std::string& path) {
 QString CreationProblem(const arcavo::Status& status) {
     if (status.failure == arcavo::Failure::Exists)
         return "c'\u00e8 gi\u00e0 un file o una cartella con quel nome, che non \u00e8 stato toccato";
+    if (status.failure == arcavo::Failure::Busy)
+        return "un altro programma sta scrivendo un file dati in quella cartella";
     switch (status.error) {
     case ENOENT: return "la cartella non esiste";
     case ENOTDIR: return "il nome scelto non \u00e8 una cartella";
@@ -170,6 +172,7 @@ void Session::CreateDataFile(const std::string& password) {
     }
     f.st.DataPath = path;
     f.Combo1->setVisible(false);
+    f.WarnOfExposure();
     OpenSession();
     f.st.FirstPass.clear();
     f.catalogue.Syncro();

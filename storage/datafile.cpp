@@ -3,10 +3,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <memory>
 #include <utility>
 
@@ -33,10 +37,20 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-// A name in the data file's folder that no other file has, for new content.
+// Leftovers of a writer that died are recognised by this pattern alone:
+// "<data file>.tmp-<pid>-<hex>". The random part makes the name impossible to
+// guess for another user who can create files in the folder.
+constexpr std::string_view kFreshTag = ".tmp-";
+
 std::string FreshName(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    static std::random_device random;  // the kernel's random source
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string name = path + std::string(kFreshTag) + std::to_string(::getpid()) + "-";
+    for (int i = 0; i < 4; ++i) {
+        unsigned bits = random();
+        for (int nibble = 0; nibble < 4; ++nibble, bits >>= 4) name += kHex[bits & 0xf];
+    }
+    return name;
 }
 
 class FileCloser {
@@ -86,20 +100,93 @@ private:
     Status status_;
 };
 
-// Writes a new owner-only file under a fresh name, flushed to disk, and
-// returns that name; on failure nothing is left behind.
-Status WriteFreshFile(const std::string& path, const Producer& produce, std::string& freshPath) {
-    freshPath = FreshName(path);
-    const int fd = Fs().open(freshPath, O_WRONLY | O_CREAT | O_EXCL, kOwnerOnly);
+// Gives a new file the owner, group and permission bits of the file it
+// replaces, before it has a name anyone uses.
+Status TakeOwnerAndMode(int fd, const struct stat& like) {
+    struct stat mine {};
+    if (Fs().fstat(fd, &mine) != 0) return Fail(Failure::Owner);
+    if ((mine.st_uid != like.st_uid || mine.st_gid != like.st_gid) && Fs().fchown(fd, like.st_uid, like.st_gid) != 0)
+        return Fail(Failure::Owner);
+    // After fchown, which may clear bits, so that the mode is the old one.
+    if ((mine.st_mode & 0777) != (like.st_mode & 0777) && Fs().fchmod(fd, like.st_mode & 0777) != 0)
+        return Fail(Failure::Owner);
+    return {};
+}
+
+// Writes a new file under a fresh name, flushed to disk, and returns that
+// name; on failure nothing is left behind. The file is owner-only unless
+// `like` gives the owner and mode of the file it is to replace.
+Status WriteFreshFile(const std::string& path, const Producer& produce, std::string& freshPath,
+                      const struct stat* like = nullptr) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        freshPath = FreshName(path);
+        fd = Fs().open(freshPath, O_WRONLY | O_CREAT | O_EXCL, kOwnerOnly);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) return Fail(Failure::Open);
     FileCloser closer(fd);
+    Status status = like ? TakeOwnerAndMode(fd, *like) : Status{};
     FileSink sink(fd);
-    Status status = produce(sink);
+    if (status.ok()) status = produce(sink);
     if (status.ok()) status = sink.finish();
     if (status.ok() && Fs().fsync(fd) != 0) status = Fail(Failure::Sync);
     if (status.ok() && Fs().close(closer.release()) != 0) status = Fail(Failure::Write);
     if (!status.ok()) Fs().unlink(freshPath);
     return status;
+}
+
+// A file with more names than its own and the backup's (which a rewrite
+// cut short may leave as a second link) would be parted from them.
+bool HasOtherNames(const std::string& path, const struct stat& st) {
+    if (st.st_nlink <= 1) return false;
+    struct stat backup {};
+    const bool backupIsLink = Fs().lstat(BackupPath(path), &backup) == 0 && backup.st_dev == st.st_dev &&
+                              backup.st_ino == st.st_ino;
+    return st.st_nlink > (backupIsLink ? 2u : 1u);
+}
+
+std::string NameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The pid of a name "<data file>.tmp-<pid>-<hex>", or 0 for any other name.
+pid_t LeftoverPid(std::string_view name, std::string_view dataName) {
+    if (name.size() <= dataName.size() + kFreshTag.size() || name.substr(0, dataName.size()) != dataName ||
+        name.substr(dataName.size(), kFreshTag.size()) != kFreshTag)
+        return 0;
+    name.remove_prefix(dataName.size() + kFreshTag.size());
+    const auto dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == name.size()) return 0;
+    pid_t pid = 0;
+    for (const char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9') return 0;
+        pid = pid * 10 + (c - '0');
+    }
+    for (const char c : name.substr(dash + 1))
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+    return pid;
+}
+
+// Removes the temporary files that writers of this data file left when they
+// died. Called with the lock held, so no writer that keeps to it is at work;
+// the pid in the name must be gone as well, and the file must be a regular
+// one of this user. Whatever fails here changes nothing the user relies on.
+void RemoveLeftovers(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::string dataName = NameOf(path);
+    std::vector<std::string> names;
+    if (Fs().listFolder(folder, names) != 0) return;
+    for (const auto& name : names) {
+        const pid_t pid = LeftoverPid(name, dataName);
+        if (pid <= 0 || pid == ::getpid()) continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        const std::string leftover = (folder == "." ? std::string() : folder) + name;
+        struct stat st {};
+        if (Fs().lstat(leftover, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        Fs().unlink(leftover);
+    }
 }
 
 // Links the current content under the backup's name. An older backup is
@@ -150,7 +237,80 @@ Status TakeFreeName(const std::string& fresh, const std::string& path) {
     return {};
 }
 
+constexpr auto kLockWait = std::chrono::milliseconds(400);
+
 }  // namespace
+
+WriteLock::WriteLock(WriteLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
+    if (this != &other) {
+        release();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void WriteLock::release() {
+    if (fd_ >= 0) Fs().close(std::exchange(fd_, -1));
+}
+
+std::string ResolvedPath(const std::string& path) {
+    std::string resolved = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        std::string target;
+        if (Fs().lstat(resolved, &st) != 0 || !S_ISLNK(st.st_mode) || Fs().readLink(resolved, target) != 0 ||
+            target.empty())
+            break;
+        const auto slash = resolved.find_last_of('/');
+        resolved = target.front() == '/' || slash == std::string::npos ? target : resolved.substr(0, slash + 1) + target;
+    }
+    return resolved;
+}
+
+std::string LockPath(const std::string& dataPath) {
+    const std::string resolved = ResolvedPath(dataPath);
+    const auto slash = resolved.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
+    return folder + "." + NameOf(resolved) + ".lock";
+}
+
+Status TakeWriteLock(const std::string& dataPath, WriteLock& lock, bool wait) {
+    lock.release();
+    // Never through a link or onto a FIFO someone put in its place.
+    const int fd = Fs().open(LockPath(dataPath), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, kOwnerOnly);
+    if (fd < 0) return Fail(Failure::Open);
+    FileCloser closer(fd);
+    struct stat st {};
+    if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
+    if (!S_ISREG(st.st_mode)) return Fail(Failure::Open, EINVAL);
+    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
+    // Polled often: the lock is released between two changes of another
+    // program only briefly, and a slow poller would never see it free.
+    while (Fs().tryLock(fd) != 0) {
+        if (errno != EAGAIN && errno != EACCES) return Fail(Failure::Open);
+        if (!wait || std::chrono::steady_clock::now() >= deadline) return Fail(Failure::Busy, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    lock.fd_ = closer.release();
+    return {};
+}
+
+Exposure ExposureOf(const std::string& dataPath) {
+    Exposure exposure;
+    const std::string resolved = ResolvedPath(dataPath);
+    constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+    struct stat st {};
+    if (Fs().stat(resolved, &st) == 0 && (st.st_mode & kOthersWrite)) exposure.file = resolved;
+    // In a sticky folder others may add files but not rename or remove ours.
+    std::string folder = FolderOf(resolved);
+    if (Fs().stat(folder, &st) == 0 && (st.st_mode & kOthersWrite) && !(st.st_mode & S_ISVTX)) {
+        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        exposure.folder = folder;
+    }
+    return exposure;
+}
 
 std::optional<FileStamp> StampOf(const std::string& path) {
     struct stat st {};
@@ -222,21 +382,40 @@ std::optional<std::string> ReadFirstLine(const std::string& path) {
 }
 
 Status CreateDataFile(const std::string& path, const std::vector<std::string>& lines) {
+    const std::string target = ResolvedPath(path);
+    // A folder that already holds the name gets no lock file either; the
+    // rename below refuses a name taken in the meantime all the same.
+    struct stat st {};
+    if (Fs().lstat(target, &st) == 0) return Fail(Failure::Exists, EEXIST);
+    WriteLock lock;
+    if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
     std::string fresh;
-    Status status = WriteFreshFile(path, [&](LineSink& sink) {
+    Status status = WriteFreshFile(target, [&](LineSink& sink) {
         for (const auto& text : lines) sink.add(text);
         return Status{};
     }, fresh);
-    if (!status.ok()) return status;
-    return TakeFreeName(fresh, path);
+    if (status.ok()) status = TakeFreeName(fresh, target);
+    if (status.ok()) RemoveLeftovers(target);
+    return status;
 }
 
-Status AppendLine(const std::string& path, std::string_view line) {
-    const int fd = Fs().open(path, O_RDWR | O_APPEND, 0);
+Status AppendLine(const std::string& path, std::string_view line, const std::function<bool()>& stillValid) {
+    const std::string target = ResolvedPath(path);
+    WriteLock lock;
+    if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
+    const int fd = Fs().open(target, O_RDWR | O_APPEND, 0);
     if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
     FileCloser closer(fd);
     struct stat st {};
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
+    if (stillValid && !stillValid()) return Fail(Failure::Stale, 0);
+    // The path must still name the file being written: a line appended to a
+    // file another writer has just replaced would be lost with it.
+    const auto stillNamed = [&] {
+        struct stat now {};
+        return Fs().stat(target, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
+    };
+    if (!stillNamed()) return Fail(Failure::Stale, 0);
     // The new line must start a line of its own, not run on from the last one.
     bool lacksLineEnd = false;
     if (Status status = LacksLastLineEnd(fd, st.st_size, lacksLineEnd); !status.ok()) return status;
@@ -245,6 +424,7 @@ Status AppendLine(const std::string& path, std::string_view line) {
     text += "\r\n";
     Status status = WriteAll(fd, text.data(), text.size());
     if (status.ok() && Fs().fsync(fd) != 0) status = Fail(Failure::Sync);
+    if (status.ok() && !stillNamed()) status = Fail(Failure::Stale, 0);
     if (!status.ok()) {
         // Take back whatever part of the line got in, so that no partial line stays.
         const int error = status.error;
@@ -256,30 +436,38 @@ Status AppendLine(const std::string& path, std::string_view line) {
     // The line is on disk once flushed; a failing close cannot take it back,
     // and reporting it would make the user save the record twice.
     Fs().close(closer.release());
+    RemoveLeftovers(target);
     return status;
 }
 
 Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected) {
-    const auto before = StampOf(path);
-    if (!before) return Fail(Failure::Missing, ENOENT);
-    if (expected && *expected != *before) return Fail(Failure::Stale, 0);
-    if (Status status = CheckWritable(path); !status.ok()) return status;
+    const std::string target = ResolvedPath(path);
+    WriteLock lock;
+    if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
+    struct stat old {};
+    if (Fs().stat(target, &old) != 0) return Fail(Failure::Missing, ENOENT);
+    const FileStamp before = StampFrom(old);
+    if (expected && *expected != before) return Fail(Failure::Stale, 0);
+    if (Status status = CheckWritable(target); !status.ok()) return status;
+    if (HasOtherNames(target, old)) return Fail(Failure::Linked, 0);
 
     std::string fresh;
-    Status status = WriteFreshFile(path, produce, fresh);
+    Status status = WriteFreshFile(target, produce, fresh, &old);
     if (!status.ok()) return status;
 
     bool keptOldBackup = false;
-    const std::string backup = LinkBackup(path, keptOldBackup);
-    const auto now = StampOf(path);
-    if (!now || *now != *before) {
+    const std::string backup = LinkBackup(target, keptOldBackup);
+    // Another writer that does not keep to the lock may still have been at work.
+    const auto now = StampOf(target);
+    if (!now || *now != before) {
         status = Fail(now ? Failure::Stale : Failure::Missing, 0);
-    } else if (Fs().rename(fresh, path) != 0) {
+    } else if (Fs().rename(fresh, target) != 0) {
         status = Fail(Failure::Rename);
     }
     if (!status.ok()) Fs().unlink(fresh);
-    else Fs().syncFolder(FolderOf(path));
+    else Fs().syncFolder(FolderOf(target));
     if (!backup.empty()) Fs().unlink(backup);
+    if (status.ok()) RemoveLeftovers(target);
     status.keptOldBackup = keptOldBackup;
     return status;
 }
@@ -291,18 +479,33 @@ Status Rewrite(const std::string& path, const std::vector<std::string>& lines, c
     }, expected);
 }
 
-Status MoveToBackup(const std::string& path) {
-    if (Status status = CheckWritable(path); !status.ok()) return status;
-    if (Fs().renameNoReplace(path, BackupPath(path)) == 0) return {};
-    if (errno == ENOENT) return Fail(Failure::Missing);
-    if (errno == EEXIST) return Fail(Failure::Exists);
-    return Fail(Failure::Rename);
+Status MoveToBackup(const std::string& path, WriteLock* held) {
+    const std::string target = ResolvedPath(path);
+    WriteLock lock;
+    if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
+    if (Status status = CheckWritable(target); !status.ok()) return status;
+    struct stat st {};
+    if (Fs().stat(target, &st) == 0 && HasOtherNames(target, st)) return Fail(Failure::Linked, 0);
+    if (Fs().renameNoReplace(target, BackupPath(target)) != 0) {
+        if (errno == ENOENT) return Fail(Failure::Missing);
+        if (errno == EEXIST) return Fail(Failure::Exists);
+        return Fail(Failure::Rename);
+    }
+    if (held) *held = std::move(lock);
+    return {};
 }
 
-Status RestoreWithNewHeader(const std::string& path, std::string_view header) {
-    const std::string backup = BackupPath(path);
+Status RestoreWithNewHeader(const std::string& path, std::string_view header, WriteLock* held) {
+    const std::string target = ResolvedPath(path);
+    WriteLock own;
+    WriteLock& lock = held && held->held() ? *held : own;
+    if (!lock.held())
+        if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
+    const std::string backup = BackupPath(target);
+    struct stat old {};
+    if (Fs().stat(backup, &old) != 0) return Fail(Failure::Missing);
     std::string fresh;
-    Status status = WriteFreshFile(path, [&](LineSink& sink) {
+    Status status = WriteFreshFile(target, [&](LineSink& sink) {
         sink.add(header);
         bool first = true;
         return ForEachLine(backup, [&](std::string_view text) {
@@ -310,15 +513,21 @@ Status RestoreWithNewHeader(const std::string& path, std::string_view header) {
             first = false;
             return true;
         });
-    }, fresh);
+    }, fresh, &old);
     if (!status.ok()) return status;
-    status = TakeFreeName(fresh, path);
-    if (status.ok()) Fs().unlink(backup);
+    status = TakeFreeName(fresh, target);
+    if (!status.ok()) return status;
+    Fs().unlink(backup);
+    RemoveLeftovers(target);
+    lock.release();
     return status;
 }
 
-Status RestoreBackup(const std::string& path) {
-    if (Fs().renameNoReplace(BackupPath(path), path) == 0) return {};
+Status RestoreBackup(const std::string& path, const std::string& backup) {
+    const std::string target = ResolvedPath(path);
+    WriteLock lock;
+    if (Status status = TakeWriteLock(target, lock, false); !status.ok()) return status;
+    if (Fs().renameNoReplace(backup.empty() ? BackupPath(target) : backup, target) == 0) return {};
     if (errno == EEXIST) return Fail(Failure::Exists);
     if (errno == ENOENT) return Fail(Failure::Missing);
     return Fail(Failure::Rename);

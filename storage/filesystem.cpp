@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace arcavo {
 
 namespace {
@@ -81,6 +83,29 @@ int FileSystem::listFolder(const std::string& folder, std::vector<std::string>& 
     names.clear();
     errno = error;
     return -1;
+}
+
+int FileSystem::lstat(const std::string& path, struct stat* st) { return ::lstat(path.c_str(), st); }
+int FileSystem::readLink(const std::string& path, std::string& target) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t got = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (got < 0) return -1;
+        if (static_cast<std::size_t>(got) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(got));
+            target = std::move(buffer);
+            return 0;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+int FileSystem::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+int FileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int FileSystem::tryLock(int fd) {
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    return RetryOnSignal([&] { return ::fcntl(fd, F_OFD_SETLK, &whole); });
 }
 
 FileSystem& Fs() { return current ? *current : PosixFileSystem(); }

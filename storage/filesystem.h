@@ -31,8 +31,17 @@ public:
     virtual int stat(const std::string& path, struct stat* st);
     virtual int fstat(int fd, struct stat* st);
     virtual int syncFolder(const std::string& folder);
-    // The names of a folder's items, "." and ".." left out, in the order the
-    // system gives them.
+    // Does not follow a symbolic link: describes the link itself.
+    virtual int lstat(const std::string& path, struct stat* st);
+    // The target a symbolic link names; fails with EINVAL for anything else.
+    virtual int readLink(const std::string& path, std::string& target);
+    virtual int fchown(int fd, uid_t owner, gid_t group);
+    virtual int fchmod(int fd, mode_t mode);
+    // Takes a write lock on the whole open file without waiting; fails with
+    // EAGAIN while another open of the file holds it. The lock belongs to the
+    // open file, not the process, and ends when it is closed or the process dies.
+    virtual int tryLock(int fd);
+    // The names in a folder, without "." and "..".
     virtual int listFolder(const std::string& folder, std::vector<std::string>& names);
 };
 

@@ -26,14 +26,19 @@ bool IsFolder(const std::string& path) {
 std::string ProbeFolder(const std::string& folder, const std::string& separator, DataFileSearch& search) {
     const std::string exactPath = folder + separator + std::string(kDataFileName);
     if (const auto name = FindName(folder, kDataFileName, FileExists)) return folder + separator + *name;
-    const auto backupName = FindName(folder, BackupPath(std::string(kDataFileName)), FileExists);
-    if (!backupName) return {};
-    const std::string backup = folder + separator + *backupName;
-    if (Fs().renameNoReplace(backup, exactPath) == 0) {
+    // A data file that is a symbolic link has its backup beside its target.
+    std::string backup = BackupPath(ResolvedPath(exactPath));
+    if (!FileExists(backup)) {
+        const auto backupName = FindName(folder, BackupPath(std::string(kDataFileName)), FileExists);
+        if (!backupName) return {};
+        backup = folder + separator + *backupName;
+    }
+    const Status restored = RestoreBackup(exactPath, backup);
+    if (restored.ok()) {
         search.restored.push_back(exactPath);
         return exactPath;
     }
-    search.unrestored.push_back(backup);
+    (restored.failure == Failure::Busy ? search.inUse : search.unrestored).push_back(backup);
     return {};
 }
 

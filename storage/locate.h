@@ -13,6 +13,7 @@ struct DataFileSearch {
     std::vector<std::string> folderList;  // the entries offered for a first run
     std::vector<std::string> restored;    // data files given back from a lone backup
     std::vector<std::string> unrestored;  // lone backups that could not be given back
+    std::vector<std::string> inUse;       // lone backups of a password change another program is making
 };
 
 // `currentDir` has no closing separator; `baseDir` ends with one.

@@ -77,8 +77,8 @@ const std::vector<Scenario> kScenarios = {
      [](const std::string& path) { return RestoreWithNewHeader(path, "new header"); }},
 };
 
-const std::vector<Op> kOps = {Op::Open, Op::Read,  Op::Write, Op::Fsync, Op::Close, Op::Rename, Op::RenameNoReplace,
-                              Op::Link, Op::Unlink};
+const std::vector<Op> kOps = {Op::Open, Op::Read,   Op::Write, Op::Fsync, Op::Close,     Op::Rename,
+                              Op::RenameNoReplace, Op::Link, Op::Unlink, Op::Lock, Op::ListFolder};
 
 std::string Names(const FolderState& state) {
     std::string names;

@@ -1,6 +1,8 @@
 #include "storage/datafile.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 #include <sys/stat.h>
 
 #include <string>
@@ -179,7 +181,7 @@ TEST_F(DataFileTest, AppendLineToAMissingFileCreatesNothing) {
     EXPECT_TRUE(StateOf(folder.path()).empty());
 }
 
-TEST_F(DataFileTest, RewriteLeavesExactlyTheNewLinesOwnerOnlyAndNoBackup) {
+TEST_F(DataFileTest, RewriteLeavesExactlyTheNewLinesWithTheOldModeAndNoBackup) {
     WriteBytes(data, CrLfJoined(oldLines));
     ::chmod(data.c_str(), 0644);
     const std::vector<std::string> newLines = {"header", "", "\xe9\xff\x80", "last"};
@@ -191,7 +193,7 @@ TEST_F(DataFileTest, RewriteLeavesExactlyTheNewLinesOwnerOnlyAndNoBackup) {
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", "header\r\n\r\n\xe9\xff\x80\r\nlast\r\n"}}));
     struct stat st {};
     ASSERT_EQ(::stat(data.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
 TEST_F(DataFileTest, RewriteToNoLinesLeavesAnEmptyFile) {
@@ -234,9 +236,11 @@ TEST_F(DataFileTest, RewriteRefusesAFileThatChangedSinceItWasRead) {
 
 TEST_F(DataFileTest, RewriteRefusesWhenTheFileChangesWhileTheNewOneIsWritten) {
     WriteBytes(data, CrLfJoined(oldLines));
+    // A writer that does not keep to the lock, as a sync client would.
     const Status status = Rewrite(data, [&](LineSink& sink) {
         sink.add("new");
-        return AppendLine(data, "by another program");
+        std::ofstream(data, std::ios::binary | std::ios::app) << "by another program\r\n";
+        return Status{};
     });
     EXPECT_EQ(status.failure, Failure::Stale);
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", CrLfJoined(oldLines) + "by another program\r\n"}}));

@@ -12,11 +12,11 @@
 
 namespace arcavo::testing {
 
-enum class Op { Open, Read, Write, Fsync, Close, Rename, RenameNoReplace, Link, Unlink };
+enum class Op { Open, Read, Write, Fsync, Close, Rename, RenameNoReplace, Link, Unlink, Lock, ListFolder };
 
 inline const char* OpName(Op op) {
     static constexpr const char* kNames[] = {"open", "read",  "write", "fsync", "close", "rename", "renameNoReplace",
-                                             "link", "unlink"};
+                                             "link", "unlink", "lock", "listFolder"};
     return kNames[static_cast<int>(op)];
 }
 
@@ -69,6 +69,10 @@ public:
         return hit(Op::Link) ? -1 : FileSystem::link(from, to);
     }
     int unlink(const std::string& path) override { return hit(Op::Unlink) ? -1 : FileSystem::unlink(path); }
+    int tryLock(int fd) override { return hit(Op::Lock) ? -1 : FileSystem::tryLock(fd); }
+    int listFolder(const std::string& folder, std::vector<std::string>& names) override {
+        return hit(Op::ListFolder) ? -1 : FileSystem::listFolder(folder, names);
+    }
 
 private:
     bool hit(Op op) {

@@ -52,8 +52,12 @@ using FolderState = std::map<std::string, std::string>;
 
 inline FolderState StateOf(const std::string& folder) {
     FolderState state;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        state[entry.path().filename().string()] = ReadBytes(entry.path().string());
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        // The writers' lock file stays, empty, once any writer has run.
+        if (name == ".Custa.dla.lock" && entry.file_size() == 0) continue;
+        state[name] = ReadBytes(entry.path().string());
+    }
     return state;
 }
 

@@ -39,6 +39,12 @@ public:
     int link(const std::string& a, const std::string& b) override { return pass() ? FileSystem::link(a, b) : -1; }
     int unlink(const std::string& p) override { return pass() ? FileSystem::unlink(p) : -1; }
     int syncFolder(const std::string& p) override { return pass() ? FileSystem::syncFolder(p) : -1; }
+    int fchown(int fd, uid_t u, gid_t g) override { return pass() ? FileSystem::fchown(fd, u, g) : -1; }
+    int fchmod(int fd, mode_t m) override { return pass() ? FileSystem::fchmod(fd, m) : -1; }
+    int tryLock(int fd) override { return pass() ? FileSystem::tryLock(fd) : -1; }
+    int listFolder(const std::string& p, std::vector<std::string>& names) override {
+        return pass() ? FileSystem::listFolder(p, names) : -1;
+    }
 
 private:
     // Whether the call about to be made goes through.

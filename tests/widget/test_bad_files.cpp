@@ -625,11 +625,14 @@ void BadFilesTest::filesHoldingSecretsAreOwnerOnly_data() {
     QTest::newRow("password change") << "password";
 }
 
+// A new file is owner-only; a rewritten one keeps the bits its owner gave it
+// (the program warns about them instead).
 void BadFilesTest::filesHoldingSecretsAreOwnerOnly() {
     QFETCH(QString, operation);
     const NoUmask open;
     Harness h;
     std::string before;  // no file before a first run
+    std::size_t started = 0;  // the dialogs of the start-up, with the warning about the file's mode
     if (operation == "first run") {
         h.start();
         h.login("nuova");
@@ -641,6 +644,7 @@ void BadFilesTest::filesHoldingSecretsAreOwnerOnly() {
                                                   fs::perms::group_write | fs::perms::others_read |
                                                   fs::perms::others_write);
         h.start();
+        started = h.dialogs.shown.size();
         h.login("segreto");
         if (operation == "modification")
             Modify("Doc.Personali", "Patente", 3, QString("15/03/2001"))(h);
@@ -650,9 +654,13 @@ void BadFilesTest::filesHoldingSecretsAreOwnerOnly() {
             ChangePassword("nuova")(h);
     }
     QVERIFY(h.form().session.Connected());
-    QVERIFY2(!ErrorShown(h, 0), qPrintable(h.dialogs.last().text));
+    QVERIFY2(!ErrorShown(h, started), qPrintable(h.dialogs.last().text));
     QVERIFY(FileBytes(h.dataPath()) != before);
-    QCOMPARE(PermissionsOf(h.dataPath()), fs::perms::owner_read | fs::perms::owner_write);
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const auto everyone = ownerOnly | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read |
+                          fs::perms::others_write;
+    QCOMPARE(PermissionsOf(h.dataPath()), operation == "first run" ? ownerOnly : everyone);
+    QCOMPARE(PermissionsOf(arcavo::LockPath(h.dataPath())), ownerOnly);
     QCOMPARE(FilesIn(h.current()), QStringList{"Custa.dla"});
 }
 

@@ -20,9 +20,13 @@ StoreContent Store() {
     return content;
 }
 
+// The visible names: the writers' lock file beside the data file is hidden.
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& item : std::filesystem::directory_iterator(folder)) names.push_back(item.path().filename());
+    for (const auto& item : std::filesystem::directory_iterator(folder)) {
+        const std::string name = item.path().filename();
+        if (!name.starts_with('.')) names.push_back(name);
+    }
     std::sort(names.begin(), names.end());
     return names;
 }
