@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "shell/cp1252.h"
 #include "shell/form1.h"
+#include "storage/builtin_classes.h"
 
 namespace {
 constexpr int kImage1OutOfView = 4730;
@@ -43,7 +45,7 @@ bool Pictures::filefind(const QString& iput) const {
 }
 
 void Pictures::CardPicture() {
-    const QString file = PictureFile(DataFolder(), ".bmp");
+    const QString file = PictureFile(DataFolder(), FromCp1252(arcavo::kCardPictureExtensions.front()));
     if (!filefind(file)) {
         f.Pic2->clear();
         return;
@@ -59,8 +61,8 @@ void Pictures::CardPicture() {
 QStringList Pictures::PhotoCandidates() const {
     QStringList files;
     for (const QString& folder : {DataFolder(), FromFileSystem(f.places.currentDir) + "/"}) {
-        for (const char* extension : {".jpg", ".gif", ".bmp"}) {
-            const QString file = PictureFile(folder, extension);
+        for (const auto extension : arcavo::kPhotoExtensions) {
+            const QString file = PictureFile(folder, FromCp1252(extension));
             if (!file.isEmpty()) files << file;
         }
     }
