@@ -2,7 +2,7 @@
 
 #include <QFile>
 #include <QSet>
-#include <QUuid>
+#include <QRandomGenerator>
 #include <QXmlStreamWriter>
 
 #include <map>
@@ -47,7 +47,41 @@ bool IsFixedCardText(const Record& record, int n) {
                                             (n == kCardFreeButtonField && record.values[n] == kFreeLabel));
 }
 
-QString Uuid() { return QString::fromLatin1(QUuid::createUuid().toRfc4122().toBase64()); }
+// Random identifiers of entries and groups, from one generator seeded by
+// the system's: a system call for each would cost more than the entry.
+QString Uuid() {
+    static QRandomGenerator64 generator(QRandomGenerator::system()->generate());
+    std::array<quint64, 2> bits = {generator.generate(), generator.generate()};
+    auto* bytes = reinterpret_cast<unsigned char*>(bits.data());
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // variant 1
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), 16).toBase64());
+}
+
+// The writer puts its many small pieces into a text, which goes out in large
+// UTF-8 writes: a device write for each piece would cost more than the rest.
+class Chunked {
+public:
+    explicit Chunked(QIODevice& out) : out_(out) {}
+    QString* text() { return &text_; }
+    bool drain(qsizetype atLeast = 0) {
+        if (text_.size() < atLeast) return !failed_;
+        const QByteArray bytes = text_.toUtf8();
+        if (!bytes.isEmpty() && out_.write(bytes) != bytes.size()) failed_ = true;
+        text_.resize(0);
+        return !failed_;
+    }
+    bool write(const QString& piece) {
+        text_ += piece;
+        return drain(kChunk);
+    }
+    static constexpr qsizetype kChunk = 1 << 19;
+
+private:
+    QIODevice& out_;
+    QString text_;
+    bool failed_ = false;
+};
 
 // The name under which records of a class without a class line are filed.
 StoreClass Unnamed(int classNo) {
@@ -60,7 +94,7 @@ StoreClass Unnamed(int classNo) {
 class Writer {
 public:
     Writer(const std::string& dataPath, const Warn& warn, ExportCounts& counts)
-        : dataPath_(dataPath), warn_(warn), counts_(counts) {}
+        : dataPath_(dataPath), pictures_(dataPath), warn_(warn), counts_(counts) {}
 
     QString value(const Record& record, int n) {
         bool dropped = false;
@@ -80,7 +114,7 @@ public:
 
     // The picture beside the data file, or an empty name.
     std::pair<QString, QByteArray> picture(const Record& record) {
-        const std::string file = PictureOf(dataPath_, record.classNo, record.values[0]);
+        const std::string file = pictures_.find(record.classNo, record.values[0]);
         if (file.empty()) return {};
         QFile in(QFile::decodeName(QByteArray::fromStdString(file)));
         if (!in.open(QIODevice::ReadOnly)) {
@@ -97,15 +131,16 @@ public:
     }
 
     const std::string& dataPath_;
+    const PictureFinder pictures_;
     const Warn& warn_;
     ExportCounts& counts_;
 };
 
 void WriteString(QXmlStreamWriter& xml, const QString& key, const QString& value, bool protect = false) {
-    xml.writeStartElement("String");
-    xml.writeTextElement("Key", key);
-    xml.writeStartElement("Value");
-    if (protect) xml.writeAttribute("ProtectInMemory", "True");
+    xml.writeStartElement(QStringLiteral("String"));
+    xml.writeTextElement(QStringLiteral("Key"), key);
+    xml.writeStartElement(QStringLiteral("Value"));
+    if (protect) xml.writeAttribute(QStringLiteral("ProtectInMemory"), QStringLiteral("True"));
     xml.writeCharacters(value);
     xml.writeEndElement();
     xml.writeEndElement();
@@ -113,11 +148,11 @@ void WriteString(QXmlStreamWriter& xml, const QString& key, const QString& value
 
 void WriteEntry(QXmlStreamWriter& xml, Writer& writer, const Record& record, const std::array<QString, kFieldCount>& keys) {
     writer.partly(record);
-    xml.writeStartElement("Entry");
-    xml.writeTextElement("UUID", Uuid());
-    WriteString(xml, "Title", writer.value(record, 0));
-    if (record.classNo == kCardClass) WriteString(xml, "Password", writer.value(record, kCardPinField), true);
-    WriteString(xml, "Notes", writer.value(record, kFieldCount - 1));
+    xml.writeStartElement(QStringLiteral("Entry"));
+    xml.writeTextElement(QStringLiteral("UUID"), Uuid());
+    WriteString(xml, QStringLiteral("Title"), writer.value(record, 0));
+    if (record.classNo == kCardClass) WriteString(xml, QStringLiteral("Password"), writer.value(record, kCardPinField), true);
+    WriteString(xml, QStringLiteral("Notes"), writer.value(record, kFieldCount - 1));
     for (int n = 1; n < kFieldCount; ++n) {
         if (keys[n].isEmpty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
         WriteString(xml, keys[n], writer.value(record, n));
@@ -125,10 +160,10 @@ void WriteEntry(QXmlStreamWriter& xml, Writer& writer, const Record& record, con
     const auto [name, bytes] = writer.picture(record);
     if (!name.isEmpty()) {
         // The picture inside its entry: one pass over the file is enough.
-        xml.writeStartElement("Binary");
-        xml.writeTextElement("Key", name);
-        xml.writeStartElement("Value");
-        xml.writeAttribute("Compressed", "False");
+        xml.writeStartElement(QStringLiteral("Binary"));
+        xml.writeTextElement(QStringLiteral("Key"), name);
+        xml.writeStartElement(QStringLiteral("Value"));
+        xml.writeAttribute(QStringLiteral("Compressed"), QStringLiteral("False"));
         xml.writeCharacters(QString::fromLatin1(bytes.toBase64()));
         xml.writeEndElement();
         xml.writeEndElement();
@@ -155,18 +190,23 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
     });
     if (!read.ok()) return read;
 
-    QXmlStreamWriter xml(&out);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument("1.0", true);
-    xml.writeStartElement("KeePassFile");
-    xml.writeStartElement("Meta");
-    xml.writeTextElement("Generator", "arcavo-cli");
-    xml.writeTextElement("DatabaseName", "Arcavo");
+    Chunked chunked(out);
+    QXmlStreamWriter xml(chunked.text());
+    // Without indentation the file is less than half as large and written
+    // half again as fast; it is for a program to read.
+    xml.setAutoFormatting(false);
+    // The text carries no encoding of its own: the declaration names the one
+    // it is written in.
+    chunked.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
+    xml.writeStartElement(QStringLiteral("KeePassFile"));
+    xml.writeStartElement(QStringLiteral("Meta"));
+    xml.writeTextElement(QStringLiteral("Generator"), QStringLiteral("arcavo-cli"));
+    xml.writeTextElement(QStringLiteral("DatabaseName"), QStringLiteral("Arcavo"));
     xml.writeEndElement();
-    xml.writeStartElement("Root");
-    xml.writeStartElement("Group");
-    xml.writeTextElement("UUID", Uuid());
-    xml.writeTextElement("Name", "Arcavo");
+    xml.writeStartElement(QStringLiteral("Root"));
+    xml.writeStartElement(QStringLiteral("Group"));
+    xml.writeTextElement(QStringLiteral("UUID"), Uuid());
+    xml.writeTextElement(QStringLiteral("Name"), QStringLiteral("Arcavo"));
     Writer writer(dataPath, warn, counts);
     for (int classNo = 0; classNo < kMaxClasses; ++classNo) {
         const StoreClass* known = nullptr;
@@ -179,13 +219,14 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
             warn(std::to_string(found->second.size()) + " record della classe " + std::to_string(classNo) +
                  ", che non ha una riga di classe, sono nel gruppo \u00ab" + storeClass.name + "\u00bb.");
         const auto keys = FieldKeys(storeClass);
-        xml.writeStartElement("Group");
-        xml.writeTextElement("UUID", Uuid());
-        xml.writeTextElement("Name", Text(storeClass.name));
+        xml.writeStartElement(QStringLiteral("Group"));
+        xml.writeTextElement(QStringLiteral("UUID"), Uuid());
+        xml.writeTextElement(QStringLiteral("Name"), Text(storeClass.name));
         if (found != lines.end()) {
             for (auto& [number, line] : found->second) {
                 WriteEntry(xml, writer, DecipherRecord(line, number), keys);
                 ++counts.records;
+                if (!chunked.drain(Chunked::kChunk)) return {Failure::Write, 0};
                 std::string().swap(line);
             }
         }
@@ -195,7 +236,7 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
     xml.writeEndElement();  // Root
     xml.writeEndElement();  // KeePassFile
     xml.writeEndDocument();
-    if (xml.hasError()) return {Failure::Write, out.errorString().isEmpty() ? 5 : 0};
+    if (!chunked.drain() || xml.hasError()) return {Failure::Write, 0};
     return read;
 }
 
@@ -204,7 +245,8 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
     std::map<int, std::pair<QString, std::array<QString, kFieldCount>>> classes;
     for (const auto& c : catalogue.classes) classes[c.number] = {Text(c.name), FieldKeys(c)};
     Writer writer(dataPath, warn, counts);
-    bool failed = !out.write("\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n");
+    Chunked chunked(out);
+    bool failed = !chunked.write("\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n");
     const Status read = ForEachRecord(dataPath, -1, [&](const Record& record) {
         if (failed) return;
         auto known = classes.find(record.classNo);
@@ -225,11 +267,11 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         const QString password = record.classNo == kCardClass ? writer.value(record, kCardPinField) : QString();
         QString row = CsvField(QString(group).replace('/', u'\u2215')) + ',' + CsvField(writer.value(record, 0)) +
                       ",\"\"," + CsvField(password) + ",\"\"," + CsvField(notes) + "\r\n";
-        failed = out.write(row.toUtf8()) < 0;
+        failed = !chunked.write(row);
         ++counts.records;
     });
     if (!read.ok()) return read;
-    if (failed) return {Failure::Write, 0};
+    if (failed || !chunked.drain()) return {Failure::Write, 0};
     return read;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "storage/datafile.h"
@@ -60,6 +61,19 @@ Status LookUp(const std::string& path, int classNo, std::string_view plainName, 
 // The picture files of a record beside the data file, the one the window
 // would show first: the card's picture, or the photograph. Empty when none.
 std::string PictureOf(const std::string& dataPath, int classNo, std::string_view name);
+
+// The same for many records: the folder is listed once, so that records
+// without a picture cost no look-up on the disk.
+class PictureFinder {
+public:
+    explicit PictureFinder(const std::string& dataPath);
+    std::string find(int classNo, std::string_view name) const;
+
+private:
+    std::string dataPath_;
+    std::unordered_set<std::string> files_;  // names in the folder that may be pictures
+    bool listed_ = false;
+};
 
 // The folder part of a path, with its closing slash; "" for a bare name.
 std::string FolderOf(const std::string& path);
