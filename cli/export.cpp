@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <map>
 
 #include "storage/builtin_classes.h"
@@ -171,11 +172,6 @@ void WriteEntry(QXmlStreamWriter& xml, Writer& writer, const Record& record, con
     xml.writeEndElement();
 }
 
-QString CsvField(const QString& text) {
-    QString quoted = text;
-    quoted.replace('"', "\"\"");
-    return '"' + quoted + '"';
-}
 
 Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
                  ExportCounts& counts) {
@@ -240,38 +236,84 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
     return read;
 }
 
+// A CSV field in UTF-8, quoted, with the same control characters left out
+// as in the XML, so that both exports hold the same.
+void AppendCsvField(std::string& row, std::string_view bytes, bool& dropped) {
+    row += '"';
+    std::size_t plain = 0;  // start of the run of ASCII bytes that go as they are
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte >= 0x20 && byte < 0x80 && byte != '"') continue;
+        row.append(bytes.data() + plain, i - plain);
+        plain = i + 1;
+        if (byte == '"') row += "\"\"";
+        else if (byte == '\t' || byte == '\n' || byte == '\r') row += static_cast<char>(byte);
+        else if (byte < 0x20) dropped = true;
+        else AppendCp1252AsUtf8(row, bytes.substr(i, 1));
+    }
+    row.append(bytes.data() + plain, bytes.size() - plain);
+    row += '"';
+}
+
 Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
                  ExportCounts& counts) {
-    std::map<int, std::pair<QString, std::array<QString, kFieldCount>>> classes;
-    for (const auto& c : catalogue.classes) classes[c.number] = {Text(c.name), FieldKeys(c)};
+    struct CsvClass {
+        std::string group;                         // UTF-8, quoted
+        std::array<std::string, kFieldCount> keys;  // Windows-1252, as the values
+    };
+    std::map<int, CsvClass> classes;
+    const auto add = [&](const StoreClass& c) {
+        CsvClass& csv = classes[c.number];
+        bool dropped = false;
+        // A slash would make nested groups of one class name.
+        AppendCsvField(csv.group, c.name, dropped);
+        std::replace(csv.group.begin(), csv.group.end(), '/', '-');
+        const auto keys = FieldKeys(c);
+        // Made of a class's labels, so they have their bytes.
+        for (int n = 0; n < kFieldCount; ++n) csv.keys[n] = Utf8ToCp1252(keys[n].toStdString()).value_or("");
+        return classes.find(c.number);
+    };
+    for (const auto& c : catalogue.classes) add(c);
     Writer writer(dataPath, warn, counts);
-    Chunked chunked(out);
-    bool failed = !chunked.write("\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n");
+    std::string chunk = "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n";
+    bool failed = false;
+    const auto drain = [&] {
+        if (!failed && out.write(chunk.data(), static_cast<qint64>(chunk.size())) != static_cast<qint64>(chunk.size()))
+            failed = true;
+        chunk.clear();
+    };
     const Status read = ForEachRecord(dataPath, -1, [&](const Record& record) {
         if (failed) return;
         auto known = classes.find(record.classNo);
-        if (known == classes.end()) {
-            const StoreClass unnamed = Unnamed(record.classNo);
-            known = classes.emplace(record.classNo, std::pair{Text(unnamed.name), FieldKeys(unnamed)}).first;
-        }
-        const auto& [group, keys] = known->second;
+        if (known == classes.end()) known = add(Unnamed(record.classNo));
+        const CsvClass& csv = known->second;
         writer.partly(record);
+        bool dropped = false;
+        chunk += csv.group;
+        chunk += ',';
+        AppendCsvField(chunk, record.values[0], dropped);
+        chunk += ",\"\",";
+        AppendCsvField(chunk, record.classNo == kCardClass ? std::string_view(record.values[kCardPinField]) : "",
+                       dropped);
+        chunk += ",\"\",";
         // The CSV import knows no fields of its own: they go into the notes,
         // one "label: value" line each, after the free text.
-        QString notes = writer.value(record, kFieldCount - 1);
+        std::string notes = record.values[kFieldCount - 1];
         for (int n = 1; n < kFieldCount; ++n) {
-            if (keys[n].isEmpty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
-            if (!notes.isEmpty()) notes += '\n';
-            notes += keys[n] + ": " + writer.value(record, n);
+            if (csv.keys[n].empty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
+            if (!notes.empty()) notes += '\n';
+            notes += csv.keys[n] + ": " + record.values[n];
         }
-        const QString password = record.classNo == kCardClass ? writer.value(record, kCardPinField) : QString();
-        QString row = CsvField(QString(group).replace('/', u'\u2215')) + ',' + CsvField(writer.value(record, 0)) +
-                      ",\"\"," + CsvField(password) + ",\"\"," + CsvField(notes) + "\r\n";
-        failed = !chunked.write(row);
+        AppendCsvField(chunk, notes, dropped);
+        chunk += "\r\n";
+        if (dropped)
+            warn(Line(record) + ": un campo contiene caratteri di controllo, che non sono stati esportati.");
+        if (chunk.size() >= (1u << 20)) drain();
         ++counts.records;
     });
     if (!read.ok()) return read;
-    if (failed || !chunked.drain()) return {Failure::Write, 0};
+    drain();
+    if (failed) return {Failure::Write, 0};
     return read;
 }
 

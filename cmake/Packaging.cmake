@@ -66,4 +66,26 @@ Arcavo5, la seconda edizione: stesso archivio e stesse funzioni di Arcavo6,\n\
 un'altra scritta di versione e un altro colore per il campo Free.\n\
 Versione 1.01.")
 
+# --- arcavo-cli: the command-line companion, a package of its own ----------
+# Needs QtCore only; both programs' packages recommend it.
+install(TARGETS arcavo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT arcavocli)
+# Debian keeps manual pages compressed, without a time stamp in the archive.
+set(ARCAVO_CLI_MAN ${CMAKE_BINARY_DIR}/arcavo-cli.1.gz)
+add_custom_command(OUTPUT ${ARCAVO_CLI_MAN}
+                   COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/cli/arcavo-cli.1 > ${ARCAVO_CLI_MAN}
+                   DEPENDS ${PROJECT_SOURCE_DIR}/cli/arcavo-cli.1)
+add_custom_target(arcavo_cli_man ALL DEPENDS ${ARCAVO_CLI_MAN})
+install(FILES ${ARCAVO_CLI_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT arcavocli)
+set(CPACK_DEBIAN_ARCAVOCLI_PACKAGE_NAME arcavo-cli)
+set(CPACK_DEBIAN_ARCAVOCLI_PACKAGE_DEPENDS "libqt6core6 (>= 6.4)")
+set(CPACK_DEBIAN_ARCAVO6_PACKAGE_RECOMMENDS arcavo-cli)
+set(CPACK_DEBIAN_ARCAVO5_PACKAGE_RECOMMENDS arcavo-cli)
+set(CPACK_DEBIAN_ARCAVOCLI_DESCRIPTION
+    "Archivio di Arcavo dal terminale: controllo, lettura, esportazione\n\
+Controlla un file dati Custa.dla senza la password, elenca classi e record,\n\
+mostra un record e esporta tutto l'archivio in XML di KeePass 2 o in CSV,\n\
+per l'importazione in un gestore di password che cifra davvero.")
+list(APPEND CPACK_COMPONENTS_ALL arcavocli)
+# --- end of arcavo-cli ------------------------------------------------------
+
 include(CPack)

@@ -38,10 +38,14 @@ std::optional<unsigned char> UnicodeToCp1252(char32_t unicode) {
 
 bool IsControlCharacter(char32_t unicode) { return unicode < 0x20 || (unicode >= 0x7F && unicode <= 0x9F); }
 
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes) {
+    for (const char byte : bytes) AppendUtf8(out, Cp1252ToUnicode(static_cast<unsigned char>(byte)));
+}
+
 std::string Cp1252ToUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (const char byte : bytes) AppendUtf8(out, Cp1252ToUnicode(static_cast<unsigned char>(byte)));
+    AppendCp1252AsUtf8(out, bytes);
     return out;
 }
 

@@ -17,6 +17,7 @@ std::optional<unsigned char> UnicodeToCp1252(char32_t unicode);
 bool IsControlCharacter(char32_t unicode);
 
 std::string Cp1252ToUtf8(std::string_view bytes);
+void AppendCp1252AsUtf8(std::string& out, std::string_view bytes);
 // The Windows-1252 bytes of a UTF-8 text, or nothing when it is not valid
 // UTF-8 or holds a character without a byte.
 std::optional<std::string> Utf8ToCp1252(std::string_view utf8);
