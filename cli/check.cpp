@@ -70,25 +70,27 @@ void StoreChecker::recordLine(std::string_view line) {
     if (classNo >= kBuiltinClasses + static_cast<int>(report_.classes.size()))
         report_.withoutClass.push_back({lineNo_, classNo});
 
-    const std::size_t separators = static_cast<std::size_t>(std::count(line.begin(), line.end(), RS));
+    // One walk over the line: every field is deciphered as the record view
+    // deciphers it (a copy, word by word), and the separators are counted.
+    std::size_t separators = 0;
+    std::size_t start = 1;  // past the class character
+    while (start < line.size()) {
+        auto rs = line.find(RS, start);
+        if (rs == std::string_view::npos) rs = line.size();
+        else ++separators;
+        const std::string_view field = line.substr(start, rs - start);
+        if (separators <= kFieldCount && !field.empty()) {
+            scratch_.assign(field.begin(), field.end());
+            const std::size_t good = DecifraInPlace(scratch_);
+            if (good < field.size())
+                damaged("il campo " + Number(separators - 1) + " non si pu\u00f2 decifrare dal carattere " +
+                        Number(good + 1) + " in poi: il programma ne mostra solo la parte prima");
+        }
+        start = rs + 1;
+    }
     if (separators != kFieldCount)
         damaged("contiene " + Number(separators) + " campi invece di dieci" +
                 (separators > kFieldCount ? ": il programma mostra solo i primi dieci" : ""));
-    std::size_t n = 0;
-    std::size_t start = 1;  // past the class character
-    while (start < line.size() && n < kFieldCount) {
-        auto rs = line.find(RS, start);
-        if (rs == std::string_view::npos) rs = line.size();
-        const std::string_view field = line.substr(start, rs - start);
-        if (!Decipherable(field)) {
-            scratch_.assign(field.begin(), field.end());
-            const std::size_t good = DecifraInPlace(scratch_);
-            damaged("il campo " + Number(n) + " non si pu\u00f2 decifrare dal carattere " + Number(good + 1) +
-                    " in poi: il programma ne mostra solo la parte prima");
-        }
-        start = rs + 1;
-        ++n;
-    }
 }
 
 void StoreChecker::take(std::string_view line) {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -112,8 +113,11 @@ Status SortedNames(const std::string& path, int classNo, std::vector<std::string
 
 Status LookUp(const std::string& path, int classNo, std::string_view plainName, std::optional<Record>& record) {
     record.reset();
-    // A name the program could not have enciphered finds nothing.
-    if (FirstUncipherable(plainName)) return {};
+    // A name the window could not have stored finds nothing, as there.
+    const bool control = std::any_of(plainName.begin(), plainName.end(), [](char c) {
+        return IsControlCharacter(Cp1252ToUnicode(static_cast<unsigned char>(c)));
+    });
+    if (control || FirstUncipherable(plainName)) return {};
     RecordMatch match;
     const Status status = FindRecord(path, classNo, Cifra(plainName), match);
     if (match.line) record = DecipherRecord(*match.line, match.lineNo);

@@ -114,6 +114,8 @@ private slots:
     void exportCsvInKeePassXcColumns();
     void exportIsOwnerOnlyAndNeverOverwrites_data();
     void exportIsOwnerOnlyAndNeverOverwrites();
+    void exportTellsOfDamagedFieldsWithoutTheirValues_data();
+    void exportTellsOfDamagedFieldsWithoutTheirValues();
     void fieldKeysAreUniqueAndApartFromStandardFields();
     void shownEscapesControlCharacters();
     void storageOrderIsTheWindowsTextOrder();
@@ -425,6 +427,32 @@ void CliTest::exportIsOwnerOnlyAndNeverOverwrites() {
     if (before == "file") QCOMPARE(ReadFile(output), QByteArray("da tenere"));
     QVERIFY(!QFile::exists(target));
     QVERIFY(!run.err.contains("1234"));
+}
+
+void CliTest::exportTellsOfDamagedFieldsWithoutTheirValues_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("xml") << "keepass-xml";
+    QTest::newRow("csv") << "csv";
+}
+
+// A control character in a value (which the window never stores) is left
+// out of the export; the user learns the line and field, never the value.
+void CliTest::exportTellsOfDamagedFieldsWithoutTheirValues() {
+    QFETCH(QString, format);
+    Store store;
+    std::vector<std::string> lines = StoreLines();
+    lines.push_back(RecordLineOf({1, {"Rotto", "", "", "nascosto\x01valore"}}));
+    WriteFile(store.dataPath(), Joined(lines));
+    const QString output = store.path("uscita");
+    const Run run = Export(store, format, output);
+    QCOMPARE(run.exitCode, 0);
+    const QByteArray line = "riga " + QByteArray::number(qsizetype(lines.size()));
+    QVERIFY2(run.err.contains(line + ": "), run.err);
+    QVERIFY(run.err.contains("caratteri di controllo"));
+    QVERIFY(!run.err.contains("nascosto") && !run.err.contains("valore"));
+    const QByteArray exported = ReadFile(output);
+    QVERIFY(exported.contains("nascostovalore"));
+    QVERIFY(!exported.contains('\x01'));
 }
 
 void CliTest::fieldKeysAreUniqueAndApartFromStandardFields() {
