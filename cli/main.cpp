@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -65,6 +66,17 @@ const char* const kHelp =
     "Stato di uscita: 0 fatto; 1 righe danneggiate (check) o nulla trovato (list, show);\n"
     "2 un file che non si pu\u00f2 leggere o scrivere; 3 tre password errate;\n"
     "4 una riga di comando sbagliata.\n";
+
+// The export being written, removed if the command is stopped half-way: a
+// partial copy of the secrets must not stay behind, and it is this
+// command's own file.
+const char* gPartialExport = nullptr;
+
+void RemovePartialExport(int signal) {
+    if (gPartialExport) ::unlink(gPartialExport);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
 
 int Fail(int status, const std::string& message) {
     std::cerr << "arcavo-cli: " << message << "\n";
@@ -194,6 +206,8 @@ int Export(const std::string& path, const QString& formatName, const QString& ou
         return Fail(kUnreadable, "il file " + output + " non si pu\u00f2 creare (" + std::strerror(errno) + ").");
     }
     ::fchmod(fd, 0600);
+    gPartialExport = output.c_str();
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, RemovePartialExport);
     QFile out;
     out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
     ExportCounts counts;
@@ -205,12 +219,14 @@ int Export(const std::string& path, const QString& formatName, const QString& ou
     if (!status.ok()) {
         // Only the half-written export goes: it is this command's own file.
         ::unlink(output.c_str());
+        gPartialExport = nullptr;
         if (status.failure == Failure::Write || status.failure == Failure::Sync)
             return Fail(kUnreadable, "l'esportazione in " + output + " non \u00e8 riuscita (" +
                                          std::strerror(status.error ? status.error : EIO) +
                                          "): il file parziale \u00e8 stato tolto; il file dati non \u00e8 stato toccato.");
         return Fail(kUnreadable, ReadProblem(path, status) + " Il file parziale " + output + " \u00e8 stato tolto.");
     }
+    gPartialExport = nullptr;
     std::cerr << "arcavo-cli: esportati " << counts.records << " record e " << counts.pictures << " immagini in "
               << output << ".\n"
               << "Attenzione: " << output

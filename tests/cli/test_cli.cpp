@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -116,6 +117,7 @@ private slots:
     void exportIsOwnerOnlyAndNeverOverwrites();
     void exportTellsOfDamagedFieldsWithoutTheirValues_data();
     void exportTellsOfDamagedFieldsWithoutTheirValues();
+    void exportStoppedHalfWayLeavesNoFile();
     void fieldKeysAreUniqueAndApartFromStandardFields();
     void shownEscapesControlCharacters();
     void storageOrderIsTheWindowsTextOrder();
@@ -453,6 +455,27 @@ void CliTest::exportTellsOfDamagedFieldsWithoutTheirValues() {
     const QByteArray exported = ReadFile(output);
     QVERIFY(exported.contains("nascostovalore"));
     QVERIFY(!exported.contains('\x01'));
+}
+
+// A partial plain copy of the secrets must not stay behind a stopped export.
+void CliTest::exportStoppedHalfWayLeavesNoFile() {
+    Store store;
+    QByteArray bytes = Joined(StoreLines());
+    const QByteArray record = QByteArray::fromStdString(RecordLineOf(Records()[1])) + "\r\n";
+    bytes += record.repeated(300000);
+    WriteFile(store.dataPath(), bytes);
+    const QString output = store.path("uscita.xml");
+    QProcess process;
+    process.start(ARCAVO_CLI_PATH, {"export", "--password-stdin", store.dataPath(), "--format", "keepass-xml", output});
+    QVERIFY(process.waitForStarted(5000));
+    process.write(PasswordLine());
+    process.closeWriteChannel();
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 0 || process.state() == QProcess::NotRunning, 8000);
+    QVERIFY2(process.state() == QProcess::Running, "the export ended before it could be stopped");
+    process.terminate();
+    QVERIFY(process.waitForFinished(5000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);  // ended by the signal, as it asked
+    QVERIFY(!QFile::exists(output));
 }
 
 void CliTest::fieldKeysAreUniqueAndApartFromStandardFields() {
