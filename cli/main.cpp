@@ -252,8 +252,13 @@ int main(int argc, char** argv) {
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
     parser.addOptions({json, showPin, passwordStdin, format, help, version});
-    if (!parser.parse(app.arguments()))
-        return Fail(kUsage, parser.errorText().toStdString() + "\n" + "Prova: arcavo-cli --help");
+    // The parser's own messages are English: the user gets them in Italian.
+    if (!parser.parse(app.arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        return Fail(kUsage, (unknown.isEmpty() ? std::string("manca il formato dopo --format")
+                                               : "opzione sconosciuta: " + unknown.join(", ").toStdString()) +
+                                ".\nProva: arcavo-cli --help");
+    }
     if (parser.isSet(help)) {
         std::cout << kHelp;
         return kDone;

@@ -118,6 +118,8 @@ private slots:
     void exportTellsOfDamagedFieldsWithoutTheirValues_data();
     void exportTellsOfDamagedFieldsWithoutTheirValues();
     void exportStoppedHalfWayLeavesNoFile();
+    void wrongCommandLine_data();
+    void wrongCommandLine();
     void fieldKeysAreUniqueAndApartFromStandardFields();
     void shownEscapesControlCharacters();
     void storageOrderIsTheWindowsTextOrder();
@@ -476,6 +478,34 @@ void CliTest::exportStoppedHalfWayLeavesNoFile() {
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);  // ended by the signal, as it asked
     QVERIFY(!QFile::exists(output));
+}
+
+void CliTest::wrongCommandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("unknown option") << QStringList{"check", "--bogus", "Custa.dla"};
+    QTest::newRow("unknown command") << QStringList{"apri", "Custa.dla"};
+    QTest::newRow("check with more") << QStringList{"check", "Custa.dla", "altro"};
+    QTest::newRow("show without a name") << QStringList{"show", "Custa.dla", "0"};
+    QTest::newRow("export without format") << QStringList{"export", "Custa.dla", "uscita"};
+    QTest::newRow("format without value") << QStringList{"export", "Custa.dla", "uscita", "--format"};
+    QTest::newRow("unknown format") << QStringList{"export", "--password-stdin", "Custa.dla", "--format", "pdf", "x"};
+}
+
+// Refused in Italian, before anything is read or written.
+void CliTest::wrongCommandLine() {
+    QFETCH(QStringList, arguments);
+    Store store;
+    store.write();
+    const Run run = RunCli(arguments, PasswordLine(), store.dir.path());
+    QCOMPARE(run.exitCode, 4);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY2(run.err.startsWith("arcavo-cli: ") && !run.err.contains("Unknown") && !run.err.contains("Missing"),
+             run.err);
+    QCOMPARE(QDir(store.dir.path()).entryList(QDir::Files).size(), 3);  // the store and its two pictures
+    const Run help = RunCli({"--help"});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.startsWith("Uso: arcavo-cli"));
 }
 
 void CliTest::fieldKeysAreUniqueAndApartFromStandardFields() {
