@@ -41,7 +41,7 @@ inline const std::vector<FixtureRecord>& Records() {
              "note \xe8"}},
         {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "libera \xdf"}},
         {2, {"Stra\xdf" "e", "01/05/2020", "Roma", "Reflex", "", "", "", "", "", "foto"}},
-        {3, {"Conto", "IT60X", "Centro", "", "100 \x80", "", "", "", "", "\xe8 chiuso"}},
+        {3, {"Conto", "IT60X", "Centro & <Nord> \"Sud\" 'Est'", "", "100 \x80", "", "", "", "", "\xe8 chiuso]]>"}},
         {0, {"Amex", "Banca Due", "3714 4963", "Anna Bianchi", "01/30", "", "Pin", "9876", "Free", ""}},
         // The same name again: the look-up finds the first.
         {1, {"Patente", "SECONDA", "", "", "", "", "", "", "", ""}},

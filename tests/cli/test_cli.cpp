@@ -100,6 +100,7 @@ private slots:
     void checkReportsAWholeStore();
     void checkNamesTheLinesTheWindowPassesOver_data();
     void checkNamesTheLinesTheWindowPassesOver();
+    void checkReportsClassLinesPastTheSeventh();
     void checkCannotRead_data();
     void checkCannotRead();
     void checkNeverCrashesOnTheFuzzCorpus();
@@ -188,6 +189,29 @@ void CliTest::checkNamesTheLinesTheWindowPassesOver() {
     // The text report names the same lines.
     const Run text = RunCli({"check", store.dataPath()});
     for (const int line : damaged) QVERIFY2(text.out.contains("  riga " + QByteArray::number(line) + ": "), text.out);
+}
+
+void CliTest::checkReportsClassLinesPastTheSeventh() {
+    Store store;
+    std::vector<std::string> lines = {arcavo::HeaderLine(kPassword, arcavo::kChangeTag)};
+    for (int c = 0; c < 9; ++c) lines.push_back(arcavo::ClassLine("Classe " + std::to_string(c), kBancaLabels));
+    lines.push_back(RecordLineOf({9, {"Ultimo"}}));
+    WriteFile(store.dataPath(), Joined(lines));
+    const Run run = RunCli({"check", "--json", store.dataPath()});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonObject report = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(report["header"].toObject()["tag"].toString(), "change");
+    const QJsonArray classes = report["classes"].toArray();
+    QCOMPARE(classes.size(), 7);
+    QCOMPARE(classes[6].toObject()["name"].toString(), "Classe 6");
+    QCOMPARE(classes[6].toObject()["number"].toInt(), 9);
+    QCOMPARE(report["ignoredClassLines"].toArray(), (QJsonArray{9, 10}));
+    QCOMPARE(report["recordsWithoutClass"].toArray().size(), 0);
+    QCOMPARE(report["recordsPerClass"].toArray()[9].toInt(), 1);
+    // The window lists the seven it loads, and what it shows of class 9.
+    const Run listed = RunCli({"list", "--password-stdin", store.dataPath(), "Classe 6"}, PasswordLine());
+    QCOMPARE(listed.out, QByteArray("Ultimo\n"));
+    QCOMPARE(RunCli({"list", "--password-stdin", store.dataPath(), "Classe 7"}, PasswordLine()).exitCode, 1);
 }
 
 void CliTest::checkCannotRead_data() {
