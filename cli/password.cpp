@@ -57,7 +57,6 @@ std::optional<std::string> PasswordSource::next(const std::string& prompt) {
     if (fromStdin_) return ReadLine(STDIN_FILENO);
     const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
-    (void)!::write(fd, prompt.data(), prompt.size());
     termios quiet{};
     const bool terminal = ::tcgetattr(fd, &gSaved) == 0;
     if (terminal) {
@@ -70,6 +69,8 @@ std::optional<std::string> PasswordSource::next(const std::string& prompt) {
         quiet.c_lflag |= ECHONL;
         ::tcsetattr(fd, TCSAFLUSH, &quiet);
     }
+    // The prompt only once the echo is off: what is typed after it never shows.
+    (void)!::write(fd, prompt.data(), prompt.size());
     auto line = ReadLine(fd);
     if (terminal) {
         ::tcsetattr(fd, TCSAFLUSH, &gSaved);

@@ -1,10 +1,15 @@
 // The real arcavo-cli run as a process on small stores: exit statuses,
 // what it prints and what it keeps back, the password, the export files,
 // and its report on damaged files; and its units beside it.
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -107,6 +112,7 @@ private slots:
     void password_data();
     void password();
     void passwordWithoutTerminal();
+    void passwordFromTheTerminalIsNotEchoed();
     void listGivesTheRecordListsOrder();
     void showCard();
     void showGridFindsTheFirstOfTwo();
@@ -300,6 +306,48 @@ void CliTest::passwordWithoutTerminal() {
     QCOMPARE(run.exitCode, 4);
     QVERIFY(run.err.contains("--password-stdin"));
     QVERIFY(run.out.isEmpty());
+}
+
+// On a real terminal (a pseudo-terminal the test holds): the prompt comes,
+// the typed password is not echoed, and the terminal gets its echo back.
+void CliTest::passwordFromTheTerminalIsNotEchoed() {
+    Store store;
+    store.write();
+    const QByteArray path = store.dataPath().toLocal8Bit();
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::execl(ARCAVO_CLI_PATH, "arcavo-cli", "list", path.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    QByteArray seen;
+    const auto readUntil = [&](const QByteArray& wanted) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!seen.contains(wanted) && timer.elapsed() < 5000) {
+            pollfd ready{terminal, POLLIN, 0};
+            if (::poll(&ready, 1, 100) <= 0) continue;
+            char buffer[4096];
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got <= 0) break;
+            seen.append(buffer, got);
+        }
+        return seen.contains(wanted);
+    };
+    QVERIFY2(readUntil("Password: "), seen.constData());
+    // Typed as soon as the prompt shows: the echo must be off by then.
+    const QByteArray typed = PasswordLine();
+    QCOMPARE(::write(terminal, typed.constData(), size_t(typed.size())), ssize_t(typed.size()));
+    QVERIFY2(readUntil("Fotografie"), seen.constData());
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    termios after{};
+    QCOMPARE(::tcgetattr(terminal, &after), 0);
+    ::close(terminal);
+    QVERIFY(after.c_lflag & ECHO);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY2(!seen.contains(QByteArray::fromStdString(kPassword)), seen.constData());
 }
 
 void CliTest::listGivesTheRecordListsOrder() {
