@@ -238,7 +238,10 @@ int Export(const std::string& path, const QString& formatName, const QString& ou
 
 int main(int argc, char** argv) {
     // No core dump and no other process of the user reading this one's memory.
+    // (The leak checker of a sanitizer build must attach to the process.)
+#ifndef __SANITIZE_ADDRESS__
     ::prctl(PR_SET_DUMPABLE, 0);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("arcavo-cli");
     QCoreApplication::setApplicationVersion(ARCAVO_VERSION);
