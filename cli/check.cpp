@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "storage/cipher.h"
-#include "storage/cp1252.h"
 
 namespace arcavo::cli {
 
