@@ -7,42 +7,18 @@
 #include "records/record_names.h"
 #include "shell/cp1252.h"
 #include "shell/form1.h"
+#include "storage/builtin_classes.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
 #include "storage/recordlines.h"
-
-namespace {
-
-std::string Template(std::initializer_list<const char*> parts) {
-    std::string text;
-    for (const char* part : parts) {
-        if (!text.empty()) text += arcavo::RS;
-        text += *ToCp1252(QString::fromUtf8(part));
-    }
-    return text;
-}
-
-// The three classes built into the program: name, then the ten labels.
-const std::array<std::string, 3>& BuiltinTemplates() {
-    static const std::array<std::string, 3> templates = {
-        Template({"Carte Credito", "Tipo Carta", "Emessa da", "Nr.Carta", "Titolare", "Validità", "Tel.Assistenza",
-                  "Premi AVANTI", "Nr. Pin", "Premi AVANTI", "Free"}),
-        Template({"Doc.Personali", "Nome Doc.", "Nr. Doc.", "Emesso da", "Emesso il", "Validità", "Nota 1", "Nota 2",
-                  "Nota 3", "Nota 4", "Free"}),
-        Template({"Fotografie", "Titolo foto", "Data Scatto", "Luogo scatto", "Fotocamera", "Fuoco", "Esposizione",
-                  "Ora scatto", "Altre Inf.", "Nota 1", "Free"}),
-    };
-    return templates;
-}
-
-}  // namespace
 
 void Catalogue::Syncro() {
     if (!f.startup.SyncroFirstStep()) return;
 
     auto& templates = f.st.Templates;
     templates.fill({});
-    std::copy(BuiltinTemplates().begin(), BuiltinTemplates().end(), templates.begin());
+    for (int classNo = 0; classNo < arcavo::kBuiltinClasses; ++classNo)
+        templates[classNo] = arcavo::BuiltinTemplate(classNo);
     // The built-in classes do not come from the file: they are listed even
     // when it cannot be read, and the login loads the rest once it can.
     arcavo::ClassLines classLines;

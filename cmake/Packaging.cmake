@@ -31,20 +31,30 @@ endfunction()
 # What every package holds besides its program: the copyright file, the
 # changelog, the guide, and the manual page of `program` (which names `other`
 # under "VEDERE ANCHE"). `helpfile` is the WinHelp file the program opens.
+# The copyright file and the changelog every package holds in
+# /usr/share/doc/<package>/; `component` is the package's CPack component.
+function(arcavo_package_notices package component)
+  set(out ${ARCAVO_PACKAGING_OUT}/${package})
+  set(PACKAGE ${package})
+  set(VERSION ${PROJECT_VERSION})
+  configure_file(${ARCAVO_PACKAGING_DIR}/debian/changelog.in ${out}/changelog @ONLY)
+  arcavo_gzip(${out}/changelog ${out}/changelog.gz)
+  add_custom_target(${package}_notices ALL DEPENDS ${out}/changelog.gz)
+  install(FILES ${ARCAVO_PACKAGING_DIR}/debian/copyright ${out}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endfunction()
+
 function(arcavo_package_documents program package helpfile other)
+  arcavo_package_notices(${package} ${package})
   set(out ${ARCAVO_PACKAGING_OUT}/${package})
   set(PROGRAM ${program})
   set(PACKAGE ${package})
   set(VERSION ${PROJECT_VERSION})
   set(HELPFILE ${helpfile})
   set(OTHER ${other})
-  configure_file(${ARCAVO_PACKAGING_DIR}/debian/changelog.in ${out}/changelog @ONLY)
   configure_file(${ARCAVO_PACKAGING_DIR}/man/arcavo.1.in ${out}/${program}.1 @ONLY)
-  arcavo_gzip(${out}/changelog ${out}/changelog.gz)
   arcavo_gzip(${out}/${program}.1 ${out}/${program}.1.gz)
-  add_custom_target(${package}_documents ALL DEPENDS ${out}/changelog.gz ${out}/${program}.1.gz)
-  install(FILES ${ARCAVO_PACKAGING_DIR}/debian/copyright ${out}/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${package})
+  add_custom_target(${package}_documents ALL DEPENDS ${out}/${program}.1.gz)
   install(FILES ${ARCAVO_GUIDE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}/guida COMPONENT ${package})
   install(FILES ${out}/${program}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${package})
 endfunction()
@@ -132,5 +142,28 @@ else()
 endif()
 
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# --- arcavo-cli: the command-line companion, a package of its own ----------
+# Needs QtCore only; both programs' packages recommend it.
+install(TARGETS arcavo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT arcavocli)
+# Debian keeps manual pages compressed, without a time stamp in the archive.
+set(ARCAVO_CLI_MAN ${CMAKE_BINARY_DIR}/arcavo-cli.1.gz)
+add_custom_command(OUTPUT ${ARCAVO_CLI_MAN}
+                   COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/cli/arcavo-cli.1 > ${ARCAVO_CLI_MAN}
+                   DEPENDS ${PROJECT_SOURCE_DIR}/cli/arcavo-cli.1)
+add_custom_target(arcavo_cli_man ALL DEPENDS ${ARCAVO_CLI_MAN})
+install(FILES ${ARCAVO_CLI_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT arcavocli)
+arcavo_package_notices(arcavo-cli arcavocli)
+set(CPACK_DEBIAN_ARCAVOCLI_PACKAGE_NAME arcavo-cli)
+set(CPACK_DEBIAN_ARCAVOCLI_PACKAGE_DEPENDS "libqt6core6 (>= 6.4)")
+set(CPACK_DEBIAN_ARCAVO6_PACKAGE_RECOMMENDS arcavo-cli)
+set(CPACK_DEBIAN_ARCAVO5_PACKAGE_RECOMMENDS arcavo-cli)
+set(CPACK_DEBIAN_ARCAVOCLI_DESCRIPTION
+    "Archivio di Arcavo dal terminale: controllo, lettura, esportazione\n\
+Controlla un file dati Custa.dla senza la password, elenca classi e record,\n\
+mostra un record e esporta tutto l'archivio in XML di KeePass 2 o in CSV,\n\
+per l'importazione in un gestore di password che cifra davvero.")
+list(APPEND CPACK_COMPONENTS_ALL arcavocli)
+# --- end of arcavo-cli ------------------------------------------------------
 
 include(CPack)

@@ -9,6 +9,7 @@
 
 #include "shell/cp1252.h"
 #include "shell/form1.h"
+#include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "storage/recordlines.h"
@@ -16,9 +17,9 @@
 namespace {
 
 const QString kTitle = "Modifica";
-constexpr int kCardClass = 0;
-constexpr int kPinTag = 6;
-constexpr int kFreeTag = 8;
+using arcavo::kCardClass;
+constexpr int kPinTag = arcavo::kCardPinButtonField;
+constexpr int kFreeTag = arcavo::kCardFreeButtonField;
 constexpr int kFreeText = 9;
 
 bool Shown(const QWidget* control) { return !control->isHidden(); }
@@ -181,7 +182,7 @@ bool FieldEdit::EditedRecordInView() const {
 
 void FieldEdit::ShowValue(const QString& plain) {
     const int n = f.st.FieldNo;
-    if (f.st.ClassNo == kCardClass) f.CLabel[n]->setText(n == 5 ? "Ph." + plain : plain);
+    if (f.st.ClassNo == kCardClass) f.CLabel[n]->setText(n == arcavo::kCardPhoneField ? FromCp1252(arcavo::kCardPhonePrefix) + plain : plain);
     else f.ALabel[n]->setText(plain);
 }
 

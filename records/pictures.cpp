@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "shell/form1.h"
+#include "storage/builtin_classes.h"
 #include "storage/filesystem.h"
 #include "storage/folder_names.h"
 
@@ -64,10 +65,10 @@ std::string Pictures::DataFolder() const {
     return slash == std::string::npos ? std::string() : f.st.DataPath.substr(0, slash + 1);
 }
 
-QString Pictures::PictureFile(const std::string& folder, const char* extension) const {
+QString Pictures::PictureFile(const std::string& folder, std::string_view extension) const {
     const QString name = f.Cbox2->currentText();
     if (folder.empty() || !CanNameAFile(name)) return {};
-    const auto found = arcavo::FindName(folder, QFile::encodeName(name + extension).toStdString(),
+    const auto found = arcavo::FindName(folder, QFile::encodeName(name).toStdString() + std::string(extension),
                                         [this](const std::string& path) { return filefind(FromFileSystem(path)); });
     return found ? FromFileSystem(folder + *found) : QString();
 }
@@ -82,7 +83,7 @@ bool Pictures::filefind(const QString& iput) const {
 }
 
 void Pictures::CardPicture() {
-    const QString file = PictureFile(DataFolder(), ".bmp");
+    const QString file = PictureFile(DataFolder(), arcavo::kCardPictureExtensions.front());
     if (!filefind(file)) {
         f.Pic2->clear();
         return;
@@ -97,7 +98,7 @@ void Pictures::CardPicture() {
 
 QString Pictures::PhotoFile() const {
     for (const std::string& folder : {DataFolder(), f.places.currentDir + "/"}) {
-        for (const char* extension : {".jpg", ".gif", ".bmp"}) {
+        for (const std::string_view extension : arcavo::kPhotoExtensions) {
             QString file = PictureFile(folder, extension);
             if (!file.isEmpty()) return file;
         }

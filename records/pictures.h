@@ -8,6 +8,7 @@ class QPixmap;
 #include <QStringList>
 
 #include <string>
+#include <string_view>
 
 class Pictures {
 public:
@@ -26,7 +27,7 @@ private:
     // separator), under the record's name or one that differs from it only in
     // letter case, as files brought from Windows are often named; empty when
     // there is none or the record's name cannot name a file there.
-    QString PictureFile(const std::string& folder, const char* extension) const;
+    QString PictureFile(const std::string& folder, std::string_view extension) const;
     // The first photo file present: each extension in the data file's
     // folder, then in the current folder; empty when there is none.
     QString PhotoFile() const;

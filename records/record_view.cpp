@@ -4,14 +4,13 @@
 
 #include "shell/cp1252.h"
 #include "shell/form1.h"
+#include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "storage/recordlines.h"
 
-namespace {
-constexpr int kCardClass = 0;
-constexpr int kPhotoClass = 2;
-}  // namespace
+using arcavo::kCardClass;
+using arcavo::kPhotoClass;
 
 void RecordView::Cbox2_Click(int index) {
     if (!f.session.Connected() || index < 0 || index >= f.Cbox2->count()) return;
@@ -61,16 +60,16 @@ void RecordView::ShowCardField(int n, std::string_view field) {
     const QString plain = FromCp1252(arcavo::Decifra(field));
     f.CLabel[n]->setVisible(true);
     switch (n) {
-    case 5:
-        f.CLabel[n]->setText("Ph." + plain);
+    case arcavo::kCardPhoneField:
+        f.CLabel[n]->setText(FromCp1252(arcavo::kCardPhonePrefix) + plain);
         break;
-    case 7:
+    case arcavo::kCardPinField:
         // The PIN waits, hidden, for a click on "Pin".
         f.CLabel[n]->setText(plain);
         f.CLabel[n]->setVisible(false);
         break;
-    case 8:
-        f.CLabel[n]->setText("Free");
+    case arcavo::kCardFreeButtonField:
+        f.CLabel[n]->setText(FromCp1252(arcavo::kFreeLabel));
         break;
     default:
         f.CLabel[n]->setText(plain);

@@ -131,3 +131,28 @@ echo "  disk: $(df -h --output=fstype,size "$data" | tail -n 1 | xargs) on $devi
      "lsblk: $(lsblk -dno MODEL,SIZE,ROTA "$device" 2>/dev/null | xargs | sed 's/ \([01]\)$/, rotational=\1/')"
 echo "  load: $load_before before the run, $(cut -d ' ' -f 1-3 /proc/loadavg) after (1, 5, 15 minutes)"
 echo "Results (JSON and console output) are in $results"
+
+# --- arcavo-cli: check and export of the 1,000,000-record file -------------
+# Each streams the file once; the baseline is reading the file and
+# deciphering every field, the least work either can do.
+${ARCAVO_BUILD_LOCK:+flock "$ARCAVO_BUILD_LOCK"} cmake --build "$build" --target arcavo_bench_cli
+run arcavo_bench_cli 1000000 cli
+python3 - "$results/cli-1000000.json" <<'EOF_CLI'
+import json, sys
+runs = [r for r in json.load(open(sys.argv[1]))["benchmarks"] if r.get("run_type") == "iteration"]
+scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
+fastest = {}
+for r in runs:
+    name = r["run_name"].removeprefix("BM_")
+    fastest[name] = min(fastest.get(name, float("inf")), r["real_time"] * scale[r["time_unit"]])
+base = fastest["ReadAndDecipherFields"]
+print()
+print(f"arcavo-cli, 1,000,000 records; baseline: reading the file and deciphering every field, {base:.1f} ms")
+print("| figure | measured | ratio | goal | met |")
+print("|---|---|---|---|---|")
+for name, title in (("CheckStore", "check"), ("ExportKeePassXml", "export --format keepass-xml (output dropped)"),
+                    ("ExportCsv", "export --format csv (output dropped)")):
+    if name in fastest:
+        ratio = fastest[name] / base
+        print(f"| {title} | {fastest[name]:.1f} ms | {ratio:.2f}× | ≤ 2× | {'yes' if ratio <= 2 else 'NO'} |")
+EOF_CLI

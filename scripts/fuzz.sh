@@ -16,7 +16,7 @@ out=build-fuzz
 mkdir -p "$out/corpus"
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. \
     storage/cipher.cpp storage/dataformat.cpp storage/filesystem.cpp storage/datafile.cpp \
-    storage/classlines.cpp storage/recordlines.cpp tests/fuzz/fuzz_readers.cpp -o "$out/fuzz_readers"
+    storage/classlines.cpp storage/recordlines.cpp cli/check.cpp tests/fuzz/fuzz_readers.cpp -o "$out/fuzz_readers"
 cp tests/fuzz/corpus/* "$out/corpus/"
 "$out/fuzz_readers" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 "$out/corpus" 2>&1 | tail -n 25

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes, as a data file, to everything that reads one: the
-// line reader, the catalogue load, the record list, the look-up and the
-// field walk.
+// line reader, the catalogue load, the record list, the look-up, the field
+// walk and arcavo-cli's check.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/check.h"
 #include "storage/cipher.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
@@ -60,9 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fromList.templates != fromFile.templates || fromList.firstRecordLine != fromFile.firstRecordLine)
         __builtin_trap();  // the two readers must agree
 
+    // check must count what the window loads and lists.
+    const arcavo::cli::CheckReport report = arcavo::cli::CheckStore(path);
+    if (report.classes.size() != fromFile.templates.size()) __builtin_trap();
     for (int classNo = 0; classNo < arcavo::kMaxClasses; ++classNo) {
         std::vector<std::string> names;
         arcavo::ListRecordNames(path, classNo, names);
+        if (report.recordsPerClass[static_cast<std::size_t>(classNo)] != names.size()) __builtin_trap();
         for (const auto& name : names) {
             arcavo::RecordMatch match;
             arcavo::FindRecord(path, classNo, arcavo::Cifra(name), match);

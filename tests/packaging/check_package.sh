@@ -163,5 +163,25 @@ if [ -f "$work/arcavo6.files" ] && [ -f "$work/arcavo5.files" ]; then
     check "the two packages share no file" share_nothing "$work/arcavo6.files" "$work/arcavo5.files"
 fi
 
+# --- arcavo-cli: its own package, QtCore only, recommended by both programs ---
+isnt() { ! "$@"; }
+cli_debs=("$work/out/arcavo-cli_"*.deb)
+check "one package file for arcavo-cli" [ "${#cli_debs[@]}" -eq 1 -a -f "${cli_debs[0]}" ]
+if [ -f "${cli_debs[0]}" ]; then
+    cli_root="$work/root-arcavo-cli"
+    dpkg-deb -x "${cli_debs[0]}" "$cli_root"
+    check "arcavo-cli: Package field" [ "$(dpkg-deb -f "${cli_debs[0]}" Package)" = arcavo-cli ]
+    check "arcavo-cli: Depends names libqt6core6" depends_on "$(dpkg-deb -f "${cli_debs[0]}" Depends)" libqt6core6
+    check "arcavo-cli: needs no widgets" isnt depends_on "$(dpkg-deb -f "${cli_debs[0]}" Depends)" libqt6widgets6
+    check "arcavo-cli: /usr/bin/arcavo-cli is an executable ELF file" is_program "$cli_root/usr/bin/arcavo-cli"
+    check "arcavo-cli: does not link the widgets library" isnt grep -qa 'libQt6Widgets\.so\.6' "$cli_root/usr/bin/arcavo-cli"
+    check "arcavo-cli: Italian manual page" sh -c "gzip -dc '$cli_root/usr/share/man/man1/arcavo-cli.1.gz' | grep -q '^.SH SINTASSI'"
+    for package in arcavo6 arcavo5; do
+        for deb in "$work/out/${package}_"*.deb; do
+            check "$package: Recommends arcavo-cli" depends_on "$(dpkg-deb -f "$deb" Recommends)" arcavo-cli
+        done
+    done
+fi
+
 echo "$((checks - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,191 @@
+#include "cli/store.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "storage/builtin_classes.h"
+#include "storage/cipher.h"
+#include "storage/classlines.h"
+#include "storage/cp1252.h"
+#include "storage/record_order.h"
+#include "storage/recordlines.h"
+
+namespace arcavo::cli {
+
+namespace {
+
+StoreClass FromTemplate(int number, std::string_view text) {
+    StoreClass c;
+    c.number = number;
+    std::size_t part = 0;
+    std::size_t start = 0;
+    while (start <= text.size() && part <= kFieldCount) {
+        const auto rs = text.find(RS, start);
+        const auto piece = text.substr(start, rs == std::string_view::npos ? std::string_view::npos : rs - start);
+        if (part == 0) c.name = piece;
+        else c.labels[part - 1] = piece;
+        ++part;
+        if (rs == std::string_view::npos) break;
+        start = rs + 1;
+    }
+    return c;
+}
+
+}  // namespace
+
+const StoreClass* Catalogue::find(std::string_view nameOrNumber) const {
+    int number = -1;
+    const auto end = nameOrNumber.data() + nameOrNumber.size();
+    if (const auto [ptr, ec] = std::from_chars(nameOrNumber.data(), end, number); ec == std::errc() && ptr == end) {
+        for (const auto& c : classes)
+            if (c.number == number) return &c;
+    }
+    for (const auto& c : classes)
+        if (c.name == nameOrNumber) return &c;
+    return nullptr;
+}
+
+Catalogue LoadCatalogue(const std::string& path) {
+    Catalogue catalogue;
+    for (int classNo = 0; classNo < kBuiltinClasses; ++classNo)
+        catalogue.classes.push_back(FromTemplate(classNo, BuiltinTemplate(classNo)));
+    ClassLines lines;
+    catalogue.read = ScanClassLines(path, lines);
+    int number = kBuiltinClasses;
+    for (const auto& text : lines.templates) catalogue.classes.push_back(FromTemplate(number++, text));
+    return catalogue;
+}
+
+PasswordCheck CheckPassword(const std::string& path, std::string_view plainPassword, Status* status) {
+    std::optional<std::string> first;
+    const Status read = ForEachLine(path, [&](std::string_view line) {
+        first.emplace(line);
+        return false;
+    });
+    if (status) *status = read;
+    if (!read.ok()) return PasswordCheck::Unreadable;
+    if (!first) return PasswordCheck::NoHeader;
+    const auto stored = HeaderPassword(*first);
+    if (!stored) return PasswordCheck::NoHeader;
+    return Cifra(plainPassword) == *stored ? PasswordCheck::Right : PasswordCheck::Wrong;
+}
+
+Record DecipherRecord(std::string_view line, std::size_t lineNo) {
+    Record record;
+    record.classNo = ClassNumber(line);
+    record.lineNo = lineNo;
+    const auto fields = SplitFields(line);
+    record.fieldCount = fields.size();
+    for (std::size_t n = 0; n < fields.size(); ++n) {
+        std::string_view field = fields[n];
+        if (n == 0 && !field.empty()) field.remove_prefix(1);
+        std::string& value = record.values[n];
+        value.assign(field);
+        const std::size_t whole = DecifraInPlace(value);
+        if (whole < value.size()) {
+            value.resize(whole);
+            record.partlyDeciphered.push_back(static_cast<int>(n));
+        }
+    }
+    return record;
+}
+
+Status ForEachRecord(const std::string& path, int classNo, const std::function<void(const Record&)>& take) {
+    std::size_t lineNo = 0;
+    return ForEachLine(path, [&](std::string_view line) {
+        const std::size_t current = lineNo++;
+        if (current == 0 || !IsRecordLine(line)) return true;
+        if (classNo >= 0 && ClassNumber(line) != classNo) return true;
+        take(DecipherRecord(line, current));
+        return true;
+    });
+}
+
+Status SortedNames(const std::string& path, int classNo, std::vector<std::string>& names) {
+    const Status status = ListRecordNames(path, classNo, names);
+    SortRecordNames(names);
+    return status;
+}
+
+Status LookUp(const std::string& path, int classNo, std::string_view plainName, std::optional<Record>& record) {
+    record.reset();
+    // A name the window could not have stored finds nothing, as there.
+    const bool control = std::any_of(plainName.begin(), plainName.end(), [](char c) {
+        return IsControlCharacter(Cp1252ToUnicode(static_cast<unsigned char>(c)));
+    });
+    if (control || FirstUncipherable(plainName)) return {};
+    RecordMatch match;
+    const Status status = FindRecord(path, classNo, Cifra(plainName), match);
+    if (match.line) record = DecipherRecord(*match.line, match.lineNo);
+    return status;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+namespace {
+
+std::span<const std::string_view> PictureExtensions(int classNo) {
+    if (classNo == kCardClass) return kCardPictureExtensions;
+    if (classNo == kPhotoClass) return kPhotoExtensions;
+    return {};
+}
+
+// The picture file names a record may have, in the order they are tried.
+// A name that would reach out of its folder, or that is hidden (which "."
+// and ".." also are), names no picture.
+std::vector<std::string> PictureNames(int classNo, std::string_view name) {
+    std::vector<std::string> names;
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos ||
+        name.front() == '.')
+        return names;
+    for (const auto extension : PictureExtensions(classNo)) names.push_back(Cp1252ToUtf8(name) + std::string(extension));
+    return names;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::string PictureOf(const std::string& dataPath, int classNo, std::string_view name) {
+    const std::string folder = FolderOf(dataPath);
+    if (folder.empty()) return {};
+    for (const auto& file : PictureNames(classNo, name))
+        if (IsRegularFile(folder + file)) return folder + file;
+    return {};
+}
+
+PictureFinder::PictureFinder(const std::string& dataPath) : dataPath_(dataPath) {
+    const std::string folder = FolderOf(dataPath);
+    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
+    if (!dir) return;
+    listed_ = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        // Only names with a picture's extension can be pictures.
+        for (const auto extensions : {std::span<const std::string_view>(kCardPictureExtensions),
+                                      std::span<const std::string_view>(kPhotoExtensions)})
+            for (const auto extension : extensions)
+                if (name.ends_with(extension)) files_.emplace(name);
+    }
+    ::closedir(dir);
+}
+
+std::string PictureFinder::find(int classNo, std::string_view name) const {
+    // A folder that cannot be listed may still be searched name by name.
+    if (!listed_) return PictureOf(dataPath_, classNo, name);
+    for (const auto& file : PictureNames(classNo, name))
+        if (files_.contains(file) && IsRegularFile(FolderOf(dataPath_) + file)) return FolderOf(dataPath_) + file;
+    return {};
+}
+
+}  // namespace arcavo::cli
