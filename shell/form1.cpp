@@ -375,7 +375,10 @@ QString FileProblem(int error) {
 }  // namespace
 
 void Form1::SayReadFailed(const arcavo::Status& status, const QString& consequence) {
-    Say(QString("Il file dati non si pu\u00f2 leggere: %1.\r\n%2").arg(FileProblem(status.error), consequence),
+    const QString problem = status.failure == arcavo::Failure::NotAFile
+                                ? "al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale"
+                                : FileProblem(status.error);
+    Say(QString("Il file dati non si pu\u00f2 leggere: %1.\r\n%2").arg(problem, consequence),
         "Errore !", Icon::Error);
 }
 

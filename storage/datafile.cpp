@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "storage/dataformat.h"
+#include "storage/linebuffer.h"
 
 #include "storage/filesystem.h"
 
@@ -150,6 +153,21 @@ Status TakeFreeName(const std::string& fresh, const std::string& path) {
     return {};
 }
 
+// Opens a file to read it without waiting on whatever stands in its place,
+// and only when it is a regular file. O_NONBLOCK lets the open of a FIFO
+// return at once; a regular file then reads as it always does.
+Status OpenForReading(const std::string& path, int& fd, struct stat& st) {
+    fd = Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) return Fail(Failure::Open);
+    FileCloser closer(fd);
+    if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Read);
+    if (S_ISDIR(st.st_mode)) return Fail(Failure::Open, EISDIR);
+    if (!S_ISREG(st.st_mode)) return Fail(Failure::NotAFile, 0);
+    if (Fs().clearNonBlocking(fd) != 0) return Fail(Failure::Read);
+    closer.release();
+    return {};
+}
+
 }  // namespace
 
 std::optional<FileStamp> StampOf(const std::string& path) {
@@ -164,12 +182,10 @@ std::string BackupPath(const std::string& dataPath) {
 
 Status ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line,
                    FileStamp* stamp) {
-    const int fd = Fs().open(path, O_RDONLY, 0);
-    if (fd < 0) return Fail(Failure::Open);
-    FileCloser closer(fd);
     struct stat st {};
-    if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Read);
-    if (S_ISDIR(st.st_mode)) return Fail(Failure::Open, EISDIR);
+    int fd = -1;
+    if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
+    FileCloser closer(fd);
     if (stamp) *stamp = StampFrom(st);
 
     std::unique_ptr<char[]> buffer(new char[kBufferSize]);  // not zeroed: every byte used is read first
@@ -210,6 +226,36 @@ Status ReadAllLines(const std::string& path, std::vector<std::string>& lines, Fi
         lines.emplace_back(text);
         return true;
     }, stamp);
+}
+
+Status ReadAllLines(const std::string& path, LineBuffer& lines, FileStamp* stamp) {
+    lines.clear();
+    struct stat st {};
+    int fd = -1;
+    if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
+    FileCloser closer(fd);
+    if (stamp) *stamp = StampFrom(st);
+    std::string bytes;
+    try {
+        // One byte more than the file: the read that finds its end, then
+        // room for a last line end.
+        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t filled = 0;
+        for (;;) {
+            if (filled == bytes.size()) bytes.resize(bytes.size() + bytes.size() / 2 + 1);  // it grew meanwhile
+            const ssize_t got = Fs().read(fd, bytes.data() + filled, bytes.size() - filled);
+            if (got < 0) return Fail(Failure::Read);
+            if (got == 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+        bytes.resize(filled);
+    } catch (const std::bad_alloc&) {
+        return Fail(Failure::Read, ENOMEM);
+    } catch (const std::length_error&) {
+        return Fail(Failure::Read, ENOMEM);
+    }
+    lines.assignFileBytes(std::move(bytes));
+    return {};
 }
 
 std::optional<std::string> ReadFirstLine(const std::string& path) {

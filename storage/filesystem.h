@@ -29,6 +29,8 @@ public:
     virtual int unlink(const std::string& path);
     virtual int stat(const std::string& path, struct stat* st);
     virtual int fstat(int fd, struct stat* st);
+    // Makes reads on a file opened with O_NONBLOCK wait again.
+    virtual int clearNonBlocking(int fd);
     virtual int syncFolder(const std::string& folder);
 };
 

@@ -17,12 +17,19 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // A data file that a password change left under the backup's name alone is
 // given back its name, so that the old password opens it again.
 bool ProbeFolder(const std::string& dataPath, DataFileSearch& search) {
     if (FileExists(dataPath)) return true;
     if (!FileExists(BackupPath(dataPath))) return false;
-    if (RestoreBackup(dataPath).ok()) {
+    // Only a regular file may take the data file's name: a FIFO or a device
+    // under the backup's name is left where it is.
+    if (IsRegularFile(BackupPath(dataPath)) && RestoreBackup(dataPath).ok()) {
         search.restored.push_back(dataPath);
         return true;
     }
