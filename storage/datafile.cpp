@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -120,8 +121,10 @@ std::string LinkBackup(const std::string& path, bool& keptOldBackup) {
 
 // True when the file's last line lacks its line end: a file cut short, or
 // one whose lines end in LF alone, which the reader takes as one line.
-Status LacksLastLineEnd(int fd, off_t size, bool& lacks) {
-    lacks = false;
+// `bareCr`: the file ends in a CR without its LF, which would take a new
+// line's leading LF as its own.
+Status LacksLastLineEnd(int fd, off_t size, bool& lacks, bool& bareCr) {
+    lacks = bareCr = false;
     if (size == 0) return {};
     char tail[2] = {};
     const off_t from = size >= 2 ? size - 2 : 0;
@@ -129,6 +132,7 @@ Status LacksLastLineEnd(int fd, off_t size, bool& lacks) {
     if (Fs().pread(fd, tail, count, from) != static_cast<ssize_t>(count)) return Fail(Failure::Read);
     const char last = tail[count - 1];
     lacks = last != '\r' && !(last == '\n' && count == 2 && tail[0] == '\r');
+    bareCr = last == '\r';
     return {};
 }
 
@@ -188,11 +192,13 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
     FileCloser closer(fd);
     if (stamp) *stamp = StampFrom(st);
 
-    std::unique_ptr<char[]> buffer(new char[kBufferSize]);  // not zeroed: every byte used is read first
+    // A small file needs no more than its size (and one byte to see its end).
+    const std::size_t bufferSize = std::min(kBufferSize, static_cast<std::size_t>(st.st_size) + 1);
+    std::unique_ptr<char[]> buffer(new char[bufferSize]);  // not zeroed: every byte used is read first
     std::string carry;  // a line that runs over the end of a buffer
     bool skipLf = false;
     for (;;) {
-        const ssize_t got = Fs().read(fd, buffer.get(), kBufferSize);
+        const ssize_t got = Fs().read(fd, buffer.get(), bufferSize);
         if (got < 0) return Fail(Failure::Read);
         if (got == 0) break;
         const char* p = buffer.get();
@@ -284,9 +290,9 @@ Status AppendLine(const std::string& path, std::string_view line) {
     struct stat st {};
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
     // The new line must start a line of its own, not run on from the last one.
-    bool lacksLineEnd = false;
-    if (Status status = LacksLastLineEnd(fd, st.st_size, lacksLineEnd); !status.ok()) return status;
-    std::string text = lacksLineEnd ? "\r\n" : "";
+    bool lacksLineEnd = false, bareCr = false;
+    if (Status status = LacksLastLineEnd(fd, st.st_size, lacksLineEnd, bareCr); !status.ok()) return status;
+    std::string text = lacksLineEnd ? "\r\n" : bareCr && line.starts_with('\n') ? "\n" : "";
     text += line;
     text += "\r\n";
     Status status = WriteAll(fd, text.data(), text.size());
