@@ -131,3 +131,15 @@ echo "  disk: $(df -h --output=fstype,size "$data" | tail -n 1 | xargs) on $devi
      "lsblk: $(lsblk -dno MODEL,SIZE,ROTA "$device" 2>/dev/null | xargs | sed 's/ \([01]\)$/, rotational=\1/')"
 echo "  load: $load_before before the run, $(cut -d ' ' -f 1-3 /proc/loadavg) after (1, 5, 15 minutes)"
 echo "Results (JSON and console output) are in $results"
+
+# ---- Peak memory of each operation, as a multiple of the data file's size ----
+# Start-up, listing, class creation and deletion, field modification and
+# record deletion through the real window, each in a fresh process, on the
+# 1,000,000-record file, on a file of 10,000,000 empty lines and on one of
+# 1,000,000 one-letter records. Goal: about 2x the file.
+${ARCAVO_BUILD_LOCK:+flock "$ARCAVO_BUILD_LOCK"} cmake --build "$build" --target arcavo_bench_memory
+echo
+echo "Peak memory per operation (above the process's size just before it):"
+QT_QPA_PLATFORM=offscreen "$build/arcavo_bench_memory" --store="$data/store-1000000.dla" --empty-lines=10000000 \
+    2> "$results/memory.err" | tee "$results/memory.txt"
+# ---- end of peak memory ----
