@@ -193,7 +193,25 @@ Measure Run(Operation operation, const Store& store, const std::string& folder, 
     return m;
 }
 
-Measure InChild(Operation operation, const Store& store, const std::string& headerFolder) {
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+std::string Unhex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// Runs the operation in a new program, not a copy of this one: a copy would
+// start with this process's pages, and freed ones among them would hide
+// what the operation allocates.
+Measure InChild(const char* self, Operation operation, const Store& store, const std::string& headerFolder) {
     const std::string folder = Bench().scratch + "/run";
     const std::string base = Bench().scratch + "/base/";
     ::mkdir(folder.c_str(), 0700);
@@ -202,17 +220,26 @@ Measure InChild(Operation operation, const Store& store, const std::string& head
     if (!LinkOrCopy(store.path, folder + "/Custa.dla")) return {};
     int result[2];
     if (::pipe(result) != 0) return {};
+    const std::vector<std::string> arguments = {
+        self, "--measure=" + std::to_string(static_cast<int>(operation)), "--folder=" + folder, "--base=" + base,
+        "--header-folder=" + headerFolder, "--record-class=" + std::to_string(store.recordClass),
+        "--record-name=" + Hex(*ToCp1252(store.recordName)), "--listed-class=" + std::to_string(store.listedClass)};
     const pid_t child = ::fork();
     if (child == 0) {
-        ::close(result[0]);
-        const Measure m = Run(operation, store, folder, base, headerFolder);
-        [[maybe_unused]] const auto written = ::write(result[1], &m, sizeof m);
-        ::_exit(0);
+        ::dup2(result[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(self, argv.data());
+        ::_exit(127);
     }
     ::close(result[1]);
     Measure m;
-    if (child < 0 || ::read(result[0], &m, sizeof m) != sizeof m) m = {};
-    ::close(result[0]);
+    FILE* answer = ::fdopen(result[0], "r");
+    int done = 0;
+    if (child < 0 || !answer || std::fscanf(answer, "%lld %lld %d", &m.beforeKib, &m.peakKib, &done) != 3) m = {};
+    m.done = done == 1;
+    if (answer) std::fclose(answer);
     if (child > 0) ::waitpid(child, nullptr, 0);
     return m;
 }
@@ -245,6 +272,17 @@ bool MakeRepeatedLineStore(const std::string& path, std::size_t count, const std
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (const auto operation = TakeFlag(argc, argv, "measure")) {
+        Store store;
+        store.recordClass = std::stoi(TakeFlag(argc, argv, "record-class").value_or("0"));
+        store.recordName = FromCp1252(Unhex(TakeFlag(argc, argv, "record-name").value_or("")));
+        store.listedClass = std::stoi(TakeFlag(argc, argv, "listed-class").value_or("0"));
+        const Measure m = Run(static_cast<Operation>(std::stoi(*operation)), store,
+                              TakeFlag(argc, argv, "folder").value_or(""), TakeFlag(argc, argv, "base").value_or(""),
+                              TakeFlag(argc, argv, "header-folder").value_or(""));
+        std::printf("%lld %lld %d\n", m.beforeKib, m.peakKib, m.done ? 1 : 0);
+        return 0;
+    }
     const auto emptyLines = TakeFlag(argc, argv, "empty-lines");
     if (!Setup(argc, argv)) return 1;
     const std::string headerFolder = Bench().scratch + "/header";
@@ -275,7 +313,7 @@ int main(int argc, char** argv) {
         const auto stamp = StampOf(store.path);
         const double fileMib = stamp ? static_cast<double>(stamp->size) / 1048576.0 : 0;
         for (Operation operation : kOperations) {
-            const Measure m = InChild(operation, store, headerFolder);
+            const Measure m = InChild("/proc/self/exe", operation, store, headerFolder);
             if (!m.done || m.beforeKib < 0 || m.peakKib < 0) {
                 std::printf("| %s | %s | %.1f MiB | - | - | <= 2x | FAILED: the operation did not complete |\n",
                             NameOf(operation), store.name.c_str(), fileMib);
