@@ -192,8 +192,10 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
     FileCloser closer(fd);
     if (stamp) *stamp = StampFrom(st);
 
-    // A small file needs no more than its size (and one byte to see its end).
-    const std::size_t bufferSize = std::min(kBufferSize, static_cast<std::size_t>(st.st_size) + 1);
+    // A small file needs no more than its size (and one byte to see its end);
+    // one whose size says nothing of its content (as in /proc) gets 64 KiB.
+    const std::size_t bufferSize =
+        std::min(kBufferSize, std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 64 << 10));
     std::unique_ptr<char[]> buffer(new char[bufferSize]);  // not zeroed: every byte used is read first
     std::string carry;  // a line that runs over the end of a buffer
     bool skipLf = false;
