@@ -392,6 +392,10 @@ void Form1::SayWriteFailed(const arcavo::Status& status) {
     case arcavo::Failure::Missing:
         text = "Il file dati non si trova pi\u00f9 al suo posto.\r\nNulla \u00e8 stato scritto.";
         break;
+    case arcavo::Failure::NotAFile:
+        text = "Al posto del file dati c'\u00e8 una FIFO, un dispositivo o un altro file speciale, che non "
+               "\u00e8 stato toccato.\r\nNulla \u00e8 stato scritto.";
+        break;
     case arcavo::Failure::Exists:
         text = "Un file con lo stesso nome \u00e8 gi\u00e0 presente e non \u00e8 stato toccato.\r\n"
                "Nulla \u00e8 stato scritto.";

@@ -3,10 +3,13 @@
 // program says what stands there, and nothing is renamed or written. A plain
 // open of a FIFO waits for a writer forever and /dev/zero never ends, so a
 // regression hangs or eats memory: the alarm ends the test instead.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QTest>
 
 #include <filesystem>
@@ -50,6 +53,7 @@ private slots:
     void dataFileIsRefusedAtLogin();
     void loneBackupIsLeftAlone_data();
     void loneBackupIsLeftAlone();
+    void fifoPutInPlaceDuringASession();
 };
 
 void SpecialFilesTest::dataFileIsRefusedAtLogin_data() {
@@ -103,6 +107,40 @@ void SpecialFilesTest::loneBackupIsLeftAlone() {
     QVERIFY(!fs::exists(fs::symlink_status(folder + "/Custa.dla")));
     QVERIFY(AnyBoxSays(h.dialogs, "Custa.Bak"));
     QCOMPARE(h.dialogs.last().title, QString("Scelta Sincro"));
+}
+
+// Another program swaps the data file for a FIFO, whose other end it holds
+// open, while the user is connected: listing a class and deleting the record
+// on view say what stands there, and nothing is written.
+void SpecialFilesTest::fifoPutInPlaceDuringASession() {
+    Harness h;
+    StoreContent content;
+    content.records = {{0, {"Visa", "Banca X", "4000 1234"}}, {0, {"Amex", "Banca Y", "3400 99"}}};
+    h.writeStore(content);
+    Form1& f = h.start();
+    h.login("segreto");
+    QCOMPARE(f.LogLabel->text(), QString("Connesso"));
+    h.chooseClass("Carte Credito");
+    h.chooseRecord("Visa");
+    fs::rename(h.dataPath(), h.current() + "/moved-away");
+    MakeSpecial(Special::Fifo, h.dataPath());
+    const int holder = ::open(h.dataPath().c_str(), O_RDWR | O_NONBLOCK);
+    QVERIFY(holder >= 0);
+
+    h.dialogs.shown.clear();
+    h.dialogs.answer(Answer::Yes);
+    f.DRec->trigger();
+    QVERIFY2(AnyBoxSays(h.dialogs, kNotADataFile), qPrintable(h.dialogs.last().text));
+
+    h.dialogs.shown.clear();
+    h.chooseClass("Carte Credito");
+    QVERIFY2(AnyBoxSays(h.dialogs, kNotADataFile), qPrintable(h.dialogs.last().text));
+    QCOMPARE(f.Cbox2->count(), 0);
+
+    ::close(holder);
+    QVERIFY(StillSpecial(Special::Fifo, h.dataPath()));
+    QCOMPARE(QDir(QString::fromStdString(h.current())).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot),
+             QStringList({"Custa.dla", "moved-away"}));
 }
 
 QTEST_MAIN(SpecialFilesTest)
