@@ -16,6 +16,7 @@
 #include "storage/cipher.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
+#include "storage/linebuffer.h"
 
 namespace {
 
@@ -52,9 +53,8 @@ bool Shown(const QWidget* control) { return !control->isHidden(); }
 
 // Records of a class whose class line is missing (damaged, or moved among the
 // records) would become the new class's if it took their number.
-bool RecordsOfClass(std::vector<std::string>::const_iterator from, std::vector<std::string>::const_iterator to,
-                    int classNo) {
-    return std::any_of(from, to, [&](const std::string& line) {
+bool RecordsOfClass(const arcavo::LineRange& lines, int classNo) {
+    return std::any_of(lines.begin(), lines.end(), [&](std::string_view line) {
         return arcavo::IsRecordLine(line) && arcavo::ClassNumber(line) == classNo;
     });
 }
@@ -223,44 +223,44 @@ std::optional<std::string> ClassCreate::NewClassLine() {
 }
 
 bool ClassCreate::Save() {
-    f.st.List1.clear();
-    f.st.List2.clear();
     if (const QString reason = BusyReason(); !reason.isEmpty()) {
         f.Say(reason, kTitle, Icon::Warning);
         return true;
     }
     const auto newLine = NewClassLine();
     if (!newLine) return true;
-    std::vector<std::string> lines;
-    const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, lines, &f.st.ListStamp);
+    // The file in one buffer, whatever its lines look like; List1 and List2
+    // are its two parts, with no copy.
+    arcavo::LineBuffer file;
+    arcavo::FileStamp stamp;
+    const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, file, &stamp);
     if (!read.ok()) {
         // The creation stays at "SALVA": a later click tries again.
         f.SayReadFailed(read, "La classe non \u00e8 stata scritta: riprova con \u00abSALVA\u00bb quando il file "
                               "sar\u00e0 di nuovo al suo posto.");
         return false;
     }
-    if (lines.empty()) {
+    if (file.empty()) {
         f.Say("Il file dati è vuoto: manca la riga della password.\r\nNulla è stato scritto.", "Errore !",
               Icon::Error);
         return true;
     }
     // The class lines end where the format shows the first record line, so
     // that a damaged line cannot move the new class among the records.
-    const arcavo::ClassLines classes = arcavo::ScanClassLines(lines);
+    const arcavo::ClassLines classes = arcavo::ScanClassLines(file);
     if (classes.templates.size() >= arcavo::kMaxUserClasses) {
         SayTooManyClasses();
         return true;
     }
-    const auto firstRecord = lines.begin() + static_cast<std::ptrdiff_t>(classes.firstRecordLine);
+    const auto firstRecord = std::next(file.begin(), static_cast<std::ptrdiff_t>(classes.firstRecordLine));
+    const arcavo::LineRange List1{file.begin(), firstRecord};  // the header and the class lines
+    const arcavo::LineRange List2{firstRecord, file.end()};    // the record lines
     const int newClassNo = arcavo::kBuiltinClasses + static_cast<int>(classes.templates.size());
-    if (RecordsOfClass(firstRecord, lines.end(), newClassNo)) {
+    if (RecordsOfClass(List2, newClassNo)) {
         SayRecordsWithoutClass(newClassNo);
         return true;
     }
-    f.st.List1.assign(std::make_move_iterator(lines.begin()), std::make_move_iterator(firstRecord));
-    f.st.List2.assign(std::make_move_iterator(firstRecord), std::make_move_iterator(lines.end()));
-    f.st.List1.push_back(*newLine);
-    if (!Classbuild()) return true;
+    if (!Classbuild(List1, *newLine, List2, stamp)) return true;
     f.Check2->setChecked(false);
     f.st.ClassData.fill({});
     Form1::SetBackground(f.AddClass, kWhite);
@@ -268,17 +268,17 @@ bool ClassCreate::Save() {
     return true;
 }
 
-bool ClassCreate::Classbuild() {
+bool ClassCreate::Classbuild(const arcavo::LineRange& List1, const std::string& newClassLine,
+                             const arcavo::LineRange& List2, const arcavo::FileStamp& read) {
     const arcavo::Status status = arcavo::Rewrite(
         f.st.DataPath,
-        [this](arcavo::LineSink& sink) {
-            for (const auto& line : f.st.List1) sink.add(line);
-            for (const auto& line : f.st.List2) sink.add(line);
+        [&](arcavo::LineSink& sink) {
+            arcavo::AddLines(List1, sink);
+            sink.add(newClassLine);
+            arcavo::AddLines(List2, sink);
             return arcavo::Status{};
         },
-        &f.st.ListStamp);
-    f.st.List1.clear();
-    f.st.List2.clear();
+        &read);
     if (!status.ok()) {
         f.SayWriteFailed(status);
         return false;

@@ -8,6 +8,10 @@
 #include <string>
 
 class Form1;
+namespace arcavo {
+struct FileStamp;
+struct LineRange;
+}  // namespace arcavo
 
 class ClassCreate {
 public:
@@ -37,9 +41,11 @@ private:
     // The class line built from ClassData, or nothing (after a message)
     // when it would not decipher back to what was typed.
     std::optional<std::string> NewClassLine();
-    // Writes List1 then List2 and reloads the catalogue; false after a
-    // failed rewrite, which leaves file and catalogue as they were.
-    bool Classbuild();
+    // Writes List1, the new class line, then List2, if the file is still
+    // the one `read` names, and reloads the catalogue; false after a failed
+    // rewrite, which leaves file and catalogue as they were.
+    bool Classbuild(const arcavo::LineRange& List1, const std::string& newClassLine,
+                    const arcavo::LineRange& List2, const arcavo::FileStamp& read);
     void SayTooManyClasses();
     void SayRecordsWithoutClass(int classNo);
     Form1& f;

@@ -11,6 +11,7 @@
 #include "shell/form1.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
+#include "storage/linebuffer.h"
 
 namespace {
 const QString kTitle = "Cancella Classe";
@@ -61,24 +62,28 @@ bool ClassDelete::ChosenFromList() const {
 }
 
 void ClassDelete::DeleteChosenClass() {
-    auto& lines = f.st.List1;
-    lines.clear();
-    f.st.List2.clear();
-    const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, lines, &f.st.ListStamp);
-    const arcavo::ClassLines classes = arcavo::ScanClassLines(lines);
+    // The whole file in one buffer, edited in place.
+    arcavo::LineBuffer List1;
+    arcavo::FileStamp stamp;
+    const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, List1, &stamp);
+    const arcavo::ClassLines classes = arcavo::ScanClassLines(List1);
     if (!read.ok() || !f.catalogue.MatchesFile(classes)) {
-        lines.clear();
         f.Say(read.ok() ? "Il file dati non contiene più le classi mostrate: forse lo ha cambiato un altro "
                           "programma.\r\nNessuna classe è stata cancellata. Riavvia il programma e riprova."
                         : "Impossibile leggere il file dati.\r\nNessuna classe è stata cancellata.",
               kTitle, Icon::Error);
         return;
     }
-    DropRecordsOfClass(classes.firstRecordLine);
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(classes.lineNos[f.st.ClassNo - arcavo::kBuiltinClasses]));
-    const arcavo::ClassLines after = arcavo::ScanClassLines(lines);
-    const arcavo::Status written = arcavo::Rewrite(f.st.DataPath, lines, &f.st.ListStamp);
-    lines.clear();
+    DropClass(List1, classes);
+    const arcavo::ClassLines after = arcavo::ScanClassLines(List1);
+    const arcavo::Status written = arcavo::Rewrite(
+        f.st.DataPath,
+        [&](arcavo::LineSink& sink) {
+            arcavo::AddLines(List1, sink);
+            return arcavo::Status{};
+        },
+        &stamp);
+    List1.clear();
     if (!written.ok()) {
         f.SayWriteFailed(written);
         return;
@@ -91,24 +96,21 @@ void ClassDelete::DeleteChosenClass() {
     f.layouts.Rbut_Click();
 }
 
-// Record lines of the deleted class go, those of the classes above it move
-// one class down; every other line stays byte for byte. One forward pass
-// keeps the lines in order in linear time.
-void ClassDelete::DropRecordsOfClass(std::size_t firstRecordLine) {
-    auto& lines = f.st.List1;
+// The class line and the record lines of the deleted class go, record lines
+// of the classes above it move one class down; every other line stays byte
+// for byte. One forward pass keeps the lines in order in linear time.
+void ClassDelete::DropClass(arcavo::LineBuffer& List1, const arcavo::ClassLines& classes) {
     const int deleted = f.st.ClassNo;
-    std::size_t kept = firstRecordLine;
-    for (std::size_t i = firstRecordLine; i < lines.size(); ++i) {
-        std::string& line = lines[i];
-        if (arcavo::IsRecordLine(line)) {
-            const int classNo = arcavo::ClassNumber(line);
-            if (classNo == deleted) continue;
-            if (classNo > deleted) line.front() = arcavo::ClassChar(classNo - 1);
-        }
-        if (kept != i) lines[kept] = std::move(line);
-        ++kept;
-    }
-    lines.resize(kept);
+    const std::size_t classLine = classes.lineNos[static_cast<std::size_t>(deleted - arcavo::kBuiltinClasses)];
+    List1.keepIf([&](std::size_t lineNo, char* line, std::size_t length) {
+        if (lineNo == classLine) return false;
+        const std::string_view text(line, length);
+        if (lineNo < classes.firstRecordLine || !arcavo::IsRecordLine(text)) return true;
+        const int classNo = arcavo::ClassNumber(text);
+        if (classNo == deleted) return false;
+        if (classNo > deleted) line[0] = arcavo::ClassChar(classNo - 1);
+        return true;
+    });
 }
 
 // The classes above the deleted one move down one place in the list and in

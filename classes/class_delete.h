@@ -8,7 +8,8 @@
 class Form1;
 namespace arcavo {
 struct ClassLines;
-}
+class LineBuffer;
+}  // namespace arcavo
 
 class ClassDelete {
 public:
@@ -21,8 +22,8 @@ private:
     bool ChosenFromList() const;
     // Loads, edits and rewrites the file; then brings the catalogue in step.
     void DeleteChosenClass();
-    // True when the file holds exactly the user classes the catalogue shows.
-    void DropRecordsOfClass(std::size_t firstRecordLine);
+    // Takes the chosen class out of the file's lines.
+    void DropClass(arcavo::LineBuffer& List1, const arcavo::ClassLines& classes);
     void RemoveFromCatalogue(const arcavo::ClassLines& after);
     Form1& f;
 };

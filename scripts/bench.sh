@@ -156,3 +156,15 @@ for name, title in (("CheckStore", "check"), ("ExportKeePassXml", "export --form
         ratio = fastest[name] / base
         print(f"| {title} | {fastest[name]:.1f} ms | {ratio:.2f}× | ≤ 2× | {'yes' if ratio <= 2 else 'NO'} |")
 EOF_CLI
+
+# ---- Peak memory of each operation, as a multiple of the data file's size ----
+# Start-up, listing, class creation and deletion, field modification and
+# record deletion through the real window, each in a fresh process, on the
+# 1,000,000-record file, on a file of 10,000,000 empty lines and on one of
+# 1,000,000 one-letter records. Goal: about 2x the file.
+${ARCAVO_BUILD_LOCK:+flock "$ARCAVO_BUILD_LOCK"} cmake --build "$build" --target arcavo_bench_memory
+echo
+echo "Peak memory per operation (above the process's size just before it):"
+QT_QPA_PLATFORM=offscreen "$build/arcavo_bench_memory" --store="$data/store-1000000.dla" --empty-lines=10000000 \
+    2> "$results/memory.err" | tee "$results/memory.txt"
+# ---- end of peak memory ----

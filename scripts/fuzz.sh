@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fuzzes the data-file readers with libFuzzer for the given number of
-# seconds (default 600), starting from a corpus of real data files.
+# Fuzzes the data-file readers and writers with libFuzzer, for the given
+# number of seconds each (default 600), from a corpus of real data files.
+# The targets read and write through an in-memory file system.
 #   scripts/fuzz.sh [seconds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,10 +14,16 @@ if ! command -v clang++ >/dev/null || ! ls /usr/lib/llvm-*/lib/clang/*/lib/linux
 fi
 
 out=build-fuzz
-mkdir -p "$out/corpus"
-clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I. \
-    storage/cipher.cpp storage/dataformat.cpp storage/filesystem.cpp storage/datafile.cpp \
-    storage/classlines.cpp storage/recordlines.cpp cli/check.cpp tests/fuzz/fuzz_readers.cpp -o "$out/fuzz_readers"
-cp tests/fuzz/corpus/* "$out/corpus/"
-"$out/fuzz_readers" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -print_final_stats=1 "$out/corpus" 2>&1 | tail -n 25
+[ -f "$out/build.ninja" ] ||
+    cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+        -DARCAVO_FUZZ=ON -DARCAVO_BENCH=OFF >/dev/null
+cmake --build "$out" --target fuzz_readers fuzz_writers
+
+# -max_len reaches files of millions of empty lines, where memory per line shows.
+for target in fuzz_readers fuzz_writers; do
+    echo "== $target, $seconds s"
+    mkdir -p "$out/corpus-$target"
+    cp tests/fuzz/corpus/* "$out/corpus-$target/"
+    "$out/$target" -max_total_time="$seconds" -max_len=4194304 -len_control=100 -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 "$out/corpus-$target" 2>&1 | tail -n 25
+done

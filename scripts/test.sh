@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: the suite,
 # the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# a short fuzzing run of the data-file readers.
+# a short fuzzing run of the data-file readers and writers.
 #   ARCAVO_QUICK=1 scripts/test.sh   runs the plain suite only
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,5 +19,5 @@ cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E '^(bench_|packaging$|e2e_)'
 
-echo "== Fuzzing the data-file readers"
-scripts/fuzz.sh "${ARCAVO_FUZZ_SECONDS:-60}"
+echo "== Fuzzing the data-file readers and writers"
+scripts/fuzz.sh "${ARCAVO_FUZZ_SECONDS:-30}"  # seconds for each of the two targets

@@ -375,7 +375,10 @@ QString FileProblem(int error) {
 }  // namespace
 
 void Form1::SayReadFailed(const arcavo::Status& status, const QString& consequence) {
-    Say(QString("Il file dati non si pu\u00f2 leggere: %1.\r\n%2").arg(FileProblem(status.error), consequence),
+    const QString problem = status.failure == arcavo::Failure::NotAFile
+                                ? "al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale"
+                                : FileProblem(status.error);
+    Say(QString("Il file dati non si pu\u00f2 leggere: %1.\r\n%2").arg(problem, consequence),
         "Errore !", Icon::Error);
 }
 
@@ -388,6 +391,10 @@ void Form1::SayWriteFailed(const arcavo::Status& status) {
         break;
     case arcavo::Failure::Missing:
         text = "Il file dati non si trova pi\u00f9 al suo posto.\r\nNulla \u00e8 stato scritto.";
+        break;
+    case arcavo::Failure::NotAFile:
+        text = "Al posto del file dati c'\u00e8 una FIFO, un dispositivo o un altro file speciale, che non "
+               "\u00e8 stato toccato.\r\nNulla \u00e8 stato scritto.";
         break;
     case arcavo::Failure::Exists:
         text = "Un file con lo stesso nome \u00e8 gi\u00e0 presente e non \u00e8 stato toccato.\r\n"

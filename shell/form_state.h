@@ -56,11 +56,6 @@ struct FormState {
     std::array<QString, 12> Prompts;
     bool DelClass = false;
 
-    // The working lists: lines of the data file, never shown.
-    std::vector<std::string> List1;
-    std::vector<std::string> List2;
-    arcavo::FileStamp ListStamp;  // the file the lists were loaded from
-
     // Shown once per run when a rewrite finds an older backup and keeps it.
     bool ToldOfOldBackup = false;
     // Shown once per run when others may write the data file or its folder.

@@ -3,9 +3,11 @@
 #include <QFont>
 
 #include "shell/form1.h"
+#include "shell/hardening.h"
 #include "shell/variant.h"
 
 int main(int argc, char* argv[]) {
+    KeepSecretsOutOfCoreFiles();
     QApplication app(argc, argv);
     const BuildVariant& build = ThisBuild();
     QApplication::setApplicationName(build.programName);

@@ -50,7 +50,11 @@ HeaderRead ReadStoredPassword(const std::string& path) {
         first.emplace(line);
         return false;
     });
-    if (!status.ok()) {
+    if (status.failure == arcavo::Failure::NotAFile) {
+        read.problem = QString("Al posto del file dati\r\n%1\r\nc'\u00e8 una FIFO, un dispositivo o un altro file "
+                               "speciale, che non \u00e8 un file dati: non \u00e8 stato letto n\u00e9 toccato.")
+                           .arg(Shown(path));
+    } else if (!status.ok()) {
         read.problem = status.error == ENOENT
                            ? QString("Il file dati\r\n%1\r\nnon si trova pi\u00f9 al suo posto.").arg(Shown(path))
                            : QString("Il file dati\r\n%1\r\nnon si pu\u00f2 leggere (%2).")

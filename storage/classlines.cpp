@@ -21,13 +21,6 @@ bool ClassLineScanner::take(std::string_view line) {
     return true;
 }
 
-ClassLines ScanClassLines(const std::vector<std::string>& lines) {
-    ClassLineScanner scanner;
-    for (const auto& line : lines)
-        if (!scanner.take(line)) break;
-    return scanner.result();
-}
-
 Status ScanClassLines(const std::string& path, ClassLines& classLines) {
     ClassLineScanner scanner;
     const Status status = ForEachLine(path, [&](std::string_view line) { return scanner.take(line); });

@@ -32,7 +32,17 @@ private:
     std::size_t lineNo_ = 0;
 };
 
-ClassLines ScanClassLines(const std::vector<std::string>& lines);
+// Any range of lines from line 0 on: a vector of strings, a LineBuffer.
+template <typename Lines>
+ClassLines ScanClassLines(const Lines& lines) {
+    ClassLineScanner scanner;
+    for (std::string_view line : lines)
+        if (!scanner.take(line)) break;
+    return scanner.result();
+}
+inline ClassLines ScanClassLines(const std::vector<std::string>& lines) {
+    return ScanClassLines<std::vector<std::string>>(lines);
+}
 Status ScanClassLines(const std::string& path, ClassLines& classLines);
 
 }  // namespace arcavo

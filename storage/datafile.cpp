@@ -8,13 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <random>
 #include <thread>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <utility>
 
 #include "storage/dataformat.h"
+#include "storage/linebuffer.h"
 
 #include "storage/filesystem.h"
 
@@ -204,8 +208,10 @@ std::string LinkBackup(const std::string& path, bool& keptOldBackup) {
 
 // True when the file's last line lacks its line end: a file cut short, or
 // one whose lines end in LF alone, which the reader takes as one line.
-Status LacksLastLineEnd(int fd, off_t size, bool& lacks) {
-    lacks = false;
+// `bareCr`: the file ends in a CR without its LF, which would take a new
+// line's leading LF as its own.
+Status LacksLastLineEnd(int fd, off_t size, bool& lacks, bool& bareCr) {
+    lacks = bareCr = false;
     if (size == 0) return {};
     char tail[2] = {};
     const off_t from = size >= 2 ? size - 2 : 0;
@@ -213,6 +219,7 @@ Status LacksLastLineEnd(int fd, off_t size, bool& lacks) {
     if (Fs().pread(fd, tail, count, from) != static_cast<ssize_t>(count)) return Fail(Failure::Read);
     const char last = tail[count - 1];
     lacks = last != '\r' && !(last == '\n' && count == 2 && tail[0] == '\r');
+    bareCr = last == '\r';
     return {};
 }
 
@@ -238,6 +245,21 @@ Status TakeFreeName(const std::string& fresh, const std::string& path) {
 }
 
 constexpr auto kLockWait = std::chrono::milliseconds(400);
+
+// Opens a file to read it without waiting on whatever stands in its place,
+// and only when it is a regular file. O_NONBLOCK lets the open of a FIFO
+// return at once; a regular file then reads as it always does.
+Status OpenForReading(const std::string& path, int& fd, struct stat& st) {
+    fd = Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) return Fail(Failure::Open);
+    FileCloser closer(fd);
+    if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Read);
+    if (S_ISDIR(st.st_mode)) return Fail(Failure::Open, EISDIR);
+    if (!S_ISREG(st.st_mode)) return Fail(Failure::NotAFile, 0);
+    if (Fs().clearNonBlocking(fd) != 0) return Fail(Failure::Read);
+    closer.release();
+    return {};
+}
 
 }  // namespace
 
@@ -324,19 +346,21 @@ std::string BackupPath(const std::string& dataPath) {
 
 Status ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line,
                    FileStamp* stamp) {
-    const int fd = Fs().open(path, O_RDONLY, 0);
-    if (fd < 0) return Fail(Failure::Open);
-    FileCloser closer(fd);
     struct stat st {};
-    if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Read);
-    if (S_ISDIR(st.st_mode)) return Fail(Failure::Open, EISDIR);
+    int fd = -1;
+    if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
+    FileCloser closer(fd);
     if (stamp) *stamp = StampFrom(st);
 
-    std::unique_ptr<char[]> buffer(new char[kBufferSize]);  // not zeroed: every byte used is read first
+    // A small file needs no more than its size (and one byte to see its end);
+    // one whose size says nothing of its content (as in /proc) gets 64 KiB.
+    const std::size_t bufferSize =
+        std::min(kBufferSize, std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 64 << 10));
+    std::unique_ptr<char[]> buffer(new char[bufferSize]);  // not zeroed: every byte used is read first
     std::string carry;  // a line that runs over the end of a buffer
     bool skipLf = false;
     for (;;) {
-        const ssize_t got = Fs().read(fd, buffer.get(), kBufferSize);
+        const ssize_t got = Fs().read(fd, buffer.get(), bufferSize);
         if (got < 0) return Fail(Failure::Read);
         if (got == 0) break;
         const char* p = buffer.get();
@@ -370,6 +394,36 @@ Status ReadAllLines(const std::string& path, std::vector<std::string>& lines, Fi
         lines.emplace_back(text);
         return true;
     }, stamp);
+}
+
+Status ReadAllLines(const std::string& path, LineBuffer& lines, FileStamp* stamp) {
+    lines.clear();
+    struct stat st {};
+    int fd = -1;
+    if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
+    FileCloser closer(fd);
+    if (stamp) *stamp = StampFrom(st);
+    std::string bytes;
+    try {
+        // One byte more than the file: the read that finds its end, then
+        // room for a last line end.
+        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+        std::size_t filled = 0;
+        for (;;) {
+            if (filled == bytes.size()) bytes.resize(bytes.size() + bytes.size() / 2 + 1);  // it grew meanwhile
+            const ssize_t got = Fs().read(fd, bytes.data() + filled, bytes.size() - filled);
+            if (got < 0) return Fail(Failure::Read);
+            if (got == 0) break;
+            filled += static_cast<std::size_t>(got);
+        }
+        bytes.resize(filled);
+    } catch (const std::bad_alloc&) {
+        return Fail(Failure::Read, ENOMEM);
+    } catch (const std::length_error&) {
+        return Fail(Failure::Read, ENOMEM);
+    }
+    lines.assignFileBytes(std::move(bytes));
+    return {};
 }
 
 std::optional<std::string> ReadFirstLine(const std::string& path) {
@@ -417,9 +471,9 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
     };
     if (!stillNamed()) return Fail(Failure::Stale, 0);
     // The new line must start a line of its own, not run on from the last one.
-    bool lacksLineEnd = false;
-    if (Status status = LacksLastLineEnd(fd, st.st_size, lacksLineEnd); !status.ok()) return status;
-    std::string text = lacksLineEnd ? "\r\n" : "";
+    bool lacksLineEnd = false, bareCr = false;
+    if (Status status = LacksLastLineEnd(fd, st.st_size, lacksLineEnd, bareCr); !status.ok()) return status;
+    std::string text = lacksLineEnd ? "\r\n" : bareCr && line.starts_with('\n') ? "\n" : "";
     text += line;
     text += "\r\n";
     Status status = WriteAll(fd, text.data(), text.size());

@@ -29,6 +29,7 @@ struct FileStamp {
 enum class Failure {
     None,
     Open,     // the file could not be opened or created
+    NotAFile, // a FIFO, a device or another special file stands in the file's place
     Read,     // reading failed
     Write,    // writing failed (a full disk, among others)
     Sync,     // flushing to disk failed
@@ -53,6 +54,9 @@ std::optional<FileStamp> StampOf(const std::string& path);
 
 // Calls `line` for each line in order; it returns false to stop early.
 // `stamp`, when given, receives the identity of the file that was read.
+// Only a regular file is read, after following links; anything else fails
+// with NotAFile without waiting (a FIFO would hold the open until a writer
+// came, a device such as /dev/zero never ends).
 Status ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line,
                    FileStamp* stamp = nullptr);
 

@@ -60,6 +60,11 @@ int FileSystem::link(const std::string& from, const std::string& to) {
 int FileSystem::unlink(const std::string& path) { return ::unlink(path.c_str()); }
 int FileSystem::stat(const std::string& path, struct stat* st) { return ::stat(path.c_str(), st); }
 int FileSystem::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int FileSystem::clearNonBlocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return -1;
+    return ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
 int FileSystem::syncFolder(const std::string& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;

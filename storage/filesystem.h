@@ -30,6 +30,8 @@ public:
     virtual int unlink(const std::string& path);
     virtual int stat(const std::string& path, struct stat* st);
     virtual int fstat(int fd, struct stat* st);
+    // Makes reads on a file opened with O_NONBLOCK wait again.
+    virtual int clearNonBlocking(int fd);
     virtual int syncFolder(const std::string& folder);
     // Does not follow a symbolic link: describes the link itself.
     virtual int lstat(const std::string& path, struct stat* st);

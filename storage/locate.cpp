@@ -18,6 +18,11 @@ bool IsFolder(const std::string& path) {
     return Fs().stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return Fs().stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // The data file's path in `folder` (joined by `separator`, which may double
 // one the folder already ends with), under its own name or one that differs
 // only in letter case. A data file that a password change left under the
@@ -32,6 +37,12 @@ std::string ProbeFolder(const std::string& folder, const std::string& separator,
         const auto backupName = FindName(folder, BackupPath(std::string(kDataFileName)), FileExists);
         if (!backupName) return {};
         backup = folder + separator + *backupName;
+    }
+    // Only a regular file may take the data file's name: a FIFO or a device
+    // under the backup's name is left where it is.
+    if (!IsRegularFile(backup)) {
+        search.unrestored.push_back(backup);
+        return {};
     }
     const Status restored = RestoreBackup(exactPath, backup);
     if (restored.ok()) {

@@ -1,9 +1,8 @@
 // Feeds arbitrary bytes, as a data file, to everything that reads one: the
-// line reader, the catalogue load, the record list, the look-up, the field
-// walk and arcavo-cli's check.
-#include <fcntl.h>
-#include <unistd.h>
-
+// line reader, both whole-file loads, the catalogue load, the record list,
+// the look-up, the field walk and arcavo-cli's check. The file is served from
+// memory through the file-system seam, so the readers run as on disk at
+// memory's speed.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,30 +13,15 @@
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
 #include "storage/datafile.h"
+#include "storage/linebuffer.h"
 #include "storage/recordlines.h"
+#include "tests/fuzz/fuzz_support.h"
 
 namespace {
-const std::string& ScratchFile() {
-    static const std::string path = [] {
-        char name[] = "/tmp/arcavo-fuzz-XXXXXX";
-        const int fd = ::mkstemp(name);
-        if (fd >= 0) ::close(fd);
-        return std::string(name);
-    }();
-    return path;
-}
 
-void Write(const std::string& path, const uint8_t* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-    if (fd < 0) return;
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written <= 0) break;
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    ::close(fd);
-}
+using fuzz::Check;
+using fuzz::kPath;
+using fuzz::Memory;
 
 // The field walk as the record view does it: each field deciphered alone.
 void WalkFields(std::string_view line) {
@@ -49,31 +33,43 @@ void WalkFields(std::string_view line) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = ScratchFile();
-    Write(path, data, size);
+    auto& memory = Memory();
+    memory.put(kPath, std::string(reinterpret_cast<const char*>(data), size));
 
     std::vector<std::string> lines;
-    arcavo::ReadAllLines(path, lines);
-    if (!lines.empty()) arcavo::HeaderPassword(lines.front());
+    Check(arcavo::ReadAllLines(kPath, lines).ok());
+    // The one-buffer load gives the same lines as the line reader.
+    arcavo::LineBuffer buffer;
+    Check(arcavo::ReadAllLines(kPath, buffer).ok());
+    Check(std::vector<std::string>(buffer.begin(), buffer.end()) == lines);
+    Check(buffer.size() <= size + 1);
+    const auto first = arcavo::ReadFirstLine(kPath);
+    Check(first.has_value() == !lines.empty() && (!first || *first == lines.front()));
+    if (first) arcavo::HeaderPassword(*first);
+
+    // The three ways of reading the class lines agree.
     const arcavo::ClassLines fromList = arcavo::ScanClassLines(lines);
+    const arcavo::ClassLines fromBuffer = arcavo::ScanClassLines(buffer);
     arcavo::ClassLines fromFile;
-    arcavo::ScanClassLines(path, fromFile);
-    if (fromList.templates != fromFile.templates || fromList.firstRecordLine != fromFile.firstRecordLine)
-        __builtin_trap();  // the two readers must agree
+    Check(arcavo::ScanClassLines(kPath, fromFile).ok());
+    for (const arcavo::ClassLines* other : {&fromBuffer, static_cast<const arcavo::ClassLines*>(&fromFile)})
+        Check(fromList.templates == other->templates && fromList.firstRecordLine == other->firstRecordLine &&
+              fromList.lineNos == other->lineNos);
 
     // check must count what the window loads and lists.
-    const arcavo::cli::CheckReport report = arcavo::cli::CheckStore(path);
-    if (report.classes.size() != fromFile.templates.size()) __builtin_trap();
+    const arcavo::cli::CheckReport report = arcavo::cli::CheckStore(kPath);
+    Check(report.classes.size() == fromFile.templates.size());
     for (int classNo = 0; classNo < arcavo::kMaxClasses; ++classNo) {
         std::vector<std::string> names;
-        arcavo::ListRecordNames(path, classNo, names);
-        if (report.recordsPerClass[static_cast<std::size_t>(classNo)] != names.size()) __builtin_trap();
+        Check(arcavo::ListRecordNames(kPath, classNo, names).ok());
+        Check(report.recordsPerClass[static_cast<std::size_t>(classNo)] == names.size());
         for (const auto& name : names) {
             arcavo::RecordMatch match;
-            arcavo::FindRecord(path, classNo, arcavo::Cifra(name), match);
+            arcavo::FindRecord(kPath, classNo, arcavo::Cifra(name), match);
             if (match.line) WalkFields(*match.line);
         }
     }
     for (const auto& line : lines) WalkFields(line);
+    Check(memory.openCount() == 0);
     return 0;
 }

@@ -137,7 +137,6 @@ void ClassCreateTest::saveAddsTheClassLineAfterTheClassLines() {
     QVERIFY(!f.AddClass->isVisible());
     QCOMPARE(f.Abut->text(), QString("NUOVO"));
     QCOMPARE(f.st.StepNo, 0);
-    QVERIFY(f.st.List1.empty() && f.st.List2.empty());
 
     h.chooseClass("Banca");
     QCOMPARE(f.st.ClassNo, 5);

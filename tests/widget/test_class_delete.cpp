@@ -86,7 +86,6 @@ void ClassDeleteTest::deletingAMiddleClassMovesTheOnesAboveDown() {
     QCOMPARE(f.Cbox2->count(), 0);
     for (int n = 0; n < 10; ++n) QVERIFY(!f.ALabel[n]->isVisible());
     QVERIFY(!f.st.DelClass);
-    QVERIFY(f.st.List1.empty() && f.st.List2.empty());
 
     Harness fresh;
     WriteBytes(fresh.dataPath(), FileBytes(h.dataPath()));
@@ -264,7 +263,6 @@ void ClassDeleteTest::failedRewriteLeavesFileAndCatalogue() {
     QCOMPARE(Entries(f.Cbox1).mid(3), QStringList({"Auto", "Banca", "Casa"}));
     QCOMPARE(f.st.Templates, templates);
     QVERIFY(!f.st.DelClass);
-    QVERIFY(f.st.List1.empty());
 }
 
 void ClassDeleteTest::changeByAnotherProgramIsNotOverwritten() {

@@ -1,0 +1,10 @@
+#include "shell/hardening.h"
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
+void KeepSecretsOutOfCoreFiles() {
+    const rlimit none{0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
