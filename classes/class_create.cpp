@@ -235,7 +235,7 @@ bool ClassCreate::Save() {
     const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, lines, &f.st.ListStamp);
     if (!read.ok()) {
         // The creation stays at "SALVA": a later click tries again.
-        f.SayReadFailed(read, "La classe non \u00e8 stata scritta: riprova con \u00abSALVA\u00bb quando il file "
+        f.fileMessages.SayReadFailed(read, "La classe non \u00e8 stata scritta: riprova con \u00abSALVA\u00bb quando il file "
                               "sar\u00e0 di nuovo al suo posto.");
         return false;
     }
@@ -280,10 +280,10 @@ bool ClassCreate::Classbuild() {
     f.st.List1.clear();
     f.st.List2.clear();
     if (!status.ok()) {
-        f.SayWriteFailed(status);
+        f.fileMessages.SayWriteFailed(status);
         return false;
     }
-    f.NoteOldBackup(status);
+    f.fileMessages.NoteOldBackup(status);
     f.st.StepNo = 0;
     f.Cbox1->clear();
     f.catalogue.Syncro();

@@ -31,7 +31,7 @@ void ClassDelete::Dcla_Click() {
     // Ok could only end in a read failure; the first line is enough to know.
     if (const arcavo::Status read = arcavo::ForEachLine(f.st.DataPath, [](std::string_view) { return false; });
         !read.ok()) {
-        f.SayReadFailed(read, "Nessuna classe \u00e8 stata cancellata.");
+        f.fileMessages.SayReadFailed(read, "Nessuna classe \u00e8 stata cancellata.");
         return;
     }
     if (f.Say("Se la Classe non è vuota\r\ni suoi records saranno annullati", kTitle, Icon::Warning,
@@ -80,10 +80,10 @@ void ClassDelete::DeleteChosenClass() {
     const arcavo::Status written = arcavo::Rewrite(f.st.DataPath, lines, &f.st.ListStamp);
     lines.clear();
     if (!written.ok()) {
-        f.SayWriteFailed(written);
+        f.fileMessages.SayWriteFailed(written);
         return;
     }
-    f.NoteOldBackup(written);
+    f.fileMessages.NoteOldBackup(written);
     RemoveFromCatalogue(after);
     // Nothing of the deleted class stays in view.
     f.Cbox2->clear();

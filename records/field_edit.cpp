@@ -149,13 +149,13 @@ void FieldEdit::Save() {
         f.st.DataPath, static_cast<std::size_t>(f.st.EditLineNo), f.st.EditLine, newLine);
     const bool inView = EditedRecordInView();
     if (status.ok()) {
-        f.NoteOldBackup(status);
+        f.fileMessages.NoteOldBackup(status);
         if (inView) {
             f.st.RecLine = newLine;
             ShowValue(text);
         }
     } else {
-        f.SayWriteFailed(status);
+        f.fileMessages.SayWriteFailed(status);
         if (inView) ShowValue(Plain(f.st.EditData[f.st.FieldNo]));
     }
     End();

@@ -5,9 +5,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cerrno>
-#include <cstring>
-
 #include "records/record_names.h"
 #include "shell/cp1252.h"
 #include "shell/form1.h"
@@ -167,7 +164,7 @@ void RecordEntry::Save() {
     if (!status.ok()) {
         // The values stay and the button still reads "SALVA": the user can
         // try again, or cancel with "Dato".
-        SayAppendFailed(status);
+        f.fileMessages.SayAppendFailed(status);
         return;
     }
     InsertRecordName(f.Cbox2, FromCp1252(arcavo::Decifra(f.st.NewData[0])));
@@ -191,9 +188,4 @@ bool RecordEntry::ClassStillInFile() {
           "Il record non \u00e8 stato salvato. Annulla con \"Dato\", riavvia il programma e riprova.",
           "Nuovo Record", Icon::Warning);
     return false;
-}
-
-void RecordEntry::SayAppendFailed(const arcavo::Status& status) {
-    const int error = status.error != 0 ? status.error : EIO;
-    f.Say("Errore " + QString::fromLocal8Bit(std::strerror(error)), "", Icon::None, Buttons::Ok);
 }

@@ -5,9 +5,6 @@
 
 class Form1;
 class QString;
-namespace arcavo {
-struct Status;
-}
 
 class RecordEntry {
 public:
@@ -32,6 +29,5 @@ private:
     void ShowInGrid(const QString& text);
     void Save();
     bool ClassStillInFile();
-    void SayAppendFailed(const arcavo::Status& status);
     Form1& f;
 };

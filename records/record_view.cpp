@@ -32,7 +32,7 @@ void RecordView::Cbox2_Click(int index) {
 void RecordView::LookUp(const std::string& plainName) {
     arcavo::RecordMatch match;
     const arcavo::Status read = arcavo::FindRecord(f.st.DataPath, f.st.ClassNo, arcavo::Cifra(plainName), match);
-    if (!read.ok()) f.SayReadFailed(read, "Il record non pu\u00f2 essere mostrato.");
+    if (!read.ok()) f.fileMessages.SayReadFailed(read, "Il record non pu\u00f2 essere mostrato.");
     // -1 when not even the first line could be read.
     f.st.SearchLineNo = match.lastLineRead;
     if (!match.line) return;

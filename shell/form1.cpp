@@ -14,8 +14,6 @@
 #include <QPushButton>
 #include <QStringListModel>
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -75,6 +73,7 @@ Form1::Form1(const BuildVariant& build, Dialogs& dialogs, Platform& platform, Pl
       dialogs(dialogs),
       platform(platform),
       places(std::move(places)),
+      fileMessages(*this),
       startup(*this),
       session(*this),
       passwordChange(*this),
@@ -357,58 +356,6 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         if (!key->text().isEmpty()) session.LogBox_KeyPress(key->text().at(0).unicode());
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-namespace {
-// Why a file operation failed, in Italian for the cases a user meets.
-QString FileProblem(int error) {
-    switch (error) {
-    case ENOENT: return "non si trova pi\u00f9 al suo posto";
-    case EISDIR: return "al suo posto c'\u00e8 una cartella";
-    case EACCES:
-    case EPERM: return "manca il permesso";
-    case EROFS: return "il disco \u00e8 di sola lettura";
-    case ENOSPC: return "il disco \u00e8 pieno";
-    default: return QString::fromLocal8Bit(std::strerror(error ? error : EIO));
-    }
-}
-}  // namespace
-
-void Form1::SayReadFailed(const arcavo::Status& status, const QString& consequence) {
-    Say(QString("Il file dati non si pu\u00f2 leggere: %1.\r\n%2").arg(FileProblem(status.error), consequence),
-        "Errore !", Icon::Error);
-}
-
-void Form1::SayWriteFailed(const arcavo::Status& status) {
-    QString text;
-    switch (status.failure) {
-    case arcavo::Failure::Stale:
-        text = "Il file dati \u00e8 cambiato dopo essere stato letto (un'altra operazione o un altro "
-               "programma).\r\nNulla \u00e8 stato scritto: scegli di nuovo il record e riprova.";
-        break;
-    case arcavo::Failure::Missing:
-        text = "Il file dati non si trova pi\u00f9 al suo posto.\r\nNulla \u00e8 stato scritto.";
-        break;
-    case arcavo::Failure::Exists:
-        text = "Un file con lo stesso nome \u00e8 gi\u00e0 presente e non \u00e8 stato toccato.\r\n"
-               "Nulla \u00e8 stato scritto.";
-        break;
-    default:
-        text = QString("Impossibile scrivere il file dati (%1).\r\n"
-                       "Il contenuto precedente \u00e8 rimasto intatto.")
-                   .arg(FileProblem(status.error));
-        break;
-    }
-    Say(text, "Errore !", Icon::Error);
-}
-
-void Form1::NoteOldBackup(const arcavo::Status& status) {
-    if (!status.keptOldBackup || st.ToldOfOldBackup) return;
-    st.ToldOfOldBackup = true;
-    Say(QString("Accanto al file dati c'\u00e8 un file di backup di una volta (%1).\r\n"
-                "Non \u00e8 stato toccato: aprilo o toglilo tu quando vuoi.")
-            .arg(QString::fromLocal8Bit(arcavo::BackupPath(st.DataPath).c_str())),
-        "", Icon::Information);
 }
 
 void Form1::Narrow() {

@@ -17,6 +17,7 @@
 #include "records/record_entry.h"
 #include "records/record_view.h"
 #include "shell/controls.h"
+#include "shell/file_messages.h"
 #include "shell/form_state.h"
 #include "shell/help.h"
 #include "shell/password_change.h"
@@ -52,13 +53,6 @@ public:
     Answer Say(const Message& message);
     Answer Say(const QString& text, const QString& title, Icon icon, Buttons buttons = Buttons::Ok,
                Answer defaultAnswer = Answer::Ok);
-    // Tells the user why a write of the data file failed; the file is as it was.
-    void SayWriteFailed(const arcavo::Status& status);
-    // Tells the user that the data file could not be read, and what that
-    // leaves undone (`consequence`, a sentence).
-    void SayReadFailed(const arcavo::Status& status, const QString& consequence);
-    // Tells the user once per run that an older backup was found and kept.
-    void NoteOldBackup(const arcavo::Status& status);
 
     const BuildVariant& build;
     Dialogs& dialogs;
@@ -100,6 +94,9 @@ public:
     ClickLabel* QLabel;
     std::array<ClickLabel*, 10> BLabel;
     ClickLabel* LogLabel;
+
+    // What the user is told about the files.
+    FileMessages fileMessages;
 
     // The handlers of each part.
     Startup startup;

@@ -5,11 +5,10 @@
 #include <QFile>
 #include <QLineEdit>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "shell/cp1252.h"
+#include "shell/file_messages.h"
 #include "shell/form1.h"
 #include "storage/cipher.h"
 #include "storage/datafile.h"
@@ -17,23 +16,19 @@
 
 namespace {
 
-
-QString Shown(const std::string& path) { return QFile::decodeName(path.c_str()); }
-
 // Why a typed password cannot be kept. The character itself is never named:
 // the password must not show anywhere, not even one letter of it.
-QString PasswordProblem(const QString& password) {
-    if (CheckStorable(password).ok()) return {};
-    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); };
-    QString why;
-    if (!ToCp1252(password))
-        why = "un carattere che l'archivio non pu\u00f2 conservare";
-    else if (std::any_of(password.begin(), password.end(), isControl))
-        why = "un carattere di controllo, che l'archivio non pu\u00f2 conservare";
-    else
-        why = "un carattere che il cifrario non pu\u00f2 trasformare in una password di questa lunghezza";
+QString PasswordProblem(StorableText::Why why) {
+    QString what;
+    switch (why) {
+    case StorableText::Why::Control: what = "un carattere di controllo, che l'archivio non pu\u00f2 conservare"; break;
+    case StorableText::Why::Uncipherable:
+        what = "un carattere che il cifrario non pu\u00f2 trasformare in una password di questa lunghezza";
+        break;
+    default: what = "un carattere che l'archivio non pu\u00f2 conservare"; break;
+    }
     return QString("La password contiene %1.\r\nNulla \u00e8 stato registrato e il tentativo non \u00e8 stato "
-                   "contato: scrivi di nuovo la password.").arg(why);
+                   "contato: scrivi di nuovo la password.").arg(what);
 }
 
 // The first line of the data file when it holds a password; otherwise the
@@ -54,7 +49,7 @@ HeaderRead ReadStoredPassword(const std::string& path) {
         read.problem = status.error == ENOENT
                            ? QString("Il file dati\r\n%1\r\nnon si trova pi\u00f9 al suo posto.").arg(Shown(path))
                            : QString("Il file dati\r\n%1\r\nnon si pu\u00f2 leggere (%2).")
-                                 .arg(Shown(path), QString::fromLocal8Bit(std::strerror(status.error)));
+                                 .arg(Shown(path), SystemReason(status.error));
     } else if (!first) {
         read.problem = QString("Il file dati\r\n%1\r\n\u00e8 vuoto: non contiene la password.").arg(Shown(path));
     } else if (const auto stored = arcavo::HeaderPassword(*first)) {
@@ -71,15 +66,7 @@ HeaderRead ReadStoredPassword(const std::string& path) {
 QString CreationProblem(const arcavo::Status& status) {
     if (status.failure == arcavo::Failure::Exists)
         return "c'\u00e8 gi\u00e0 un file o una cartella con quel nome, che non \u00e8 stato toccato";
-    switch (status.error) {
-    case ENOENT: return "la cartella non esiste";
-    case ENOTDIR: return "il nome scelto non \u00e8 una cartella";
-    case EACCES:
-    case EPERM: return "non si ha il permesso di scrivere nella cartella";
-    case EROFS: return "la cartella \u00e8 su un disco di sola lettura";
-    case ENOSPC: return "il disco \u00e8 pieno";
-    default: return QString::fromLocal8Bit(std::strerror(status.error ? status.error : EIO));
-    }
+    return FolderReason(status.error);
 }
 
 }  // namespace
@@ -107,7 +94,7 @@ void Session::Pbut_Click() {
 std::optional<std::string> Session::StorablePassword() {
     const StorableText checked = CheckStorable(f.st.PassText);
     if (checked.ok()) return checked.bytes;
-    f.Say(PasswordProblem(f.st.PassText), "Testo non valido", Icon::Warning);
+    f.Say(PasswordProblem(checked.why), "Testo non valido", Icon::Warning);
     ClearAttempt();
     return std::nullopt;
 }

@@ -10,7 +10,8 @@
 class InjectedFault : public arcavo::FileSystem {
 public:
     enum class Mode { FailCall, StopAfterCall };
-    InjectedFault(Mode mode, int callNo) : mode_(mode), callNo_(callNo) {}
+    // A failing call reports `error`; after the stop every call reports EIO.
+    InjectedFault(Mode mode, int callNo, int error = ENOSPC) : mode_(mode), callNo_(callNo), error_(error) {}
 
     // True once the chosen call was reached: the operation had that many calls.
     bool reached() const { return calls_ >= callNo_; }
@@ -45,10 +46,11 @@ private:
     bool pass() {
         const int callNo = ++calls_;
         const bool goesThrough = mode_ == Mode::FailCall ? callNo != callNo_ : callNo <= callNo_;
-        if (!goesThrough) errno = mode_ == Mode::FailCall ? ENOSPC : EIO;
+        if (!goesThrough) errno = mode_ == Mode::FailCall ? error_ : EIO;
         return goesThrough;
     }
     Mode mode_;
     int callNo_;
+    int error_;
     int calls_ = 0;
 };

@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "storage/cipher.h"
@@ -262,15 +260,15 @@ void RecordEntryTest::longTextTurnsTheBoxYellow() {
 
 void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry_data() {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("error");
-    QTest::newRow("read-only file") << "read-only" << EACCES;
-    QTest::newRow("file taken away") << "removed" << ENOENT;
-    QTest::newRow("a folder in its place") << "folder" << EISDIR;
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("read-only file") << "read-only" << "Errore manca il permesso";
+    QTest::newRow("file taken away") << "removed" << "Errore il file non si trova pi\u00f9 al suo posto";
+    QTest::newRow("a folder in its place") << "folder" << "Errore al suo posto c'\u00e8 una cartella";
 }
 
 void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry() {
     QFETCH(QString, how);
-    QFETCH(int, error);
+    QFETCH(QString, shown);
     const bool readOnly = how == "read-only";
     if (readOnly && geteuid() == 0) QSKIP("permissions do not stop the superuser from writing");
     Harness h;
@@ -287,7 +285,7 @@ void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry() {
 
     QTest::mouseClick(f.Abut, Qt::LeftButton);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, "Errore " + QString::fromLocal8Bit(std::strerror(error)));
+    QCOMPARE(box.text, shown);
     QCOMPARE(box.title, QString());
     QCOMPARE(box.icon, Icon::None);
     QCOMPARE(box.buttons, Buttons::Ok);
