@@ -65,7 +65,7 @@ QString ClassCreate::BusyReason() const {
     if (f.st.EntryClassNo >= 0 || Shown(f.Check1))
         return "È in corso l'inserimento di un record.\r\n"
                "Salvalo, o annullalo togliendo la spunta a «Dato», e riprova.";
-    if (f.st.EditLineNo >= 0 || (Shown(f.Abut) && f.Abut->text() == "Modifica"))
+    if (f.st.EditLineNo >= 0 || (Shown(f.Abut) && f.st.Abut == AbutMode::Modify))
         return "È in corso la modifica di un campo.\r\nConcludila con «Modifica» e riprova.";
     return {};
 }
@@ -119,7 +119,7 @@ void ClassCreate::Open() {
         f.Check2->setChecked(false);
         return;
     }
-    f.Abut->setText("NUOVO");
+    f.stepButton.Set(AbutMode::New);
     f.Abut->setVisible(true);
     f.AddClass->setVisible(true);
     CLoad();
@@ -127,7 +127,7 @@ void ClassCreate::Open() {
 
 void ClassCreate::Cancel() {
     f.Abut->setVisible(false);
-    f.Abut->setText("NUOVO");
+    f.stepButton.Set(AbutMode::New);
     f.AddClass->setVisible(false);  // keeps its text
     f.Check2->setVisible(false);
     f.Cbox1->setEditText("");
@@ -149,7 +149,7 @@ void ClassCreate::AddClass_Change() {
 
 void ClassCreate::Start() {
     f.st.StepNo = 0;
-    f.Abut->setText("AVANTI");
+    f.stepButton.Set(AbutMode::Next);
     for (int n = 0; n <= 8; ++n) f.BLabel[n]->setVisible(true);
     f.AddClass->setFocus();
     f.QLabel->setText(f.st.Prompts[f.st.StepNo]);
@@ -167,7 +167,7 @@ void ClassCreate::Step() {
     ++step;
     if (step < kTypedTexts) f.AddClass->setFocus();
     f.QLabel->setText(f.st.Prompts[step]);
-    if (step >= kTypedTexts) f.Abut->setText("SALVA");
+    if (step >= kTypedTexts) f.stepButton.Set(AbutMode::Save);
     Form1::SetBackground(f.AddClass, kWhite);
     Form1::SetBackground(f.Addbox, kWhite);
 }

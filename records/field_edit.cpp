@@ -127,7 +127,7 @@ void FieldEdit::Open(ClickLabel* label) {
     f.Addbox->setText(Plain(f.st.EditData[f.st.FieldNo]));
     f.Addbox->setVisible(true);
     f.Addbox->setFocus();
-    f.Abut->setText("Modifica");
+    f.stepButton.Set(AbutMode::Modify);
     f.Abut->setVisible(true);
     label->setText("");
 }
@@ -187,7 +187,7 @@ void FieldEdit::ShowValue(const QString& plain) {
 
 void FieldEdit::End() {
     f.Abut->setVisible(false);
-    f.Abut->setText("NUOVO");
+    f.stepButton.Set(AbutMode::New);
     f.Addbox->setVisible(false);
     f.Addbox->clear();
     f.Check1->setVisible(false);

@@ -15,7 +15,6 @@
 
 namespace {
 
-const QColor kWhite(255, 255, 255);
 const QColor kYellow(255, 255, 0);
 
 constexpr int kNarrowLeft = 1455;
@@ -55,14 +54,14 @@ void RecordEntry::Check1_Click() {
 }
 
 void RecordEntry::Open() {
-    f.Abut->setText("NUOVO");
+    f.stepButton.Set(AbutMode::New);
     f.Abut->setVisible(true);
     f.Addbox->setVisible(true);
 }
 
 void RecordEntry::Cancel() {
     f.Abut->setVisible(false);
-    f.Abut->setText("NUOVO");
+    f.stepButton.Set(AbutMode::New);
     f.Addbox->setVisible(false);
     f.Addbox->clear();
     f.Check1->setVisible(false);
@@ -80,24 +79,6 @@ void RecordEntry::Addbox_Change() {
     if (f.Addbox->text().size() >= threshold) Form1::SetBackground(f.Addbox, kYellow);
 }
 
-void RecordEntry::Abut_Click() {
-    const QString caption = f.Abut->text();
-    const bool entry = Shown(f.Check1);
-    if (caption == "NUOVO") {
-        if (entry) Start();
-        else f.classCreate.Start();
-    } else if (caption == "AVANTI") {
-        if (entry) Step();
-        else f.classCreate.Step();
-    } else if (caption == "SALVA") {
-        if (entry) Save();
-        else if (!f.classCreate.Save()) return;
-    } else if (caption == "Modifica") {
-        f.fieldEdit.Save();
-    }
-    Form1::SetBackground(f.Addbox, kWhite);
-}
-
 void RecordEntry::PlaceAddbox(bool wide) {
     Form1::MoveTo(f.Addbox, wide ? kWideLeft : kNarrowLeft, Form1::TwipTop(f.Addbox));
     Form1::SetTwipWidth(f.Addbox, wide ? kWideWidth : kNarrowWidth);
@@ -108,7 +89,7 @@ void RecordEntry::Start() {
     // the catalogue does until the save.
     f.st.EntryClassNo = f.st.ClassNo;
     f.st.StepNo = 0;
-    f.Abut->setText("AVANTI");
+    f.stepButton.Set(AbutMode::Next);
     f.Addbox->setFocus();
     f.QLabel->setText(f.st.FieldNames[f.st.StepNo]);
 }
@@ -131,7 +112,7 @@ void RecordEntry::Step() {
     ++step;
     if (step <= kLastField) f.Addbox->setFocus();
     f.QLabel->setText(f.st.FieldNames[step]);
-    if (step > kLastField) f.Abut->setText("SALVA");
+    if (step > kLastField) f.stepButton.Set(AbutMode::Save);
 }
 
 std::string RecordEntry::ShowOnCard(const QString& text, const std::string& bytes) {

@@ -86,7 +86,8 @@ Form1::Form1(const BuildVariant& build, Dialogs& dialogs, Platform& platform, Pl
       pictures(*this),
       recordEntry(*this),
       fieldEdit(*this),
-      recordDelete(*this) {
+      recordDelete(*this),
+      stepButton(*this) {
     setObjectName("Form1");
     setAccessibleDescription("Form1");
     setWindowTitle(build.caption);
@@ -331,7 +332,7 @@ void Form1::Connect() {
     // A check box changed by code runs its click handling as a user's click does.
     connect(Check1, &QCheckBox::toggled, this, [this] { recordEntry.Check1_Click(); });
     connect(Check2, &QCheckBox::toggled, this, [this] { classCreate.Check2_Click(); });
-    connect(Abut, &QPushButton::clicked, this, [this] { recordEntry.Abut_Click(); });
+    connect(Abut, &QPushButton::clicked, this, [this] { stepButton.Abut_Click(); });
     connect(Rbut, &QPushButton::clicked, this, [this] { layouts.Rbut_Click(); });
     connect(Pbut, &QPushButton::clicked, this, [this] { session.Pbut_Click(); });
     connect(LockBut, &QPushButton::clicked, this, [this] { session.LockBut_Click(); });

@@ -24,6 +24,7 @@
 #include "shell/seams.h"
 #include "shell/session.h"
 #include "shell/startup.h"
+#include "shell/step_button.h"
 #include "shell/variant.h"
 
 class QAction;
@@ -112,6 +113,7 @@ public:
     RecordEntry recordEntry;
     FieldEdit fieldEdit;
     RecordDelete recordDelete;
+    StepButton stepButton;
 
     // The client area's width before and after narrowing, in twips.
     static constexpr int kDesignWidth = 8535;

@@ -29,7 +29,7 @@ void PasswordChange::Ckey_Click() {
         SayMoveFailed(moved);
         return;
     }
-    f.LogLabel->setText("");
+    f.session.ShowLog(false);
     f.LogBox->setText("");
     f.st.KeyChange = true;
     f.st.PassMode = false;
@@ -78,7 +78,7 @@ void PasswordChange::Reheading() {
         SayReheadingFailed(status);
         return;
     }
-    f.LogLabel->setText(Session::kConnected);
+    f.session.ShowLog(true);
     f.st.KeyChange = false;
     f.st.PassMode = true;
     f.st.FirstPass.clear();

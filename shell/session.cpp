@@ -76,10 +76,12 @@ const QString Session::kConnected = QStringLiteral("Connesso");
 void Session::LogLabel_Click() {
     if (Connected()) return;
     f.LogBox->setFocus();
-    f.LogLabel->setText("|");
+    ShowLog(false, "|");
 }
 
-void Session::LogBox_KeyPress(int) { f.LogLabel->setText("*" + f.LogLabel->text()); }
+// A key typed while connected turns "Connesso" into "*Connesso": the session
+// is no longer marked connected, and the next "Connetti" checks the box.
+void Session::LogBox_KeyPress(int) { ShowLog(false, "*" + f.LogLabel->text()); }
 
 void Session::Pbut_Click() {
     if (Connected()) return;
@@ -172,7 +174,7 @@ std::string Session::ChosenDataPath() const {
 
 void Session::OpenSession() {
     f.Cbox1->setVisible(true);
-    f.LogLabel->setText(kConnected);
+    ShowLog(true);
 }
 
 void Session::WrongPassword(const char* secondLine) {
@@ -190,7 +192,7 @@ void Session::NewPass() {
 }
 
 void Session::ClearAttempt() {
-    f.LogLabel->setText("");
+    ShowLog(false);
     f.LogBox->setText("");
     f.st.PassText.clear();
 }
@@ -202,10 +204,15 @@ void Session::LockBut_Click() {
     // Before the first run has made the data file there is nothing to check
     // a password against: the first run goes on where it was.
     if (!FirstRun()) f.st.PassMode = true;
-    f.LogLabel->setText("");
+    ShowLog(false);
     f.LogBox->setText("");
 }
 
 bool Session::FirstRun() const { return f.st.DataPath.empty(); }
 
-bool Session::Connected() const { return f.LogLabel->text() == kConnected; }
+bool Session::Connected() const { return f.st.Connected; }
+
+void Session::ShowLog(bool connected, const QString& caption) {
+    f.st.Connected = connected;
+    f.LogLabel->setText(connected ? kConnected : caption);
+}
