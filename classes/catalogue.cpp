@@ -61,7 +61,7 @@ void Catalogue::Syncro() {
 
 void Catalogue::Cbox1_Click(int index) {
     f.st.ClassNo = index;
-    f.layouts.Rbut_Click();
+    f.layouts.ResetView();
     Qload();
     listload();
 }

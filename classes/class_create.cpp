@@ -83,7 +83,7 @@ void ClassCreate::Acla_Click() {
     }
     if (!f.Cbox1->currentText().isEmpty()) {
         f.Say("Prima di aggiungere una Classe\r\n    premi OK per azzerare", kTitle, Icon::Information);
-        f.layouts.Rbut_Click();
+        f.layouts.ResetView();
         f.Cbox1->setEditText("");
     }
     f.Check2->setVisible(true);

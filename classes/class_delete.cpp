@@ -37,9 +37,7 @@ void ClassDelete::Dcla_Click() {
     if (f.Say("Se la Classe non è vuota\r\ni suoi records saranno annullati", kTitle, Icon::Warning,
               Buttons::OkCancel, Answer::Cancel) != Answer::Ok)
         return;
-    f.st.DelClass = true;
     DeleteChosenClass();
-    f.st.DelClass = false;
 }
 
 QString ClassDelete::Refusal() const {
@@ -88,7 +86,7 @@ void ClassDelete::DeleteChosenClass() {
     // Nothing of the deleted class stays in view.
     f.Cbox2->clear();
     f.st.FieldNames.fill({});
-    f.layouts.Rbut_Click();
+    f.layouts.ResetView();
 }
 
 // Record lines of the deleted class go, those of the classes above it move

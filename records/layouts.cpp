@@ -55,7 +55,9 @@ void Layouts::BLabel_Click(int index) {
     Form1::SetTwipHeight(f.ALabel[index], Form1::TwipHeight(f.ALabel[index]) < 500 ? 500 : 285);
 }
 
-void Layouts::Rbut_Click() {
+void Layouts::Rbut_Click() { ResetView(); }
+
+void Layouts::ResetView() {
     CardHide();
     f.Pic2->setVisible(false);
     f.Pic2->clear();

@@ -34,7 +34,7 @@ void RecordDelete::DRec_Click() {
     // A modification under way of a later record follows its line up.
     if (f.st.EditLineNo > deleted) --f.st.EditLineNo;
     ForgetName();
-    f.layouts.Rbut_Click();
+    f.layouts.ResetView();
 }
 
 // Before any look-up SearchLineNo is 0, the header; after a look-up that

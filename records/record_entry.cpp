@@ -71,7 +71,7 @@ void RecordEntry::Cancel() {
     f.st.EntryClassNo = -1;
     // A field modification that held the button ends here too, unsaved.
     f.fieldEdit.Forget();
-    f.layouts.Rbut_Click();
+    f.layouts.ResetView();
 }
 
 void RecordEntry::Addbox_Change() {
@@ -149,7 +149,7 @@ void RecordEntry::Save() {
         return;
     }
     InsertRecordName(f.Cbox2, FromCp1252(arcavo::Decifra(f.st.NewData[0])));
-    f.layouts.Rbut_Click();  // unchecks "Dato", whose click ends the entry
+    f.layouts.ResetView();  // unchecks "Dato", whose click ends the entry
     f.Check1->setChecked(false);
     f.st.NewData.fill({});
     f.st.StepNo = 0;

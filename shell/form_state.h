@@ -61,7 +61,6 @@ struct FormState {
     // Class creation and deletion.
     std::array<QString, 12> ClassData;
     std::array<QString, 12> Prompts;
-    bool DelClass = false;
 
     // The working lists: lines of the data file, never shown.
     std::vector<std::string> List1;

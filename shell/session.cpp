@@ -199,7 +199,7 @@ void Session::ClearAttempt() {
 
 void Session::LockBut_Click() {
     f.Cbox1->setVisible(false);
-    f.layouts.Rbut_Click();
+    f.layouts.ResetView();
     f.st.PassText.clear();
     // Before the first run has made the data file there is nothing to check
     // a password against: the first run goes on where it was.

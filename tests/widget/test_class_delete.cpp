@@ -85,7 +85,6 @@ void ClassDeleteTest::deletingAMiddleClassMovesTheOnesAboveDown() {
     QCOMPARE(f.Cbox1->currentText(), QString());
     QCOMPARE(f.Cbox2->count(), 0);
     for (int n = 0; n < 10; ++n) QVERIFY(!f.ALabel[n]->isVisible());
-    QVERIFY(!f.st.DelClass);
     QVERIFY(f.st.List1.empty() && f.st.List2.empty());
 
     Harness fresh;
@@ -263,7 +262,6 @@ void ClassDeleteTest::failedRewriteLeavesFileAndCatalogue() {
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(Entries(f.Cbox1).mid(3), QStringList({"Auto", "Banca", "Casa"}));
     QCOMPARE(f.st.Templates, templates);
-    QVERIFY(!f.st.DelClass);
     QVERIFY(f.st.List1.empty());
 }
 
