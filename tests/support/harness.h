@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <array>
 #include <deque>
@@ -16,6 +15,11 @@
 #include "shell/form1.h"
 #include "shell/seams.h"
 #include "shell/variant.h"
+#include "tests/support/files.h"
+
+using arcavo::testing::FileBytes;   // the whole file, raw
+using arcavo::testing::JoinLines;   // each line + CR LF
+using arcavo::testing::WriteBytes;
 
 // Records every box shown; answers from a queue, else the box's default.
 class ScriptedDialogs final : public Dialogs {
@@ -50,10 +54,7 @@ struct StoreContent {
     std::vector<Record> records;
 };
 std::vector<std::string> StoreLines(const StoreContent& content);
-std::string Bytes(const QString& text);          // Windows-1252 bytes of a text
-std::string FileBytes(const std::string& path);  // the whole file, raw
-void WriteBytes(const std::string& path, const std::string& bytes);
-std::string JoinLines(const std::vector<std::string>& lines);  // each line + CR LF
+std::string Bytes(const QString& text);  // Windows-1252 bytes of a text
 
 class Harness;
 
@@ -96,7 +97,7 @@ public:
 
 private:
     const Harness* shared_ = nullptr;  // the harness whose folders are used, if not its own
-    QTemporaryDir currentDir_;
-    QTemporaryDir baseDir_;
+    arcavo::testing::TempFolder currentDir_;
+    arcavo::testing::TempFolder baseDir_;
     std::unique_ptr<Form1> form_;
 };

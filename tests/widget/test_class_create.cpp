@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "storage/filesystem.h"
-#include "tests/storage/faulty_filesystem.h"
+#include "tests/support/faulty_filesystem.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/harness.h"
 #include "tests/support/start_steps.h"

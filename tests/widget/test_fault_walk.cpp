@@ -18,10 +18,13 @@
 #include "storage/dataformat.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
-#include "tests/support/fault_injection.h"
+#include "tests/support/faulty_filesystem.h"
 #include "tests/support/harness.h"
 
 namespace {
+
+using arcavo::testing::FaultyFileSystem;
+using arcavo::testing::Op;
 
 StoreContent Sample() {
     StoreContent content;
@@ -127,14 +130,14 @@ std::vector<Writer> Writers() {
 // Runs the writer with the fault armed; false once the operation made fewer
 // calls than the one chosen, so the walk is over. `boxesBefore` receives the
 // number of boxes shown before the fault was armed.
-bool RunWithFault(Harness& h, const Writer& writer, InjectedFault::Mode mode, int callNo, int error = ENOSPC,
+bool RunWithFault(Harness& h, const Writer& writer, bool stop, int callNo, int error = ENOSPC,
                   std::size_t* boxesBefore = nullptr) {
     if (!writer.firstRun) h.writeStore(Sample());
     h.start();
     if (!writer.firstRun) h.login("segreto");
     writer.prepare(h);
     if (boxesBefore) *boxesBefore = h.dialogs.shown.size();
-    InjectedFault fault(mode, callNo, error);
+    FaultyFileSystem fault = stop ? FaultyFileSystem::StoppedAfter(callNo) : FaultyFileSystem(Op::Any, callNo, error);
     {
         arcavo::ScopedFileSystem scoped(fault);
         writer.operate(h);
@@ -177,12 +180,11 @@ void FaultWalkTest::everyStepOfEveryWriterLeavesBeforeOrAfter() {
     QFETCH(bool, stop);
     const Writer w = Writers()[writer];
     const std::string before = w.firstRun ? std::string() : Content(Sample());
-    const auto mode = stop ? InjectedFault::Mode::StopAfterCall : InjectedFault::Mode::FailCall;
 
     int points = 0;
     for (int callNo = 1;; ++callNo) {
         Harness h;
-        if (!RunWithFault(h, w, mode, callNo)) break;
+        if (!RunWithFault(h, w, stop, callNo)) break;
         ++points;
         h.restart();
         const bool present = std::filesystem::exists(h.dataPath());
@@ -222,7 +224,7 @@ void FaultWalkTest::everyFailureOfEveryWriterIsToldInItalian() {
     for (int callNo = 1;; ++callNo) {
         Harness h;
         std::size_t before = 0;
-        if (!RunWithFault(h, w, InjectedFault::Mode::FailCall, callNo, error, &before)) break;
+        if (!RunWithFault(h, w, false, callNo, error, &before)) break;
         for (std::size_t k = before; k < h.dialogs.shown.size(); ++k) {
             const Message& box = h.dialogs.shown[k];
             const QString where = QString("%1 at call %2: ").arg(w.name).arg(callNo);
