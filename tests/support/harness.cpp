@@ -9,6 +9,16 @@
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 
+char* toString(const Message& message) {
+    static const char* const kIcons[] = {"None", "Information", "Warning", "Error", "Question"};
+    static const char* const kButtons[] = {"Ok", "OkCancel", "YesNo"};
+    static const char* const kAnswers[] = {"Ok", "Cancel", "Yes", "No"};
+    const QString shown = QString("{\"%1\", \"%2\", %3, %4, default %5}")
+                              .arg(message.text, message.title, kIcons[int(message.icon)],
+                                   kButtons[int(message.buttons)], kAnswers[int(message.defaultAnswer)]);
+    return qstrdup(shown.toUtf8().constData());
+}
+
 Answer ScriptedDialogs::show(const Message& message) {
     shown.push_back(message);
     if (answers.empty()) return message.defaultAnswer;

@@ -21,6 +21,9 @@ using arcavo::testing::FileBytes;   // the whole file, raw
 using arcavo::testing::JoinLines;   // each line + CR LF
 using arcavo::testing::WriteBytes;
 
+// A box as a failed comparison prints it.
+char* toString(const Message& message);
+
 // Records every box shown; answers from a queue, else the box's default.
 class ScriptedDialogs final : public Dialogs {
 public:

@@ -73,11 +73,7 @@ void ClassDeleteTest::deletingAMiddleClassMovesTheOnesAboveDown() {
     f.Dcla->trigger();
 
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, QString("Se la Classe non è vuota\r\ni suoi records saranno annullati"));
-    QCOMPARE(box.title, QString("Cancella Classe"));
-    QCOMPARE(box.icon, Icon::Warning);
-    QCOMPARE(box.buttons, Buttons::OkCancel);
-    QCOMPARE(box.defaultAnswer, Answer::Cancel);
+    QCOMPARE(box, (Message{QString("Se la Classe non è vuota\r\ni suoi records saranno annullati"), QString("Cancella Classe"), Icon::Warning, Buttons::OkCancel, Answer::Cancel}));
 
     QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(WithoutClass(ThreeClasses(), 4))));
     QVERIFY(!std::filesystem::exists(h.current() + "/Custa.Bak"));
@@ -143,10 +139,7 @@ void ClassDeleteTest::builtinClassCannotBeDeleted() {
     f.Dcla->trigger();
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, QString("Questa classe non può essere cancellata"));
-    QCOMPARE(box.title, QString());
-    QCOMPARE(box.icon, Icon::None);
-    QCOMPARE(box.buttons, Buttons::Ok);
+    QCOMPARE(box, (Message{QString("Questa classe non può essere cancellata"), QString(), Icon::None, Buttons::Ok}));
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(f.Cbox1->count(), 6);
 }

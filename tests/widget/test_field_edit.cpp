@@ -112,11 +112,7 @@ void FieldEditTest::modificationRewritesOnlyItsField() {
 
     BeginEdit(h, field);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, QString("Confermi di modificare\r\n  il campo selezionato ?"));
-    QCOMPARE(box.title, QString("Modifica"));
-    QCOMPARE(box.icon, Icon::Warning);
-    QCOMPARE(box.buttons, Buttons::YesNo);
-    QCOMPARE(box.defaultAnswer, Answer::No);
+    QCOMPARE(box, (Message{QString("Confermi di modificare\r\n  il campo selezionato ?"), QString("Modifica"), Icon::Warning, Buttons::YesNo, Answer::No}));
     QCOMPARE(f.Addbox->text(), startText);
     QVERIFY(!f.Addbox->isHidden());
     QCOMPARE(Form1::TwipLeft(f.Addbox), wide ? 675 : 1455);

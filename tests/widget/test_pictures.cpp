@@ -160,10 +160,7 @@ void PicturesTest::missingPhotoSaysSoAndLeavesTheEarlierOne() {
     p.h.chooseRecord("Vuota");
     QCOMPARE(p.h.dialogs.shown.size(), std::size_t(1));
     const Message& box = p.h.dialogs.last();
-    QCOMPARE(box.text, QString("Foto non disponibile"));
-    QCOMPARE(box.title, QString());
-    QCOMPARE(box.icon, Icon::None);
-    QCOMPARE(box.buttons, Buttons::Ok);
+    QCOMPARE(box, (Message{QString("Foto non disponibile"), QString(), Icon::None, Buttons::Ok}));
     QCOMPARE(Place(f.Image1), QPoint(220, 1140));
     QCOMPARE(PictureSize(f.Image1), QSize(60, 30));
     QCOMPARE(f.ALabel[0]->text(), QString("Vuota"));

@@ -225,10 +225,7 @@ void RecordEntryTest::offerIsGuarded() {
     QCOMPARE(h.dialogs.shown.size(), boxes + (warned ? 1 : 0));
     if (warned) {
         const Message& box = h.dialogs.last();
-        QCOMPARE(box.text, QString("Prima scegli la Classe\r\ndi documenti desiderata"));
-        QCOMPARE(box.title, QString("Nuovo Record"));
-        QCOMPARE(box.icon, Icon::Warning);
-        QCOMPARE(box.buttons, Buttons::Ok);
+        QCOMPARE(box, (Message{QString("Prima scegli la Classe\r\ndi documenti desiderata"), QString("Nuovo Record"), Icon::Warning, Buttons::Ok}));
     }
 }
 
@@ -285,10 +282,7 @@ void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry() {
 
     QTest::mouseClick(f.Abut, Qt::LeftButton);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, shown);
-    QCOMPARE(box.title, QString());
-    QCOMPARE(box.icon, Icon::None);
-    QCOMPARE(box.buttons, Buttons::Ok);
+    QCOMPARE(box, (Message{shown, QString(), Icon::None, Buttons::Ok}));
     QCOMPARE(f.Cbox2->findText(kDocValues.at(0)), -1);
     QCOMPARE(f.Abut->text(), QString("SALVA"));
     QVERIFY(!f.Abut->isHidden());
