@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "tests/support/harness.h"
-#include "tests/support/record_steps.h"
+#include "tests/support/pictures_and_captions.h"
 
-using record_steps::Captions;
+using pictures_and_captions::Captions;
 
 namespace {
 
@@ -33,8 +33,8 @@ struct Laid {
     Form1* f = nullptr;
     explicit Laid(const QString& className) {
         h.writeStore(Store());
-        record_steps::WriteImage(h.current() + "/Mare.jpg", 60, 30);
-        record_steps::WriteImage(h.current() + "/Torre.jpg", 30, 60);
+        pictures_and_captions::WriteImage(h.current() + "/Mare.jpg", 60, 30);
+        pictures_and_captions::WriteImage(h.current() + "/Torre.jpg", 30, 60);
         f = &h.start();
         h.login("segreto");
         h.chooseClass(className);
@@ -118,7 +118,7 @@ void LayoutsTest::freeEnlargesTheNotesAcrossRecordsAndResets() {
 void LayoutsTest::resetHidesTheCardAndItsPicture() {
     Harness h;
     h.writeStore(Store());
-    record_steps::WriteImage(h.current() + "/Visa.bmp", 40, 24);
+    pictures_and_captions::WriteImage(h.current() + "/Visa.bmp", 40, 24);
     Form1& f = h.start();
     h.login("segreto");
     h.chooseClass("Carte Credito");

@@ -6,9 +6,10 @@
 #include <filesystem>
 
 #include "tests/support/harness.h"
-#include "tests/support/record_steps.h"
+#include "tests/support/pictures_and_captions.h"
+#include "tests/support/start_steps.h"
 
-using record_steps::WriteImage;
+using pictures_and_captions::WriteImage;
 
 namespace {
 
@@ -30,7 +31,7 @@ struct Pictured {
     std::string currentFolder;
     Form1* f = nullptr;
     explicit Pictured(const QString& className) {
-        dataFolder = record_steps::WriteStoreInSubFolder(h, Store());
+        dataFolder = start_steps::WriteStoreInSubFolder(h, Store());
         currentFolder = h.current() + "/";
         f = &h.start();
         h.login("segreto");

@@ -17,7 +17,7 @@
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
-#include "tests/support/record_steps.h"
+#include "tests/support/pictures_and_captions.h"
 
 using entry_steps::StartEntry;
 using entry_steps::TypeStep;
@@ -115,8 +115,8 @@ void RecordEntryTest::entryAppendsOneLine() {
     QCOMPARE(f.QLabel->text(), QString());
     QVERIFY(f.Addbox->isHidden());
     // The values show in plain text while the entry goes on.
-    if (classNo == 0) QCOMPARE(record_steps::Captions(f.CLabel, 1), stored.mid(1));
-    else QCOMPARE(record_steps::Captions(f.ALabel), stored);
+    if (classNo == 0) QCOMPARE(pictures_and_captions::Captions(f.CLabel, 1), stored.mid(1));
+    else QCOMPARE(pictures_and_captions::Captions(f.ALabel), stored);
     QCOMPARE(FileBytes(h.dataPath()), before);
 
     QTest::mouseClick(f.Abut, Qt::LeftButton);

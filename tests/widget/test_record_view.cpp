@@ -8,12 +8,12 @@
 #include "storage/dataformat.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
-#include "tests/support/record_steps.h"
+#include "tests/support/pictures_and_captions.h"
 #include "tests/support/start_steps.h"
 
 using entry_steps::ShowRecord;
 using entry_steps::StartInClass;
-using record_steps::Captions;
+using pictures_and_captions::Captions;
 using start_steps::StartConnectedOnLines;
 
 namespace {
