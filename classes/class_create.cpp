@@ -144,7 +144,7 @@ void ClassCreate::CLoad() {
 }
 
 void ClassCreate::AddClass_Change() {
-    if (f.AddClass->text().size() > kWarningLength) Form1::SetBackground(f.AddClass, kYellow);
+    if (f.AddClass->text().size() > kWarningLength) SetBackground(f.AddClass, kYellow);
 }
 
 void ClassCreate::Start() {
@@ -168,8 +168,8 @@ void ClassCreate::Step() {
     if (step < kTypedTexts) f.AddClass->setFocus();
     f.QLabel->setText(f.st.Prompts[step]);
     if (step >= kTypedTexts) f.stepButton.Set(AbutMode::Save);
-    Form1::SetBackground(f.AddClass, kWhite);
-    Form1::SetBackground(f.Addbox, kWhite);
+    SetBackground(f.AddClass, kWhite);
+    SetBackground(f.Addbox, kWhite);
 }
 
 // The whole template is enciphered as one text, and the shift of each byte
@@ -263,8 +263,8 @@ bool ClassCreate::Save() {
     if (!Classbuild()) return true;
     f.Check2->setChecked(false);
     f.st.ClassData.fill({});
-    Form1::SetBackground(f.AddClass, kWhite);
-    Form1::SetBackground(f.Addbox, kWhite);
+    SetBackground(f.AddClass, kWhite);
+    SetBackground(f.Addbox, kWhite);
     return true;
 }
 

@@ -12,12 +12,12 @@ constexpr int kFrameOutOfView = 4740;
 }  // namespace
 
 void Layouts::CardShow() {
-    Form1::MoveTo(f.Frame1, kFrameInView, Form1::TwipTop(f.Frame1));
+    MoveTo(f.Frame1, kFrameInView, TwipTop(f.Frame1));
     for (int n = 1; n <= 9; ++n) f.CLabel[n]->setVisible(true);
 }
 
 void Layouts::CardHide() {
-    Form1::MoveTo(f.Frame1, kFrameOutOfView, Form1::TwipTop(f.Frame1));
+    MoveTo(f.Frame1, kFrameOutOfView, TwipTop(f.Frame1));
     for (int n = 1; n <= 9; ++n) {
         f.CLabel[n]->setVisible(false);
         f.CLabel[n]->setText(n == 8 ? "Free" : "");
@@ -36,7 +36,7 @@ void Layouts::Labelhide() {
     for (int n = 0; n <= 9; ++n) {
         f.BLabel[n]->setVisible(false);
         f.ALabel[n]->setVisible(false);
-        Form1::SetTwipHeight(f.ALabel[n], 280);
+        SetTwipHeight(f.ALabel[n], 280);
         f.BLabel[n]->setText("");
         f.ALabel[n]->setText("");
     }
@@ -46,13 +46,13 @@ void Layouts::Labelwork() {
     if (f.st.FieldNo == 6) {
         f.CLabel[7]->setVisible(!f.CLabel[7]->isVisible());
     } else if (f.st.FieldNo == 8) {
-        Form1::SetTwipHeight(f.CLabel[9], Form1::TwipHeight(f.CLabel[9]) < 500 ? 500 : 255);
+        SetTwipHeight(f.CLabel[9], TwipHeight(f.CLabel[9]) < 500 ? 500 : 255);
     }
 }
 
 void Layouts::BLabel_Click(int index) {
     if (index < 1) return;
-    Form1::SetTwipHeight(f.ALabel[index], Form1::TwipHeight(f.ALabel[index]) < 500 ? 500 : 285);
+    SetTwipHeight(f.ALabel[index], TwipHeight(f.ALabel[index]) < 500 ? 500 : 285);
 }
 
 void Layouts::Rbut_Click() { ResetView(); }
@@ -62,11 +62,11 @@ void Layouts::ResetView() {
     f.Pic2->setVisible(false);
     f.Pic2->clear();
     f.st.NewData.fill({});
-    Form1::MoveTo(f.Addbox, 1455, Form1::TwipTop(f.Addbox));
-    Form1::SetTwipWidth(f.Addbox, 2475);
+    MoveTo(f.Addbox, 1455, TwipTop(f.Addbox));
+    SetTwipWidth(f.Addbox, 2475);
     Labelhide();
-    Form1::MoveTo(f.Image1, 4730, Form1::TwipTop(f.Image1));
-    Form1::MoveTo(f.Image2, 4620, 660);
+    MoveTo(f.Image1, 4730, TwipTop(f.Image1));
+    MoveTo(f.Image2, 4620, 660);
     f.Cbox2->setEditText("");
     f.st.RecordInView = false;
     // Unchecking runs the check box's click handling, which cancels the entry

@@ -93,21 +93,21 @@ void Pictures::PhotoStep() {
 void Pictures::ShowPortrait(const QPixmap& photo) {
     f.Image2->setPixmap(photo);
     Image1_Click();
-    Form1::MoveTo(f.Image2, 1465, 300);
+    MoveTo(f.Image2, 1465, 300);
 }
 
 void Pictures::ShowLandscape(const QPixmap& photo) {
     f.Image1->setPixmap(photo);
     Image2_Click();
-    Form1::MoveTo(f.Image1, 220, Form1::TwipTop(f.Image1));
+    MoveTo(f.Image1, 220, TwipTop(f.Image1));
 }
 
 void Pictures::Image1_Click() {
-    Form1::MoveTo(f.Image1, kImage1OutOfView, Form1::TwipTop(f.Image1));
+    MoveTo(f.Image1, kImage1OutOfView, TwipTop(f.Image1));
     f.Image1->clear();
 }
 
 void Pictures::Image2_Click() {
-    Form1::MoveTo(f.Image2, kImage2OutOfViewLeft, kImage2OutOfViewTop);
+    MoveTo(f.Image2, kImage2OutOfViewLeft, kImage2OutOfViewTop);
     f.Image2->clear();
 }

@@ -75,13 +75,13 @@ void RecordEntry::Cancel() {
 }
 
 void RecordEntry::Addbox_Change() {
-    const int threshold = Form1::TwipWidth(f.Addbox) < kWideFromWidth ? kNarrowWarning : kWideWarning;
-    if (f.Addbox->text().size() >= threshold) Form1::SetBackground(f.Addbox, kYellow);
+    const int threshold = TwipWidth(f.Addbox) < kWideFromWidth ? kNarrowWarning : kWideWarning;
+    if (f.Addbox->text().size() >= threshold) SetBackground(f.Addbox, kYellow);
 }
 
 void RecordEntry::PlaceAddbox(bool wide) {
-    Form1::MoveTo(f.Addbox, wide ? kWideLeft : kNarrowLeft, Form1::TwipTop(f.Addbox));
-    Form1::SetTwipWidth(f.Addbox, wide ? kWideWidth : kNarrowWidth);
+    MoveTo(f.Addbox, wide ? kWideLeft : kNarrowLeft, TwipTop(f.Addbox));
+    SetTwipWidth(f.Addbox, wide ? kWideWidth : kNarrowWidth);
 }
 
 void RecordEntry::Start() {

@@ -370,38 +370,3 @@ Answer Form1::Say(const Message& message) { return dialogs.show(message); }
 Answer Form1::Say(const QString& text, const QString& title, Icon icon, Buttons buttons, Answer defaultAnswer) {
     return dialogs.show(Message{text, title, icon, buttons, defaultAnswer});
 }
-
-void Form1::MoveTo(QWidget* control, int left, int top) {
-    control->setProperty("twipLeft", left);
-    control->setProperty("twipTop", top);
-    control->move(Px(left), Px(top));
-}
-
-void Form1::SetTwipWidth(QWidget* control, int width) {
-    control->setProperty("twipWidth", width);
-    control->resize(Px(width), control->height());
-}
-
-void Form1::SetTwipHeight(QWidget* control, int height) {
-    control->setProperty("twipHeight", height);
-    control->resize(control->width(), Px(height));
-}
-
-namespace {
-int TwipProperty(const QWidget* control, const char* name, int px) {
-    const QVariant value = control->property(name);
-    return value.isValid() && Px(value.toInt()) == px ? value.toInt() : Twips(px);
-}
-}  // namespace
-
-int Form1::TwipLeft(const QWidget* control) { return TwipProperty(control, "twipLeft", control->x()); }
-int Form1::TwipTop(const QWidget* control) { return TwipProperty(control, "twipTop", control->y()); }
-int Form1::TwipWidth(const QWidget* control) { return TwipProperty(control, "twipWidth", control->width()); }
-int Form1::TwipHeight(const QWidget* control) { return TwipProperty(control, "twipHeight", control->height()); }
-
-void Form1::SetBackground(QWidget* control, const QColor& colour) {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Base, colour);
-    palette.setColor(QPalette::Window, colour);
-    control->setPalette(palette);
-}

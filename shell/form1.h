@@ -122,15 +122,6 @@ public:
 
     // Narrows the window so that its right-hand part is out of view.
     void Narrow();
-    // Moves a control, keeping its size; both in twips.
-    static void MoveTo(QWidget* control, int left, int top);
-    static void SetTwipWidth(QWidget* control, int width);
-    static void SetTwipHeight(QWidget* control, int height);
-    static int TwipLeft(const QWidget* control);
-    static int TwipTop(const QWidget* control);
-    static int TwipWidth(const QWidget* control);
-    static int TwipHeight(const QWidget* control);
-    static void SetBackground(QWidget* control, const QColor& colour);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

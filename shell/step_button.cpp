@@ -38,5 +38,5 @@ void StepButton::Abut_Click() {
         break;
     case AbutMode::Modify: f.fieldEdit.Save(); break;
     }
-    Form1::SetBackground(f.Addbox, QColor(255, 255, 255));
+    SetBackground(f.Addbox, QColor(255, 255, 255));
 }

@@ -115,8 +115,8 @@ void FieldEditTest::modificationRewritesOnlyItsField() {
     QCOMPARE(box, (Message{QString("Confermi di modificare\r\n  il campo selezionato ?"), QString("Modifica"), Icon::Warning, Buttons::YesNo, Answer::No}));
     QCOMPARE(f.Addbox->text(), startText);
     QVERIFY(!f.Addbox->isHidden());
-    QCOMPARE(Form1::TwipLeft(f.Addbox), wide ? 675 : 1455);
-    QCOMPARE(Form1::TwipWidth(f.Addbox), wide ? 3255 : 2475);
+    QCOMPARE(TwipLeft(f.Addbox), wide ? 675 : 1455);
+    QCOMPARE(TwipWidth(f.Addbox), wide ? 3255 : 2475);
     QCOMPARE(f.Abut->text(), QString("Modifica"));
     QVERIFY(!f.Abut->isHidden());
     QCOMPARE(ValueLabel(f, field)->text(), QString());
@@ -148,11 +148,11 @@ void FieldEditTest::cardTagsToggleInsteadOfEditing() {
     QVERIFY(!f.CLabel[7]->isHidden());
     QTest::mouseClick(f.CLabel[6], Qt::LeftButton);
     QVERIFY(f.CLabel[7]->isHidden());
-    const int height = Form1::TwipHeight(f.CLabel[9]);
+    const int height = TwipHeight(f.CLabel[9]);
     QTest::mouseClick(f.CLabel[8], Qt::LeftButton);
-    QCOMPARE(Form1::TwipHeight(f.CLabel[9]), 500);
+    QCOMPARE(TwipHeight(f.CLabel[9]), 500);
     QTest::mouseClick(f.CLabel[8], Qt::LeftButton);
-    QCOMPARE(Form1::TwipHeight(f.CLabel[9]), height);
+    QCOMPARE(TwipHeight(f.CLabel[9]), height);
     QVERIFY(h.dialogs.shown.empty());
     QVERIFY(f.Abut->isHidden());
 }

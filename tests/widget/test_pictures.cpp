@@ -48,7 +48,7 @@ struct Pictured {
     }
 };
 
-QPoint Place(const QWidget* control) { return {Form1::TwipLeft(control), Form1::TwipTop(control)}; }
+QPoint Place(const QWidget* control) { return {TwipLeft(control), TwipTop(control)}; }
 // The size of the picture a label holds; an invalid size when it holds none.
 QSize PictureSize(const ClickLabel* label) { return label->pixmap().isNull() ? QSize() : label->pixmap().size(); }
 

@@ -145,12 +145,12 @@ void RecordEntryTest::textBoxWidensForTheFreeTextAndHidesAtTheEnd() {
     Form1& f = entry_steps::StartInClass(h, Fixture(), className);
     StartEntry(h);
     for (int i = 0; i < stepsBeforeFreeText - 1; ++i) TypeStep(h, "x");
-    QCOMPARE(Form1::TwipLeft(f.Addbox), 1455);
-    QCOMPARE(Form1::TwipWidth(f.Addbox), 2475);
+    QCOMPARE(TwipLeft(f.Addbox), 1455);
+    QCOMPARE(TwipWidth(f.Addbox), 2475);
     TypeStep(h, "x");
-    QCOMPARE(Form1::TwipLeft(f.Addbox), 675);
-    QCOMPARE(Form1::TwipWidth(f.Addbox), 3255);
-    QCOMPARE(Form1::TwipTop(f.Addbox), 300);
+    QCOMPARE(TwipLeft(f.Addbox), 675);
+    QCOMPARE(TwipWidth(f.Addbox), 3255);
+    QCOMPARE(TwipTop(f.Addbox), 300);
     QVERIFY(!f.Addbox->isHidden());
     QCOMPARE(f.QLabel->text(), QString("Free"));
     for (int i = stepsBeforeFreeText; i < steps; ++i) TypeStep(h, "x");

@@ -66,8 +66,8 @@ void WindowTest::controlsHaveTheirDesignPlaces() {
     Form1& f = h.start();
     auto* control = f.findChild<QWidget*>(name);
     QVERIFY(control);
-    QCOMPARE(QRect(Form1::TwipLeft(control), Form1::TwipTop(control), Form1::TwipWidth(control),
-                   Form1::TwipHeight(control)),
+    QCOMPARE(QRect(TwipLeft(control), TwipTop(control), TwipWidth(control),
+                   TwipHeight(control)),
              twips);
     QCOMPARE(control->isVisibleTo(&f), visible);
     QString text;
