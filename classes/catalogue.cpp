@@ -6,6 +6,7 @@
 
 #include "records/record_names.h"
 #include "shell/cp1252.h"
+#include "shell/design.h"
 #include "shell/form1.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
@@ -77,7 +78,7 @@ void Catalogue::Qload() {
         names[n] = FromCp1252(labels.substr(start, rs == std::string_view::npos ? rs : rs - start));
         start = rs == std::string_view::npos ? labels.size() : rs + 1;
     }
-    if (f.st.ClassNo == 0) f.layouts.CardShow();
+    if (f.st.ClassNo == design::kCardClass) f.layouts.CardShow();
     else f.layouts.Labelshow();
 }
 

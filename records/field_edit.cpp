@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "shell/cp1252.h"
+#include "shell/design.h"
 #include "shell/form1.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
@@ -16,10 +17,6 @@
 namespace {
 
 const QString kTitle = "Modifica";
-constexpr int kCardClass = 0;
-constexpr int kPinTag = 6;
-constexpr int kFreeTag = 8;
-constexpr int kFreeText = 9;
 
 bool Shown(const QWidget* control) { return !control->isHidden(); }
 
@@ -47,7 +44,7 @@ void FieldEdit::ALabel_Click(int i) {
 void FieldEdit::CLabel_Click(int i) {
     if (!Clickable(i)) return;
     f.st.FieldNo = i;
-    if (i == kPinTag || i == kFreeTag) {
+    if (i == design::kPinTagField || i == design::kFreeTagField) {
         f.layouts.Labelwork();
         return;
     }
@@ -63,7 +60,7 @@ void FieldEdit::Begin(ClickLabel* label) {
         f.Say(reason, kTitle, Icon::Information);
         return;
     }
-    f.recordEntry.PlaceAddbox(f.st.FieldNo == kFreeText);
+    f.recordEntry.PlaceAddbox(f.st.FieldNo == design::kFreeTextField);
     if (f.Say("Confermi di modificare\r\n  il campo selezionato ?", kTitle, Icon::Warning, Buttons::YesNo,
               Answer::No) != Answer::Yes)
         return;
@@ -181,7 +178,8 @@ bool FieldEdit::EditedRecordInView() const {
 
 void FieldEdit::ShowValue(const QString& plain) {
     const int n = f.st.FieldNo;
-    if (f.st.ClassNo == kCardClass) f.CLabel[n]->setText(n == 5 ? "Ph." + plain : plain);
+    if (f.st.ClassNo == design::kCardClass)
+        f.CLabel[n]->setText(n == design::kPhoneField ? design::kPhonePrefix + plain : plain);
     else f.ALabel[n]->setText(plain);
 }
 

@@ -6,12 +6,10 @@
 #include <QImage>
 #include <QPixmap>
 
+#include "shell/design.h"
 #include "shell/form1.h"
 
 namespace {
-constexpr int kImage1OutOfView = 4730;
-constexpr int kImage2OutOfViewLeft = 4620;
-constexpr int kImage2OutOfViewTop = 660;
 
 QString FromFileSystem(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -93,21 +91,21 @@ void Pictures::PhotoStep() {
 void Pictures::ShowPortrait(const QPixmap& photo) {
     f.Image2->setPixmap(photo);
     Image1_Click();
-    MoveTo(f.Image2, 1465, 300);
+    MoveTo(f.Image2, design::kImage2InViewLeft, design::kImage2InViewTop);
 }
 
 void Pictures::ShowLandscape(const QPixmap& photo) {
     f.Image1->setPixmap(photo);
     Image2_Click();
-    MoveTo(f.Image1, 220, TwipTop(f.Image1));
+    MoveTo(f.Image1, design::kImage1InViewLeft, TwipTop(f.Image1));
 }
 
 void Pictures::Image1_Click() {
-    MoveTo(f.Image1, kImage1OutOfView, TwipTop(f.Image1));
+    MoveTo(f.Image1, design::kImage1OutOfViewLeft, TwipTop(f.Image1));
     f.Image1->clear();
 }
 
 void Pictures::Image2_Click() {
-    MoveTo(f.Image2, kImage2OutOfViewLeft, kImage2OutOfViewTop);
+    MoveTo(f.Image2, design::kImage2.place.left, design::kImage2.place.top);
     f.Image2->clear();
 }

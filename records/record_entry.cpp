@@ -7,6 +7,7 @@
 
 #include "records/record_names.h"
 #include "shell/cp1252.h"
+#include "shell/design.h"
 #include "shell/form1.h"
 #include "storage/cipher.h"
 #include "storage/datafile.h"
@@ -16,11 +17,6 @@
 namespace {
 
 const QColor kYellow(255, 255, 0);
-
-constexpr int kNarrowLeft = 1455;
-constexpr int kNarrowWidth = 2475;
-constexpr int kWideLeft = 675;
-constexpr int kWideWidth = 3255;
 
 // The box holds about 54 characters in its narrow place and 70 in its wide
 // one; from there on it turns yellow to say that the text runs out of view.
@@ -80,8 +76,8 @@ void RecordEntry::Addbox_Change() {
 }
 
 void RecordEntry::PlaceAddbox(bool wide) {
-    MoveTo(f.Addbox, wide ? kWideLeft : kNarrowLeft, TwipTop(f.Addbox));
-    SetTwipWidth(f.Addbox, wide ? kWideWidth : kNarrowWidth);
+    MoveTo(f.Addbox, wide ? design::kAddboxWideLeft : design::kAddbox.place.left, TwipTop(f.Addbox));
+    SetTwipWidth(f.Addbox, wide ? design::kAddboxWideWidth : design::kAddbox.place.width);
 }
 
 void RecordEntry::Start() {
@@ -105,7 +101,7 @@ void RecordEntry::Step() {
         return;
     }
     std::string kept = value.bytes;
-    if (f.st.EntryClassNo == 0) kept = ShowOnCard(text, value.bytes);
+    if (f.st.EntryClassNo == design::kCardClass) kept = ShowOnCard(text, value.bytes);
     else ShowInGrid(text);
     f.st.NewData[step] = arcavo::Cifra(kept);
     f.Addbox->clear();
@@ -117,15 +113,15 @@ void RecordEntry::Step() {
 
 std::string RecordEntry::ShowOnCard(const QString& text, const std::string& bytes) {
     const int step = f.st.StepNo;
-    if (step >= 1) f.CLabel[step]->setText(text);  // the name (field 0) is not drawn on the card
+    if (step != design::kPictureField) f.CLabel[step]->setText(text);  // the name is not drawn on the card
     if (step == kLastField) f.Addbox->setVisible(false);
-    if (step != 5 && step != 7) return bytes;
-    // Fields 6 and 8 of every card hold the fixed tags; they are not asked for.
+    if (step != design::kPhoneField && step != design::kPinField) return bytes;
+    // The tag fields that follow them hold fixed texts; they are not asked for.
     f.st.NewData[step] = arcavo::Cifra(bytes);
-    const char* tag = step == 5 ? "Pin" : "Free";
+    const char* tag = step == design::kPhoneField ? design::kPinTag : design::kFreeTag;
     f.CLabel[step + 1]->setText(tag);
     f.Addbox->setText(tag);
-    if (step == 7) PlaceAddbox(true);
+    if (step == design::kPinField) PlaceAddbox(true);
     ++f.st.StepNo;
     return tag;
 }

@@ -3,15 +3,11 @@
 #include <QComboBox>
 
 #include "shell/cp1252.h"
+#include "shell/design.h"
 #include "shell/form1.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "storage/recordlines.h"
-
-namespace {
-constexpr int kCardClass = 0;
-constexpr int kPhotoClass = 2;
-}  // namespace
 
 void RecordView::Cbox2_Click(int index) {
     if (!f.session.Connected() || index < 0 || index >= f.Cbox2->count()) return;
@@ -26,7 +22,7 @@ void RecordView::Cbox2_Click(int index) {
 
     // CardShow made the PIN label visible with whatever it held; it must not
     // stay in view after a card choice, found or not, whole line or short.
-    if (f.st.ClassNo == kCardClass) f.CLabel[7]->setVisible(false);
+    if (f.st.ClassNo == design::kCardClass) f.CLabel[design::kPinField]->setVisible(false);
 }
 
 void RecordView::LookUp(const std::string& plainName) {
@@ -45,32 +41,32 @@ void RecordView::LookUp(const std::string& plainName) {
 void RecordView::Opencode(std::string Rcod) {
     const auto fields = arcavo::SplitFields(Rcod);
     for (std::size_t n = 0; n < fields.size(); ++n) {
-        if (f.st.ClassNo == kCardClass) ShowCardField(static_cast<int>(n), fields[n]);
+        if (f.st.ClassNo == design::kCardClass) ShowCardField(static_cast<int>(n), fields[n]);
         else ShowGridField(static_cast<int>(n), fields[n]);
     }
-    if (f.st.ClassNo == kPhotoClass) f.pictures.PhotoStep();
+    if (f.st.ClassNo == design::kPhotoClass) f.pictures.PhotoStep();
 }
 
 // Field 0 of a card names its picture instead of being shown; a field that
 // cannot be fully deciphered shows the part that could.
 void RecordView::ShowCardField(int n, std::string_view field) {
-    if (n == 0) {
+    if (n == design::kPictureField) {
         f.pictures.CardPicture();
         return;
     }
     const QString plain = FromCp1252(arcavo::Decifra(field));
     f.CLabel[n]->setVisible(true);
     switch (n) {
-    case 5:
-        f.CLabel[n]->setText("Ph." + plain);
+    case design::kPhoneField:
+        f.CLabel[n]->setText(design::kPhonePrefix + plain);
         break;
-    case 7:
+    case design::kPinField:
         // The PIN waits, hidden, for a click on "Pin".
         f.CLabel[n]->setText(plain);
         f.CLabel[n]->setVisible(false);
         break;
-    case 8:
-        f.CLabel[n]->setText("Free");
+    case design::kFreeTagField:
+        f.CLabel[n]->setText(design::kFreeTag);
         break;
     default:
         f.CLabel[n]->setText(plain);

@@ -115,11 +115,6 @@ public:
     RecordDelete recordDelete;
     StepButton stepButton;
 
-    // The client area's width before and after narrowing, in twips.
-    static constexpr int kDesignWidth = 8535;
-    static constexpr int kDesignHeight = 4815;
-    static constexpr int kNarrowWidth = 4350;
-
     // Narrows the window so that its right-hand part is out of view.
     void Narrow();
 
