@@ -70,11 +70,11 @@ const QColor kRed(255, 0, 0);
 
 }  // namespace
 
-Form1::Form1(const BuildVariant& build, Dialogs& dialogs, Platform& platform, Places places)
-    : build(build),
-      dialogs(dialogs),
-      platform(platform),
-      places(std::move(places)),
+Form1::Form1(const BuildVariant& variant, Dialogs& boxes, Platform& desktop, Places folders)
+    : build(variant),
+      dialogs(boxes),
+      platform(desktop),
+      places(std::move(folders)),
       fileMessages(*this),
       startup(*this),
       session(*this),

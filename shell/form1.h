@@ -44,7 +44,7 @@ struct Places {
 class Form1 : public QMainWindow {
     Q_OBJECT
 public:
-    Form1(const BuildVariant& build, Dialogs& dialogs, Platform& platform, Places places);
+    Form1(const BuildVariant& variant, Dialogs& boxes, Platform& desktop, Places folders);
     ~Form1() override;
 
     // Load, show, then Syncro: what happens when the program starts.

@@ -62,8 +62,8 @@ std::vector<std::string> StoreLines(const StoreContent& content) {
     return lines;
 }
 
-Harness::Harness(const BuildVariant& build) : build(build) {}
-Harness::Harness(SameFoldersAs shared, const BuildVariant& build) : build(build), shared_(&shared.first) {}
+Harness::Harness(const BuildVariant& variant) : build(variant) {}
+Harness::Harness(SameFoldersAs shared, const BuildVariant& variant) : build(variant), shared_(&shared.first) {}
 Harness::~Harness() = default;
 
 std::string Harness::current() const { return shared_ ? shared_->current() : currentDir_.path(); }

@@ -70,10 +70,10 @@ struct SameFoldersAs {
 // current folder as the window sees it, `base` stands for ~/Documenti/.
 class Harness {
 public:
-    explicit Harness(const BuildVariant& build = MainBuild());
+    explicit Harness(const BuildVariant& variant = MainBuild());
     // A second window on the folders of another harness, as a second copy of
     // the program started on the same data file would be.
-    explicit Harness(SameFoldersAs shared, const BuildVariant& build = MainBuild());
+    explicit Harness(SameFoldersAs shared, const BuildVariant& variant = MainBuild());
     ~Harness();
     std::string current() const;  // no closing separator
     std::string base() const;     // with one

@@ -337,9 +337,9 @@ std::vector<Moment> Moments() {
                            for (const QString& value : NewRecordValues("Nuovo")) entry_steps::TypeStep(h, value);
                            QTest::mouseClick(h.form().Abut, Qt::LeftButton);
                        },
-                       [](Lines lines) {
-                           lines.push_back(arcavo::RecordLine(1, Enciphered(NewRecordValues("Nuovo"))));
-                           return lines;
+                       [](Lines edited) {
+                           edited.push_back(arcavo::RecordLine(1, Enciphered(NewRecordValues("Nuovo"))));
+                           return edited;
                        },
                        true});
     moments.push_back({"create a class", nothing, CreateClass("Nuova"), InsertAfter(lines[2], ClassLineOf("Nuova"))});
