@@ -86,8 +86,10 @@ void Catalogue::listload() {
     f.Cbox2->clear();
     std::vector<std::string> names;
     const arcavo::Status read = arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names);
-    if (!read.ok()) f.fileMessages.SayReadFailed(read, "L'elenco dei record resta vuoto: scegli di nuovo la classe quando il file "
-                                          "sar\u00e0 di nuovo al suo posto.");
+    if (!read.ok())
+        f.fileMessages.SayReadFailed(read,
+                                     "L'elenco dei record resta vuoto: scegli di nuovo la classe quando il file "
+                                     "sar\u00e0 di nuovo al suo posto.");
     SortRecordNames(names);
     FillRecordNames(f.Cbox2, names);
     f.Cbox2->setEditText("");

@@ -235,8 +235,9 @@ bool ClassCreate::Save() {
     const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, lines, &f.st.ListStamp);
     if (!read.ok()) {
         // The creation stays at "SALVA": a later click tries again.
-        f.fileMessages.SayReadFailed(read, "La classe non \u00e8 stata scritta: riprova con \u00abSALVA\u00bb quando il file "
-                              "sar\u00e0 di nuovo al suo posto.");
+        f.fileMessages.SayReadFailed(read,
+                                     "La classe non \u00e8 stata scritta: riprova con \u00abSALVA\u00bb quando il file "
+                                     "sar\u00e0 di nuovo al suo posto.");
         return false;
     }
     if (lines.empty()) {

@@ -51,7 +51,8 @@ void Layouts::Labelwork() {
 void Layouts::BLabel_Click(int index) {
     if (index < 1) return;
     const int height = design::ValueLabel(index).height;
-    SetTwipHeight(f.ALabel[index], TwipHeight(f.ALabel[index]) < design::kEnlargedHeight ? design::kEnlargedHeight : height);
+    SetTwipHeight(f.ALabel[index],
+                  TwipHeight(f.ALabel[index]) < design::kEnlargedHeight ? design::kEnlargedHeight : height);
 }
 
 void Layouts::Rbut_Click() { ResetView(); }

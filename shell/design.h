@@ -70,7 +70,9 @@ inline constexpr Twips ValueLabel(int n) {
     return n < 9 ? Twips{1455, 900 + 300 * n, 2475, 285} : Twips{675, 3600, 3255, 285};
 }
 inline constexpr Twips FieldLabel(int n) {
-    return n == 9 ? Twips{240, 3600, 1215, 285} : n == 8 ? Twips{240, 3330, 1215, 255} : Twips{240, 930 + 300 * n, 1215, 255};
+    return n == 9   ? Twips{240, 3600, 1215, 285}
+           : n == 8 ? Twips{240, 3330, 1215, 255}
+                    : Twips{240, 930 + 300 * n, 1215, 255};
 }
 inline constexpr std::array<const char*, 10> kFieldCaptions = {"", "", "", "", "", "", "", " ", " ", " Free"};
 

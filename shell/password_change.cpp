@@ -57,7 +57,8 @@ void PasswordChange::SayMoveFailed(const arcavo::Status& status) {
         why = QString("il file dati\r\n%1\r\nnon si trova pi\u00f9 al suo posto.").arg(Shown(f.st.DataPath));
         break;
     default:
-        why = QString("il file dati non ha potuto prendere il nome del suo backup (%1).").arg(FolderReason(status.error));
+        why =
+            QString("il file dati non ha potuto prendere il nome del suo backup (%1).").arg(FolderReason(status.error));
         break;
     }
     f.Say("La password non \u00e8 stata cambiata: " + why + "\r\nIl file dati \u00e8 rimasto com'era.", "Errore !",

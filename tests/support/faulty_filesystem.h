@@ -15,7 +15,21 @@
 namespace arcavo::testing {
 
 // Any stands for every operation together: its calls are all the calls.
-enum class Op { Open, Read, Write, Fsync, Close, Rename, RenameNoReplace, Link, Unlink, Pread, Ftruncate, SyncFolder, Any };
+enum class Op {
+    Open,
+    Read,
+    Write,
+    Fsync,
+    Close,
+    Rename,
+    RenameNoReplace,
+    Link,
+    Unlink,
+    Pread,
+    Ftruncate,
+    SyncFolder,
+    Any
+};
 
 inline const char* OpName(Op op) {
     static constexpr const char* kNames[] = {"open",   "read",   "write",     "fsync",      "close", "rename",
@@ -81,7 +95,9 @@ public:
         errno = error;
         return -1;
     }
-    int ftruncate(int fd, off_t length) override { return pass(Op::Ftruncate) ? FileSystem::ftruncate(fd, length) : -1; }
+    int ftruncate(int fd, off_t length) override {
+        return pass(Op::Ftruncate) ? FileSystem::ftruncate(fd, length) : -1;
+    }
     int rename(const std::string& from, const std::string& to) override {
         return pass(Op::Rename) ? FileSystem::rename(from, to) : -1;
     }

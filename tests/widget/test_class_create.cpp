@@ -224,7 +224,8 @@ void ClassCreateTest::offerWithAClassChosenResetsTheViewFirst() {
     f.Acla->trigger();
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     const Message& box = h.dialogs.last();
-    QCOMPARE(box, (Message{QString("Prima di aggiungere una Classe\r\n    premi OK per azzerare"), QString("Nuova classe"), Icon::Information, Buttons::Ok}));
+    QCOMPARE(box, (Message{QString("Prima di aggiungere una Classe\r\n    premi OK per azzerare"),
+                           QString("Nuova classe"), Icon::Information, Buttons::Ok}));
     QVERIFY(!f.BLabel[0]->isVisible());
     QCOMPARE(f.Cbox1->currentText(), QString());
     QVERIFY(f.Check2->isVisible());

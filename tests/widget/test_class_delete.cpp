@@ -73,7 +73,8 @@ void ClassDeleteTest::deletingAMiddleClassMovesTheOnesAboveDown() {
     f.Dcla->trigger();
 
     const Message& box = h.dialogs.last();
-    QCOMPARE(box, (Message{QString("Se la Classe non è vuota\r\ni suoi records saranno annullati"), QString("Cancella Classe"), Icon::Warning, Buttons::OkCancel, Answer::Cancel}));
+    QCOMPARE(box, (Message{QString("Se la Classe non è vuota\r\ni suoi records saranno annullati"),
+                           QString("Cancella Classe"), Icon::Warning, Buttons::OkCancel, Answer::Cancel}));
 
     QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(WithoutClass(ThreeClasses(), 4))));
     QVERIFY(!std::filesystem::exists(h.current() + "/Custa.Bak"));

@@ -112,7 +112,8 @@ void FieldEditTest::modificationRewritesOnlyItsField() {
 
     BeginEdit(h, field);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box, (Message{QString("Confermi di modificare\r\n  il campo selezionato ?"), QString("Modifica"), Icon::Warning, Buttons::YesNo, Answer::No}));
+    QCOMPARE(box, (Message{QString("Confermi di modificare\r\n  il campo selezionato ?"), QString("Modifica"),
+                           Icon::Warning, Buttons::YesNo, Answer::No}));
     QCOMPARE(f.Addbox->text(), startText);
     QVERIFY(!f.Addbox->isHidden());
     QCOMPARE(TwipLeft(f.Addbox), wide ? 675 : 1455);

@@ -86,7 +86,8 @@ void PasswordChangeTest::changeAsksFirstAndMovesTheFileAside() {
     const std::string before = FileBytes(h.dataPath());
     StartChange(h, Answer::Ok);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box, (Message{QString("Confermi il cambio password ?"), QString("Cambia Password"), Icon::Question, Buttons::OkCancel, Answer::Cancel}));
+    QCOMPARE(box, (Message{QString("Confermi il cambio password ?"), QString("Cambia Password"), Icon::Question,
+                           Buttons::OkCancel, Answer::Cancel}));
     QVERIFY(!fs::exists(h.dataPath()));
     QCOMPARE(FileBytes(BackupOf(h.dataPath())), before);
     QCOMPARE(f.st.PathStem, h.current() + "/Custa.");

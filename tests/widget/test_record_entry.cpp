@@ -225,7 +225,8 @@ void RecordEntryTest::offerIsGuarded() {
     QCOMPARE(h.dialogs.shown.size(), boxes + (warned ? 1 : 0));
     if (warned) {
         const Message& box = h.dialogs.last();
-        QCOMPARE(box, (Message{QString("Prima scegli la Classe\r\ndi documenti desiderata"), QString("Nuovo Record"), Icon::Warning, Buttons::Ok}));
+        QCOMPARE(box, (Message{QString("Prima scegli la Classe\r\ndi documenti desiderata"), QString("Nuovo Record"),
+                               Icon::Warning, Buttons::Ok}));
     }
 }
 

@@ -93,7 +93,8 @@ void WindowTest::endToEndDriverUsesTheDesignPlaces() {
         ++checked;
     }
     QVERIFY2(checked >= 7, "the driver's table of places was not found");
-    const QRegularExpressionMatch height = QRegularExpression(R"(^DRIVE_DESIGN_HEIGHT=(\d+) )", QRegularExpression::MultilineOption).match(text);
+    const QRegularExpressionMatch height =
+        QRegularExpression(R"(^DRIVE_DESIGN_HEIGHT=(\d+) )", QRegularExpression::MultilineOption).match(text);
     QVERIFY2(height.hasMatch(), "the driver's client-area height was not found");
     QCOMPARE(height.captured(1).toInt(), design::kDesignHeight);
 }
