@@ -72,12 +72,10 @@ struct Window {
         form.Start();
         QCoreApplication::processEvents();
     }
-    // Logs in with the password; where the login cannot do it, the caption
-    // that marks a session is set directly.
+    // Logs in with the password, as the user does: every store made here has it.
     void Connect() {
         form.LogBox->setText(FromCp1252(kStorePassword));
         form.Pbut->click();
-        if (form.LogLabel->text() != "Connesso") form.LogLabel->setText("Connesso");
     }
     QuietDialogs dialogs;
     IdlePlatform platform;

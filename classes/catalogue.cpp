@@ -6,6 +6,7 @@
 
 #include "records/record_names.h"
 #include "shell/cp1252.h"
+#include "shell/design.h"
 #include "shell/form1.h"
 #include "storage/builtin_classes.h"
 #include "storage/classlines.h"
@@ -37,7 +38,7 @@ void Catalogue::Syncro() {
 
 void Catalogue::Cbox1_Click(int index) {
     f.st.ClassNo = index;
-    f.layouts.Rbut_Click();
+    f.layouts.ResetView();
     Qload();
     listload();
 }
@@ -53,7 +54,7 @@ void Catalogue::Qload() {
         names[n] = FromCp1252(labels.substr(start, rs == std::string_view::npos ? rs : rs - start));
         start = rs == std::string_view::npos ? labels.size() : rs + 1;
     }
-    if (f.st.ClassNo == 0) f.layouts.CardShow();
+    if (f.st.ClassNo == design::kCardClass) f.layouts.CardShow();
     else f.layouts.Labelshow();
 }
 
@@ -61,8 +62,10 @@ void Catalogue::listload() {
     f.Cbox2->clear();
     std::vector<std::string> names;
     const arcavo::Status read = arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names);
-    if (!read.ok()) f.SayReadFailed(read, "L'elenco dei record resta vuoto: scegli di nuovo la classe quando il file "
-                                          "sar\u00e0 di nuovo al suo posto.");
+    if (!read.ok())
+        f.fileMessages.SayReadFailed(read,
+                                     "L'elenco dei record resta vuoto: scegli di nuovo la classe quando il file "
+                                     "sar\u00e0 di nuovo al suo posto.");
     SortRecordNames(names);
     FillRecordNames(f.Cbox2, names);
     f.Cbox2->setEditText("");

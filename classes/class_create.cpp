@@ -65,7 +65,7 @@ QString ClassCreate::BusyReason() const {
     if (f.st.EntryClassNo >= 0 || Shown(f.Check1))
         return "È in corso l'inserimento di un record.\r\n"
                "Salvalo, o annullalo togliendo la spunta a «Dato», e riprova.";
-    if (f.st.EditLineNo >= 0 || (Shown(f.Abut) && f.Abut->text() == "Modifica"))
+    if (f.st.EditLineNo >= 0 || (Shown(f.Abut) && f.st.Abut == AbutMode::Modify))
         return "È in corso la modifica di un campo.\r\nConcludila con «Modifica» e riprova.";
     return {};
 }
@@ -83,7 +83,7 @@ void ClassCreate::Acla_Click() {
     }
     if (!f.Cbox1->currentText().isEmpty()) {
         f.Say("Prima di aggiungere una Classe\r\n    premi OK per azzerare", kTitle, Icon::Information);
-        f.layouts.Rbut_Click();
+        f.layouts.ResetView();
         f.Cbox1->setEditText("");
     }
     f.Check2->setVisible(true);
@@ -119,7 +119,7 @@ void ClassCreate::Open() {
         f.Check2->setChecked(false);
         return;
     }
-    f.Abut->setText("NUOVO");
+    f.stepButton.Set(AbutMode::New);
     f.Abut->setVisible(true);
     f.AddClass->setVisible(true);
     CLoad();
@@ -127,7 +127,7 @@ void ClassCreate::Open() {
 
 void ClassCreate::Cancel() {
     f.Abut->setVisible(false);
-    f.Abut->setText("NUOVO");
+    f.stepButton.Set(AbutMode::New);
     f.AddClass->setVisible(false);  // keeps its text
     f.Check2->setVisible(false);
     f.Cbox1->setEditText("");
@@ -144,12 +144,12 @@ void ClassCreate::CLoad() {
 }
 
 void ClassCreate::AddClass_Change() {
-    if (f.AddClass->text().size() > kWarningLength) Form1::SetBackground(f.AddClass, kYellow);
+    if (f.AddClass->text().size() > kWarningLength) SetBackground(f.AddClass, kYellow);
 }
 
 void ClassCreate::Start() {
     f.st.StepNo = 0;
-    f.Abut->setText("AVANTI");
+    f.stepButton.Set(AbutMode::Next);
     for (int n = 0; n <= 8; ++n) f.BLabel[n]->setVisible(true);
     f.AddClass->setFocus();
     f.QLabel->setText(f.st.Prompts[f.st.StepNo]);
@@ -167,9 +167,9 @@ void ClassCreate::Step() {
     ++step;
     if (step < kTypedTexts) f.AddClass->setFocus();
     f.QLabel->setText(f.st.Prompts[step]);
-    if (step >= kTypedTexts) f.Abut->setText("SALVA");
-    Form1::SetBackground(f.AddClass, kWhite);
-    Form1::SetBackground(f.Addbox, kWhite);
+    if (step >= kTypedTexts) f.stepButton.Set(AbutMode::Save);
+    SetBackground(f.AddClass, kWhite);
+    SetBackground(f.Addbox, kWhite);
 }
 
 // The whole template is enciphered as one text, and the shift of each byte
@@ -236,8 +236,9 @@ bool ClassCreate::Save() {
     const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, file, &stamp);
     if (!read.ok()) {
         // The creation stays at "SALVA": a later click tries again.
-        f.SayReadFailed(read, "La classe non \u00e8 stata scritta: riprova con \u00abSALVA\u00bb quando il file "
-                              "sar\u00e0 di nuovo al suo posto.");
+        f.fileMessages.SayReadFailed(read,
+                                     "La classe non \u00e8 stata scritta: riprova con \u00abSALVA\u00bb quando il file "
+                                     "sar\u00e0 di nuovo al suo posto.");
         return false;
     }
     if (file.empty()) {
@@ -263,8 +264,8 @@ bool ClassCreate::Save() {
     if (!Classbuild(List1, *newLine, List2, stamp)) return true;
     f.Check2->setChecked(false);
     f.st.ClassData.fill({});
-    Form1::SetBackground(f.AddClass, kWhite);
-    Form1::SetBackground(f.Addbox, kWhite);
+    SetBackground(f.AddClass, kWhite);
+    SetBackground(f.Addbox, kWhite);
     return true;
 }
 
@@ -280,10 +281,10 @@ bool ClassCreate::Classbuild(const arcavo::LineRange& List1, const std::string& 
         },
         &read);
     if (!status.ok()) {
-        f.SayWriteFailed(status);
+        f.fileMessages.SayWriteFailed(status);
         return false;
     }
-    f.NoteOldBackup(status);
+    f.fileMessages.NoteOldBackup(status);
     f.st.StepNo = 0;
     f.Cbox1->clear();
     f.catalogue.Syncro();

@@ -20,7 +20,7 @@ public:
     void Check2_Click();
     void CLoad();
     void AddClass_Change();
-    // The branches of the Abut dispatch when Check1 is hidden.
+    // The steps of Abut while "Dato" is hidden: "NUOVO", "AVANTI", "SALVA".
     void Start();
     void Step();
     // False when the data file could not be read: the click ends early.

@@ -32,15 +32,13 @@ void ClassDelete::Dcla_Click() {
     // Ok could only end in a read failure; the first line is enough to know.
     if (const arcavo::Status read = arcavo::ForEachLine(f.st.DataPath, [](std::string_view) { return false; });
         !read.ok()) {
-        f.SayReadFailed(read, "Nessuna classe \u00e8 stata cancellata.");
+        f.fileMessages.SayReadFailed(read, "Nessuna classe \u00e8 stata cancellata.");
         return;
     }
     if (f.Say("Se la Classe non è vuota\r\ni suoi records saranno annullati", kTitle, Icon::Warning,
               Buttons::OkCancel, Answer::Cancel) != Answer::Ok)
         return;
-    f.st.DelClass = true;
     DeleteChosenClass();
-    f.st.DelClass = false;
 }
 
 QString ClassDelete::Refusal() const {
@@ -85,15 +83,15 @@ void ClassDelete::DeleteChosenClass() {
         &stamp);
     List1.clear();
     if (!written.ok()) {
-        f.SayWriteFailed(written);
+        f.fileMessages.SayWriteFailed(written);
         return;
     }
-    f.NoteOldBackup(written);
+    f.fileMessages.NoteOldBackup(written);
     RemoveFromCatalogue(after);
     // Nothing of the deleted class stays in view.
     f.Cbox2->clear();
     f.st.FieldNames.fill({});
-    f.layouts.Rbut_Click();
+    f.layouts.ResetView();
 }
 
 // The class line and the record lines of the deleted class go, record lines

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "shell/cp1252.h"
+#include "shell/design.h"
 #include "shell/form1.h"
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
@@ -17,10 +18,6 @@
 namespace {
 
 const QString kTitle = "Modifica";
-using arcavo::kCardClass;
-constexpr int kPinTag = arcavo::kCardPinButtonField;
-constexpr int kFreeTag = arcavo::kCardFreeButtonField;
-constexpr int kFreeText = 9;
 
 bool Shown(const QWidget* control) { return !control->isHidden(); }
 
@@ -48,7 +45,7 @@ void FieldEdit::ALabel_Click(int i) {
 void FieldEdit::CLabel_Click(int i) {
     if (!Clickable(i)) return;
     f.st.FieldNo = i;
-    if (i == kPinTag || i == kFreeTag) {
+    if (i == design::kPinTagField || i == design::kFreeTagField) {
         f.layouts.Labelwork();
         return;
     }
@@ -64,7 +61,7 @@ void FieldEdit::Begin(ClickLabel* label) {
         f.Say(reason, kTitle, Icon::Information);
         return;
     }
-    f.recordEntry.PlaceAddbox(f.st.FieldNo == kFreeText);
+    f.recordEntry.PlaceAddbox(f.st.FieldNo == design::kFreeTextField);
     if (f.Say("Confermi di modificare\r\n  il campo selezionato ?", kTitle, Icon::Warning, Buttons::YesNo,
               Answer::No) != Answer::Yes)
         return;
@@ -128,7 +125,7 @@ void FieldEdit::Open(ClickLabel* label) {
     f.Addbox->setText(Plain(f.st.EditData[f.st.FieldNo]));
     f.Addbox->setVisible(true);
     f.Addbox->setFocus();
-    f.Abut->setText("Modifica");
+    f.stepButton.Set(AbutMode::Modify);
     f.Abut->setVisible(true);
     label->setText("");
 }
@@ -150,13 +147,13 @@ void FieldEdit::Save() {
         f.st.DataPath, static_cast<std::size_t>(f.st.EditLineNo), f.st.EditLine, newLine);
     const bool inView = EditedRecordInView();
     if (status.ok()) {
-        f.NoteOldBackup(status);
+        f.fileMessages.NoteOldBackup(status);
         if (inView) {
             f.st.RecLine = newLine;
             ShowValue(text);
         }
     } else {
-        f.SayWriteFailed(status);
+        f.fileMessages.SayWriteFailed(status);
         if (inView) ShowValue(Plain(f.st.EditData[f.st.FieldNo]));
     }
     End();
@@ -182,13 +179,14 @@ bool FieldEdit::EditedRecordInView() const {
 
 void FieldEdit::ShowValue(const QString& plain) {
     const int n = f.st.FieldNo;
-    if (f.st.ClassNo == kCardClass) f.CLabel[n]->setText(n == arcavo::kCardPhoneField ? FromCp1252(arcavo::kCardPhonePrefix) + plain : plain);
+    if (f.st.ClassNo == design::kCardClass)
+        f.CLabel[n]->setText(n == design::kPhoneField ? design::kPhonePrefix + plain : plain);
     else f.ALabel[n]->setText(plain);
 }
 
 void FieldEdit::End() {
     f.Abut->setVisible(false);
-    f.Abut->setText("NUOVO");
+    f.stepButton.Set(AbutMode::New);
     f.Addbox->setVisible(false);
     f.Addbox->clear();
     f.Check1->setVisible(false);

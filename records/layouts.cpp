@@ -4,23 +4,19 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "shell/design.h"
 #include "shell/form1.h"
 
-namespace {
-constexpr int kFrameInView = 250;
-constexpr int kFrameOutOfView = 4740;
-}  // namespace
-
 void Layouts::CardShow() {
-    Form1::MoveTo(f.Frame1, kFrameInView, Form1::TwipTop(f.Frame1));
+    MoveTo(f.Frame1, design::kCardInViewLeft, TwipTop(f.Frame1));
     for (int n = 1; n <= 9; ++n) f.CLabel[n]->setVisible(true);
 }
 
 void Layouts::CardHide() {
-    Form1::MoveTo(f.Frame1, kFrameOutOfView, Form1::TwipTop(f.Frame1));
+    MoveTo(f.Frame1, design::kFrame1.place.left, TwipTop(f.Frame1));
     for (int n = 1; n <= 9; ++n) {
         f.CLabel[n]->setVisible(false);
-        f.CLabel[n]->setText(n == 8 ? "Free" : "");
+        f.CLabel[n]->setText(n == design::kFreeTagField ? design::kFreeTag : "");
     }
 }
 
@@ -36,35 +32,40 @@ void Layouts::Labelhide() {
     for (int n = 0; n <= 9; ++n) {
         f.BLabel[n]->setVisible(false);
         f.ALabel[n]->setVisible(false);
-        Form1::SetTwipHeight(f.ALabel[n], 280);
+        SetTwipHeight(f.ALabel[n], design::kRowHeightAfterReset);
         f.BLabel[n]->setText("");
         f.ALabel[n]->setText("");
     }
 }
 
 void Layouts::Labelwork() {
-    if (f.st.FieldNo == 6) {
-        f.CLabel[7]->setVisible(!f.CLabel[7]->isVisible());
-    } else if (f.st.FieldNo == 8) {
-        Form1::SetTwipHeight(f.CLabel[9], Form1::TwipHeight(f.CLabel[9]) < 500 ? 500 : 255);
+    if (f.st.FieldNo == design::kPinTagField) {
+        f.CLabel[design::kPinField]->setVisible(!f.CLabel[design::kPinField]->isVisible());
+    } else if (f.st.FieldNo == design::kFreeTagField) {
+        QWidget* text = f.CLabel[design::kFreeTextField];
+        const int height = design::kCardLabels[design::kFreeTextField].height;
+        SetTwipHeight(text, TwipHeight(text) < design::kEnlargedHeight ? design::kEnlargedHeight : height);
     }
 }
 
 void Layouts::BLabel_Click(int index) {
     if (index < 1) return;
-    Form1::SetTwipHeight(f.ALabel[index], Form1::TwipHeight(f.ALabel[index]) < 500 ? 500 : 285);
+    const int height = design::ValueLabel(index).height;
+    SetTwipHeight(f.ALabel[index],
+                  TwipHeight(f.ALabel[index]) < design::kEnlargedHeight ? design::kEnlargedHeight : height);
 }
 
-void Layouts::Rbut_Click() {
+void Layouts::Rbut_Click() { ResetView(); }
+
+void Layouts::ResetView() {
     CardHide();
     f.Pic2->setVisible(false);
     f.Pic2->clear();
     f.st.NewData.fill({});
-    Form1::MoveTo(f.Addbox, 1455, Form1::TwipTop(f.Addbox));
-    Form1::SetTwipWidth(f.Addbox, 2475);
+    f.recordEntry.PlaceAddbox(false);
     Labelhide();
-    Form1::MoveTo(f.Image1, 4730, Form1::TwipTop(f.Image1));
-    Form1::MoveTo(f.Image2, 4620, 660);
+    MoveTo(f.Image1, design::kImage1OutOfViewLeft, TwipTop(f.Image1));
+    MoveTo(f.Image2, design::kImage2.place.left, design::kImage2.place.top);
     f.Cbox2->setEditText("");
     f.st.RecordInView = false;
     // Unchecking runs the check box's click handling, which cancels the entry

@@ -12,7 +12,9 @@ public:
     void Labelhide();
     void Labelwork();
     void BLabel_Click(int index);
-    // RESET: clears the view and cancels an entry or class creation under way.
+    // Clears the view and cancels an entry or class creation under way.
+    void ResetView();
+    // RESET.
     void Rbut_Click();
 
 private:

@@ -10,15 +10,13 @@
 
 #include <optional>
 
+#include "shell/design.h"
 #include "shell/form1.h"
 #include "storage/builtin_classes.h"
 #include "storage/filesystem.h"
 #include "storage/folder_names.h"
 
 namespace {
-constexpr int kImage1OutOfView = 4730;
-constexpr int kImage2OutOfViewLeft = 4620;
-constexpr int kImage2OutOfViewTop = 660;
 
 QString FromFileSystem(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
@@ -126,21 +124,21 @@ void Pictures::PhotoStep() {
 void Pictures::ShowPortrait(const QPixmap& photo) {
     f.Image2->setPixmap(photo);
     Image1_Click();
-    Form1::MoveTo(f.Image2, 1465, 300);
+    MoveTo(f.Image2, design::kImage2InViewLeft, design::kImage2InViewTop);
 }
 
 void Pictures::ShowLandscape(const QPixmap& photo) {
     f.Image1->setPixmap(photo);
     Image2_Click();
-    Form1::MoveTo(f.Image1, 220, Form1::TwipTop(f.Image1));
+    MoveTo(f.Image1, design::kImage1InViewLeft, TwipTop(f.Image1));
 }
 
 void Pictures::Image1_Click() {
-    Form1::MoveTo(f.Image1, kImage1OutOfView, Form1::TwipTop(f.Image1));
+    MoveTo(f.Image1, design::kImage1OutOfViewLeft, TwipTop(f.Image1));
     f.Image1->clear();
 }
 
 void Pictures::Image2_Click() {
-    Form1::MoveTo(f.Image2, kImage2OutOfViewLeft, kImage2OutOfViewTop);
+    MoveTo(f.Image2, design::kImage2.place.left, design::kImage2.place.top);
     f.Image2->clear();
 }

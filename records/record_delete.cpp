@@ -27,14 +27,14 @@ void RecordDelete::DRec_Click() {
     const arcavo::Status status =
         arcavo::RewriteRecordLine(f.st.DataPath, static_cast<std::size_t>(deleted), f.st.RecLine, std::nullopt);
     if (!status.ok()) {
-        f.SayWriteFailed(status);
+        f.fileMessages.SayWriteFailed(status);
         return;
     }
-    f.NoteOldBackup(status);
+    f.fileMessages.NoteOldBackup(status);
     // A modification under way of a later record follows its line up.
     if (f.st.EditLineNo > deleted) --f.st.EditLineNo;
     ForgetName();
-    f.layouts.Rbut_Click();
+    f.layouts.ResetView();
 }
 
 // Before any look-up SearchLineNo is 0, the header; after a look-up that

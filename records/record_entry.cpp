@@ -5,11 +5,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <cerrno>
-#include <cstring>
-
 #include "records/record_names.h"
 #include "shell/cp1252.h"
+#include "shell/design.h"
 #include "shell/form1.h"
 #include "storage/cipher.h"
 #include "storage/datafile.h"
@@ -18,13 +16,7 @@
 
 namespace {
 
-const QColor kWhite(255, 255, 255);
 const QColor kYellow(255, 255, 0);
-
-constexpr int kNarrowLeft = 1455;
-constexpr int kNarrowWidth = 2475;
-constexpr int kWideLeft = 675;
-constexpr int kWideWidth = 3255;
 
 // The box holds about 54 characters in its narrow place and 70 in its wide
 // one; from there on it turns yellow to say that the text runs out of view.
@@ -58,14 +50,14 @@ void RecordEntry::Check1_Click() {
 }
 
 void RecordEntry::Open() {
-    f.Abut->setText("NUOVO");
+    f.stepButton.Set(AbutMode::New);
     f.Abut->setVisible(true);
     f.Addbox->setVisible(true);
 }
 
 void RecordEntry::Cancel() {
     f.Abut->setVisible(false);
-    f.Abut->setText("NUOVO");
+    f.stepButton.Set(AbutMode::New);
     f.Addbox->setVisible(false);
     f.Addbox->clear();
     f.Check1->setVisible(false);
@@ -75,35 +67,17 @@ void RecordEntry::Cancel() {
     f.st.EntryClassNo = -1;
     // A field modification that held the button ends here too, unsaved.
     f.fieldEdit.Forget();
-    f.layouts.Rbut_Click();
+    f.layouts.ResetView();
 }
 
 void RecordEntry::Addbox_Change() {
-    const int threshold = Form1::TwipWidth(f.Addbox) < kWideFromWidth ? kNarrowWarning : kWideWarning;
-    if (f.Addbox->text().size() >= threshold) Form1::SetBackground(f.Addbox, kYellow);
-}
-
-void RecordEntry::Abut_Click() {
-    const QString caption = f.Abut->text();
-    const bool entry = Shown(f.Check1);
-    if (caption == "NUOVO") {
-        if (entry) Start();
-        else f.classCreate.Start();
-    } else if (caption == "AVANTI") {
-        if (entry) Step();
-        else f.classCreate.Step();
-    } else if (caption == "SALVA") {
-        if (entry) Save();
-        else if (!f.classCreate.Save()) return;
-    } else if (caption == "Modifica") {
-        f.fieldEdit.Save();
-    }
-    Form1::SetBackground(f.Addbox, kWhite);
+    const int threshold = TwipWidth(f.Addbox) < kWideFromWidth ? kNarrowWarning : kWideWarning;
+    if (f.Addbox->text().size() >= threshold) SetBackground(f.Addbox, kYellow);
 }
 
 void RecordEntry::PlaceAddbox(bool wide) {
-    Form1::MoveTo(f.Addbox, wide ? kWideLeft : kNarrowLeft, Form1::TwipTop(f.Addbox));
-    Form1::SetTwipWidth(f.Addbox, wide ? kWideWidth : kNarrowWidth);
+    MoveTo(f.Addbox, wide ? design::kAddboxWideLeft : design::kAddbox.place.left, TwipTop(f.Addbox));
+    SetTwipWidth(f.Addbox, wide ? design::kAddboxWideWidth : design::kAddbox.place.width);
 }
 
 void RecordEntry::Start() {
@@ -111,7 +85,7 @@ void RecordEntry::Start() {
     // the catalogue does until the save.
     f.st.EntryClassNo = f.st.ClassNo;
     f.st.StepNo = 0;
-    f.Abut->setText("AVANTI");
+    f.stepButton.Set(AbutMode::Next);
     f.Addbox->setFocus();
     f.QLabel->setText(f.st.FieldNames[f.st.StepNo]);
 }
@@ -127,27 +101,27 @@ void RecordEntry::Step() {
         return;
     }
     std::string kept = value.bytes;
-    if (f.st.EntryClassNo == 0) kept = ShowOnCard(text, value.bytes);
+    if (f.st.EntryClassNo == design::kCardClass) kept = ShowOnCard(text, value.bytes);
     else ShowInGrid(text);
     f.st.NewData[step] = arcavo::Cifra(kept);
     f.Addbox->clear();
     ++step;
     if (step <= kLastField) f.Addbox->setFocus();
     f.QLabel->setText(f.st.FieldNames[step]);
-    if (step > kLastField) f.Abut->setText("SALVA");
+    if (step > kLastField) f.stepButton.Set(AbutMode::Save);
 }
 
 std::string RecordEntry::ShowOnCard(const QString& text, const std::string& bytes) {
     const int step = f.st.StepNo;
-    if (step >= 1) f.CLabel[step]->setText(text);  // the name (field 0) is not drawn on the card
+    if (step != design::kPictureField) f.CLabel[step]->setText(text);  // the name is not drawn on the card
     if (step == kLastField) f.Addbox->setVisible(false);
-    if (step != 5 && step != 7) return bytes;
-    // Fields 6 and 8 of every card hold the fixed tags; they are not asked for.
+    if (step != design::kPhoneField && step != design::kPinField) return bytes;
+    // The tag fields that follow them hold fixed texts; they are not asked for.
     f.st.NewData[step] = arcavo::Cifra(bytes);
-    const char* tag = step == 5 ? "Pin" : "Free";
+    const char* tag = step == design::kPhoneField ? design::kPinTag : design::kFreeTag;
     f.CLabel[step + 1]->setText(tag);
     f.Addbox->setText(tag);
-    if (step == 7) PlaceAddbox(true);
+    if (step == design::kPinField) PlaceAddbox(true);
     ++f.st.StepNo;
     return tag;
 }
@@ -173,7 +147,7 @@ void RecordEntry::Save() {
         return;
     }
     InsertRecordName(f.Cbox2, FromCp1252(arcavo::Decifra(f.st.NewData[0])));
-    f.layouts.Rbut_Click();  // unchecks "Dato", whose click ends the entry
+    f.layouts.ResetView();  // unchecks "Dato", whose click ends the entry
     f.Check1->setChecked(false);
     f.st.NewData.fill({});
     f.st.StepNo = 0;
@@ -202,9 +176,8 @@ bool RecordEntry::ClassStillInFile() {
 void RecordEntry::SayAppendFailed(const arcavo::Status& status) {
     if (status.failure == arcavo::Failure::Stale && !ClassStillInFile()) return;  // which says why
     if (status.failure == arcavo::Failure::Stale || status.failure == arcavo::Failure::Busy) {
-        f.SayWriteFailed(status);
+        f.fileMessages.SayWriteFailed(status);
         return;
     }
-    const int error = status.error != 0 ? status.error : EIO;
-    f.Say("Errore " + QString::fromLocal8Bit(std::strerror(error)), "", Icon::None, Buttons::Ok);
+    f.fileMessages.SayAppendFailed(status);
 }

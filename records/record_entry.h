@@ -1,13 +1,13 @@
-// Adding a record field by field, and the dispatch of Abut.
+// Adding a record field by field.
 #pragma once
 
 #include <string>
 
 class Form1;
-class QString;
 namespace arcavo {
 struct Status;
 }
+class QString;
 
 class RecordEntry {
 public:
@@ -15,7 +15,10 @@ public:
     void Arec_Click();
     void Check1_Click();
     void Addbox_Change();
-    void Abut_Click();
+    // The steps of Abut while "Dato" is shown: "NUOVO", "AVANTI", "SALVA".
+    void Start();
+    void Step();
+    void Save();
 
     // Addbox's two places: the wide one over the free-text row, the narrow one
     // of the window's design. Field modification uses them too.
@@ -24,13 +27,10 @@ public:
 private:
     void Open();
     void Cancel();
-    void Start();
-    void Step();
     // Shows the value of the current step on the card and returns the bytes
     // that this step stores: after steps 5 and 7 the fixed tag that follows.
     std::string ShowOnCard(const QString& text, const std::string& bytes);
     void ShowInGrid(const QString& text);
-    void Save();
     bool ClassStillInFile();
     bool ClassesUnchanged() const;
     void SayAppendFailed(const arcavo::Status& status);

@@ -15,7 +15,7 @@ build=build-bench
 data="${ARCAVO_BENCH_DATA:-${TMPDIR:-/tmp}/arcavo-bench-data}"
 results="$data/results"
 
-[ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+[ -f "$build/build.ninja" ] || cmake --preset bench
 # On a machine shared for building, ARCAVO_BUILD_LOCK names a lock file to build under.
 ${ARCAVO_BUILD_LOCK:+flock "$ARCAVO_BUILD_LOCK"} cmake --build "$build" \
     --target arcavo_make_store arcavo_bench_storage arcavo_ui_driver

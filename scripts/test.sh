@@ -6,18 +6,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# Here, unlike in a developer's own builds, a warning fails the run.
+cmake --preset default -DARCAVO_WERROR=ON >/dev/null
 scripts/build.sh
-export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j"$(nproc)"
+ctest --preset default -j"$(nproc)"
 [ "${ARCAVO_QUICK:-0}" = 1 ] && exit 0
 
 echo "== The suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-[ -f build-asan/build.ninja ] ||
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DARCAVO_SANITIZE=ON -DARCAVO_BENCH=OFF
-cmake --build build-asan
-# Qt's own plugins are not built with the sanitizer; leaks at exit are theirs.
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E '^(bench_|packaging$|e2e_)'
+[ -f build-asan/build.ninja ] || cmake --preset asan
+cmake --build --preset asan
+# Qt's own plugins are not built with the sanitizer; leaks at exit are theirs
+# (the preset sets detect_leaks=0 and leaves out benchmarks, packaging, e2e).
+ctest --preset asan -j"$(nproc)"
 
 echo "== Fuzzing the data-file readers and writers"
 scripts/fuzz.sh "${ARCAVO_FUZZ_SECONDS:-30}"  # seconds for each of the two targets

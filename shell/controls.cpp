@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariant>
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     QLabel::mouseReleaseEvent(event);
@@ -15,4 +16,39 @@ void RoundedShape::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::white);
     const qreal radius = qMin(width(), height()) / 8.0;
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+}
+
+void MoveTo(QWidget* control, int left, int top) {
+    control->setProperty("twipLeft", left);
+    control->setProperty("twipTop", top);
+    control->move(Px(left), Px(top));
+}
+
+void SetTwipWidth(QWidget* control, int width) {
+    control->setProperty("twipWidth", width);
+    control->resize(Px(width), control->height());
+}
+
+void SetTwipHeight(QWidget* control, int height) {
+    control->setProperty("twipHeight", height);
+    control->resize(control->width(), Px(height));
+}
+
+namespace {
+int TwipProperty(const QWidget* control, const char* name, int px) {
+    const QVariant value = control->property(name);
+    return value.isValid() && Px(value.toInt()) == px ? value.toInt() : Twips(px);
+}
+}  // namespace
+
+int TwipLeft(const QWidget* control) { return TwipProperty(control, "twipLeft", control->x()); }
+int TwipTop(const QWidget* control) { return TwipProperty(control, "twipTop", control->y()); }
+int TwipWidth(const QWidget* control) { return TwipProperty(control, "twipWidth", control->width()); }
+int TwipHeight(const QWidget* control) { return TwipProperty(control, "twipHeight", control->height()); }
+
+void SetBackground(QWidget* control, const QColor& colour) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Window, colour);
+    control->setPalette(palette);
 }

@@ -15,6 +15,19 @@ inline QRect TwipRect(int left, int top, int width, int height) {
 }
 inline int Twips(int px) { return px * 15; }
 
+// A control's place and size in twips. The twips set are kept with the
+// control, so that reading them back gives the design's figures rather than
+// the pixels rounded back.
+void MoveTo(QWidget* control, int left, int top);  // keeps the size
+void SetTwipWidth(QWidget* control, int width);
+void SetTwipHeight(QWidget* control, int height);
+int TwipLeft(const QWidget* control);
+int TwipTop(const QWidget* control);
+int TwipWidth(const QWidget* control);
+int TwipHeight(const QWidget* control);
+// The background of a text box or label (its base and window colours).
+void SetBackground(QWidget* control, const QColor& colour);
+
 // A label that takes clicks.
 class ClickLabel : public QLabel {
     Q_OBJECT

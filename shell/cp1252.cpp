@@ -33,11 +33,13 @@ StorableText CheckStorable(const QString& text) {
         const QChar c = text.at(i);
         if (c.isHighSurrogate() || c.isLowSurrogate() || !ToByte(c.unicode())) {
             const QString shown = c.isHighSurrogate() && i + 1 < text.size() ? text.mid(i, 2) : QString(c);
+            result.why = StorableText::Why::NoByte;
             result.problem = QStringLiteral("Il carattere \u00ab%1\u00bb non pu\u00f2 essere conservato "
                                             "nell'archivio: toglilo o sostituiscilo.").arg(shown);
             return result;
         }
         if (IsControl(c.unicode())) {
+            result.why = StorableText::Why::Control;
             result.problem = QStringLiteral("Il testo contiene un carattere di controllo (codice %1), "
                                             "che non pu\u00f2 essere conservato nell'archivio.").arg(c.unicode());
             return result;
@@ -45,6 +47,7 @@ StorableText CheckStorable(const QString& text) {
     }
     result.bytes = *ToCp1252(text);
     if (const auto index = arcavo::FirstUncipherable(result.bytes)) {
+        result.why = StorableText::Why::Uncipherable;
         result.problem = QStringLiteral("Il carattere \u00ab%1\u00bb in posizione %2 non pu\u00f2 essere cifrato "
                                         "in un testo di questa lunghezza: accorcia il testo o usa un altro "
                                         "carattere.").arg(text.at(static_cast<qsizetype>(*index))).arg(*index + 1);

@@ -16,8 +16,10 @@ std::optional<std::string> ToCp1252(const QString& text);
 // A typed text checked for storing in the data file: it must be Windows-1252,
 // hold no control character, and every character must survive the cipher.
 struct StorableText {
-    std::string bytes;  // valid when `problem` is empty
-    QString problem;    // an Italian sentence telling the user what is wrong
+    enum class Why { None, NoByte, Control, Uncipherable };
+    std::string bytes;     // valid when `problem` is empty
+    QString problem;       // an Italian sentence telling the user what is wrong
+    Why why = Why::None;   // the same, for a caller that words it otherwise
     bool ok() const { return problem.isEmpty(); }
 };
 StorableText CheckStorable(const QString& text);

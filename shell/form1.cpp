@@ -14,9 +14,9 @@
 #include <QPushButton>
 #include <QStringListModel>
 
-#include <cerrno>
-#include <cstring>
 #include <vector>
+
+#include "shell/design.h"
 
 namespace {
 
@@ -70,11 +70,12 @@ const QColor kRed(255, 0, 0);
 
 }  // namespace
 
-Form1::Form1(const BuildVariant& build, Dialogs& dialogs, Platform& platform, Places places)
-    : build(build),
-      dialogs(dialogs),
-      platform(platform),
-      places(std::move(places)),
+Form1::Form1(const BuildVariant& variant, Dialogs& boxes, Platform& desktop, Places folders)
+    : build(variant),
+      dialogs(boxes),
+      platform(desktop),
+      places(std::move(folders)),
+      fileMessages(*this),
       startup(*this),
       session(*this),
       passwordChange(*this),
@@ -87,7 +88,8 @@ Form1::Form1(const BuildVariant& build, Dialogs& dialogs, Platform& platform, Pl
       pictures(*this),
       recordEntry(*this),
       fieldEdit(*this),
-      recordDelete(*this) {
+      recordDelete(*this),
+      stepButton(*this) {
     setObjectName("Form1");
     setAccessibleDescription("Form1");
     setWindowTitle(build.caption);
@@ -100,7 +102,7 @@ Form1::Form1(const BuildVariant& build, Dialogs& dialogs, Platform& platform, Pl
     BuildControls();
     Connect();
     // The design size, before the start-up narrows it.
-    setFixedSize(Px(kDesignWidth), Px(kDesignHeight) + menuBar()->sizeHint().height());
+    setFixedSize(Px(design::kDesignWidth), Px(design::kDesignHeight) + menuBar()->sizeHint().height());
 }
 
 Form1::~Form1() = default;
@@ -141,104 +143,96 @@ void Form1::BuildControls() {
     // The controls in stacking order, topmost first.
     std::vector<QWidget*> stack;
     std::vector<QWidget*> frameStack;
-    auto place = [](QWidget* control, const char* name, QRect twips, bool visible) {
+    auto place = [](QWidget* control, const char* name, design::Twips twips, bool visible) {
         control->setObjectName(name);
         control->setAccessibleDescription(name);
-        MoveTo(control, twips.x(), twips.y());
-        SetTwipWidth(control, twips.width());
-        SetTwipHeight(control, twips.height());
+        MoveTo(control, twips.left, twips.top);
+        SetTwipWidth(control, twips.width);
+        SetTwipHeight(control, twips.height);
         control->setVisible(visible);
     };
-    auto label = [&](QWidget* parent, const char* name, const char* caption, QRect twips, Face face) {
+    auto label = [&](QWidget* parent, const char* name, const char* caption, design::Twips twips, Face face) {
         auto* control = new ClickLabel(caption, parent);
         control->setFont(FontOf(face));
         place(control, name, twips, false);
         return control;
     };
-    auto button = [&](const char* name, const char* caption, QRect twips, Face face, bool visible) {
-        auto* control = new QPushButton(caption, client_);
+    auto button = [&](const design::Control& c, Face face) {
+        auto* control = new QPushButton(c.caption, client_);
         control->setFont(FontOf(face));
         control->setAutoDefault(false);
-        place(control, name, twips, visible);
+        place(control, c.name, c.place, c.visible);
         stack.push_back(control);
         return control;
     };
-    auto textBox = [&](const char* name, QRect twips, Face face, bool visible) {
+    auto textBox = [&](const design::Control& c, Face face) {
         auto* control = new QLineEdit(client_);
         control->setFont(FontOf(face));
-        place(control, name, twips, visible);
+        place(control, c.name, c.place, c.visible);
         Paint(control, kWhite, kBlack);
         stack.push_back(control);
         return control;
     };
-    auto checkBox = [&](const char* name, const char* caption, QRect twips) {
-        auto* control = new QCheckBox(caption, client_);
-        place(control, name, twips, false);
+    auto checkBox = [&](const design::Control& c) {
+        auto* control = new QCheckBox(c.caption, client_);
+        place(control, c.name, c.place, c.visible);
         PaintSystem(control, false);
         stack.push_back(control);
         return control;
     };
-    auto comboBox = [&](const char* name, QRect twips, bool editable, bool visible) {
+    auto comboBox = [&](const design::Control& c, bool editable) {
         auto* control = new QComboBox(client_);
         control->setFont(FontOf(Face::SansSerif));
         control->setEditable(editable);
         if (editable) control->setInsertPolicy(QComboBox::NoInsert);
         control->setMaxVisibleItems(12);
-        place(control, name, twips, visible);
+        place(control, c.name, c.place, c.visible);
         stack.push_back(control);
         return control;
     };
-    const auto at = [](int l, int t, int w, int h) { return QRect(l, t, w, h); };
 
-    Addbox = textBox("Addbox", at(1455, 300, 2475, 315), Face::Window, false);
+    Addbox = textBox(design::kAddbox, Face::Window);
     Addbox->setAccessibleName("Valore");
-    Check2 = checkBox("Check2", "Classe", at(3180, 600, 855, 255));
-    AddClass = textBox("AddClass", at(240, 600, 1215, 285), Face::SansSerif, false);
+    Check2 = checkBox(design::kCheck2);
+    AddClass = textBox(design::kAddClass, Face::SansSerif);
     AddClass->setAccessibleName("Nome");
-    Abut = button("Abut", "NUOVO", at(1455, 600, 1035, 300), Face::SansSerifBold, false);
-    Check1 = checkBox("Check1", "Dato", at(2520, 600, 735, 255));
-    LockBut = button("LockBut", "Blocco", at(2700, 4380, 675, 315), Face::SansSerif, true);
-    Pbut = button("Pbut", "Connetti", at(1080, 4380, 855, 315), Face::SansSerif, true);
-    LogBox = textBox("LogBox", at(1080, 4380, 855, 285), Face::SansSerif, true);
+    Abut = button(design::kAbut, Face::SansSerifBold);
+    Check1 = checkBox(design::kCheck1);
+    LockBut = button(design::kLockBut, Face::SansSerif);
+    Pbut = button(design::kPbut, Face::SansSerif);
+    LogBox = textBox(design::kLogBox, Face::SansSerif);
     LogBox->setEchoMode(QLineEdit::NoEcho);
     LogBox->setAccessibleName("Password");
-    Ebut = button("Ebut", "ESCI", at(3420, 4380, 795, 315), Face::SansSerifBold, true);
-    Cbox2 = comboBox("Cbox2", at(2445, 0, 1800, 315), true, true);
+    Ebut = button(design::kEbut, Face::SansSerifBold);
+    Cbox2 = comboBox(design::kCbox2, true);
     Cbox2->setAccessibleName("Record");
     // The record list can hold hundreds of thousands of names; a plain string
     // list takes them in one go.
     Cbox2->setModel(new QStringListModel(Cbox2));
-    Cbox1 = comboBox("Cbox1", at(920, 0, 1575, 315), true, false);
+    Cbox1 = comboBox(design::kCbox1, true);
     Cbox1->setAccessibleName("Classi");
-    Rbut = button("Rbut", "RESET", at(60, 0, 855, 315), Face::SansSerifBold, true);
+    Rbut = button(design::kRbut, Face::SansSerifBold);
 
     Frame1 = new QFrame(client_);
     Frame1->setFrameShape(QFrame::Box);
     Frame1->setFrameShadow(QFrame::Sunken);
-    place(Frame1, "Frame1", at(4740, 960, 3720, 2955), true);
+    place(Frame1, design::kFrame1.name, design::kFrame1.place, design::kFrame1.visible);
     Frame1->setAccessibleName("Carta di credito");
     stack.push_back(Frame1);
 
-    Pic2 = label(Frame1, "Pic2", "", at(2580, 600, 720, 405), Face::SansSerif);
+    Pic2 = label(Frame1, design::kPic2.name, design::kPic2.caption, design::kPic2.place, Face::SansSerif);
     Pic2->setAccessibleName("Immagine della carta");
     PaintSystem(Pic2, true);
     frameStack.push_back(Pic2);
-    struct CardLabel { int index; const char* caption; QRect twips; Face face; };
+    struct CardLabel { int index; Face face; };
     const CardLabel cardLabels[] = {
-        {9, "", at(480, 2400, 3135, 255), Face::Window},
-        {8, "Free", at(60, 2400, 435, 255), Face::ArialBold},
-        {7, "Label2", at(2460, 1860, 1035, 255), Face::Window},
-        {0, "Label2", at(300, 660, 735, 255), Face::SansSerif},
-        {6, "Pin", at(2100, 1860, 375, 255), Face::ArialBold},
-        {5, "Label2", at(300, 1860, 1815, 255), Face::Window},
-        {3, "Label2", at(300, 1560, 2235, 255), Face::ArialBold},
-        {2, "Label2", at(420, 1140, 2955, 375), Face::Arial12Bold},
-        {1, "Label2", at(300, 300, 3075, 255), Face::Window},
-        {4, "Label2", at(2520, 1560, 975, 255), Face::ArialBold},
+        {9, Face::Window}, {8, Face::ArialBold}, {7, Face::Window},    {0, Face::SansSerif},   {6, Face::ArialBold},
+        {5, Face::Window}, {3, Face::ArialBold}, {2, Face::Arial12Bold}, {1, Face::Window}, {4, Face::ArialBold},
     };
     for (const auto& card : cardLabels) {
         const QByteArray name = "CLabel(" + QByteArray::number(card.index) + ")";
-        CLabel[card.index] = label(Frame1, name.constData(), card.caption, card.twips, card.face);
+        CLabel[card.index] = label(Frame1, name.constData(), design::kCardCaptions[card.index],
+                                   design::kCardLabels[card.index], card.face);
         PaintSystem(CLabel[card.index], true);
         frameStack.push_back(CLabel[card.index]);
     }
@@ -253,30 +247,29 @@ void Form1::BuildControls() {
     for (int i : {2, 4, 6, 7, 8}) CLabel[i]->setAlignment(Qt::AlignCenter);
 
     Shape1 = new RoundedShape(Frame1);
-    place(Shape1, "Shape1", at(120, 180, 3495, 2115), true);
+    place(Shape1, design::kShape1.name, design::kShape1.place, design::kShape1.visible);
     Shape1->setAccessibleName("Sfondo della carta");
     frameStack.push_back(Shape1);
 
-    Combo1 = comboBox("Combo1", at(480, 3900, 3435, 315), false, false);
+    Combo1 = comboBox(design::kCombo1, false);
     Combo1->setAccessibleName("Cartella");
 
-    auto imageBox = [&](const char* name, QRect twips) {
+    auto imageBox = [&](const design::Control& c) {
         auto* control = new ClickLabel(client_);
         control->setScaledContents(true);
         control->setFrameShape(QFrame::Box);
-        place(control, name, twips, true);
+        place(control, c.name, c.place, c.visible);
         stack.push_back(control);
         return control;
     };
-    Image2 = imageBox("Image2", at(4620, 660, 2450, 3280));
+    Image2 = imageBox(design::kImage2);
     Image2->setAccessibleName("Foto verticale");
-    Image1 = imageBox("Image1", at(4680, 1140, 3720, 2475));
+    Image1 = imageBox(design::kImage1);
     Image1->setAccessibleName("Foto orizzontale");
 
     for (int i = 0; i < 10; ++i) {
         const QByteArray name = "ALabel(" + QByteArray::number(i) + ")";
-        const QRect twips = i < 9 ? at(1455, 900 + 300 * i, 2475, 285) : at(675, 3600, 3255, 285);
-        ALabel[i] = label(client_, name.constData(), "", twips, Face::Window);
+        ALabel[i] = label(client_, name.constData(), "", design::ValueLabel(i), Face::Window);
         PaintSystem(ALabel[i], true);
         ALabel[i]->setFrameShape(QFrame::Box);
         // An enlarged row shows the rest of a long value on further lines.
@@ -286,27 +279,25 @@ void Form1::BuildControls() {
     }
     // The rows' field labels stack below the prompt; the order among the
     // value labels does not matter, they never overlap.
-    QLabel = label(client_, "QLabel", "", at(240, 360, 1155, 255), Face::Window);
-    QLabel->setVisible(true);
+    QLabel = label(client_, design::kQLabel.name, design::kQLabel.caption, design::kQLabel.place, Face::Window);
+    QLabel->setVisible(design::kQLabel.visible);
     PaintSystem(QLabel, false);
     stack.push_back(QLabel);
 
-    const char* fieldCaptions[10] = {"", "", "", "", "", "", "", " ", " ", " Free"};
     for (int i : {9, 8}) {
         const QByteArray name = "BLabel(" + QByteArray::number(i) + ")";
-        const QRect twips = i == 9 ? at(240, 3600, 1215, 285) : at(240, 3330, 1215, 255);
-        BLabel[i] = label(client_, name.constData(), fieldCaptions[i], twips, Face::ArialBold);
+        BLabel[i] = label(client_, name.constData(), design::kFieldCaptions[i], design::FieldLabel(i), Face::ArialBold);
         stack.push_back(BLabel[i]);
     }
-    LogLabel = label(client_, "LogLabel", "", at(60, 4380, 975, 315), Face::ArialBold);
-    LogLabel->setVisible(true);
+    LogLabel = label(client_, design::kLogLabel.name, design::kLogLabel.caption, design::kLogLabel.place,
+                     Face::ArialBold);
+    LogLabel->setVisible(design::kLogLabel.visible);
     Paint(LogLabel, kWhite, palette().color(QPalette::ButtonText));
     LogLabel->setFrameShape(QFrame::Box);
     stack.push_back(LogLabel);
     for (int i : {1, 2, 3, 4, 5, 6, 7, 0}) {
         const QByteArray name = "BLabel(" + QByteArray::number(i) + ")";
-        BLabel[i] = label(client_, name.constData(), fieldCaptions[i], at(240, 930 + 300 * i, 1215, 255),
-                          Face::ArialBold);
+        BLabel[i] = label(client_, name.constData(), design::kFieldCaptions[i], design::FieldLabel(i), Face::ArialBold);
         stack.push_back(BLabel[i]);
     }
     for (int i = 0; i < 9; ++i) Paint(BLabel[i], kGrey, palette().color(QPalette::WindowText));
@@ -315,7 +306,7 @@ void Form1::BuildControls() {
 
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) (*it)->raise();
     for (auto it = frameStack.rbegin(); it != frameStack.rend(); ++it) (*it)->raise();
-    client_->setFixedSize(Px(kDesignWidth), Px(kDesignHeight));
+    client_->setFixedSize(Px(design::kDesignWidth), Px(design::kDesignHeight));
 }
 
 void Form1::Connect() {
@@ -332,7 +323,7 @@ void Form1::Connect() {
     // A check box changed by code runs its click handling as a user's click does.
     connect(Check1, &QCheckBox::toggled, this, [this] { recordEntry.Check1_Click(); });
     connect(Check2, &QCheckBox::toggled, this, [this] { classCreate.Check2_Click(); });
-    connect(Abut, &QPushButton::clicked, this, [this] { recordEntry.Abut_Click(); });
+    connect(Abut, &QPushButton::clicked, this, [this] { stepButton.Abut_Click(); });
     connect(Rbut, &QPushButton::clicked, this, [this] { layouts.Rbut_Click(); });
     connect(Pbut, &QPushButton::clicked, this, [this] { session.Pbut_Click(); });
     connect(LockBut, &QPushButton::clicked, this, [this] { session.LockBut_Click(); });
@@ -359,145 +350,14 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-namespace {
-// Why a file operation failed, in Italian for the cases a user meets.
-QString FileProblem(int error) {
-    switch (error) {
-    case ENOENT: return "non si trova pi\u00f9 al suo posto";
-    case EISDIR: return "al suo posto c'\u00e8 una cartella";
-    case EACCES:
-    case EPERM: return "manca il permesso";
-    case EROFS: return "il disco \u00e8 di sola lettura";
-    case ENOSPC: return "il disco \u00e8 pieno";
-    default: return QString::fromLocal8Bit(std::strerror(error ? error : EIO));
-    }
-}
-}  // namespace
-
-void Form1::SayReadFailed(const arcavo::Status& status, const QString& consequence) {
-    const QString problem = status.failure == arcavo::Failure::NotAFile
-                                ? "al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale"
-                                : FileProblem(status.error);
-    Say(QString("Il file dati non si pu\u00f2 leggere: %1.\r\n%2").arg(problem, consequence),
-        "Errore !", Icon::Error);
-}
-
-void Form1::SayWriteFailed(const arcavo::Status& status) {
-    QString text;
-    switch (status.failure) {
-    case arcavo::Failure::Stale:
-        text = "Il file dati \u00e8 cambiato dopo essere stato letto (un'altra operazione o un altro "
-               "programma).\r\nNulla \u00e8 stato scritto: scegli di nuovo il record e riprova.";
-        break;
-    case arcavo::Failure::Missing:
-        text = "Il file dati non si trova pi\u00f9 al suo posto.\r\nNulla \u00e8 stato scritto.";
-        break;
-    case arcavo::Failure::NotAFile:
-        text = "Al posto del file dati c'\u00e8 una FIFO, un dispositivo o un altro file speciale, che non "
-               "\u00e8 stato toccato.\r\nNulla \u00e8 stato scritto.";
-        break;
-    case arcavo::Failure::Exists:
-        text = "Un file con lo stesso nome \u00e8 gi\u00e0 presente e non \u00e8 stato toccato.\r\n"
-               "Nulla \u00e8 stato scritto.";
-        break;
-    case arcavo::Failure::Busy:
-        text = BusyText();
-        break;
-    case arcavo::Failure::Linked:
-        text = "Il file dati ha pi\u00f9 di un nome (collegamenti fisici): riscriverlo darebbe il contenuto nuovo "
-               "a questo nome soltanto e lascerebbe agli altri quello vecchio.\r\nNulla \u00e8 stato scritto: "
-               "il file dati \u00e8 rimasto com'era. Lascia al file un nome solo (gli altri possono diventare "
-               "collegamenti simbolici) e riprova.";
-        break;
-    case arcavo::Failure::Owner:
-        text = QString("Il file dati appartiene a un altro utente o gruppo, o ha permessi che il programma non "
-                       "pu\u00f2 ridare al file riscritto (%1).\r\nNulla \u00e8 stato scritto: il file dati "
-                       "\u00e8 rimasto com'era.")
-                   .arg(FileProblem(status.error));
-        break;
-    default:
-        text = QString("Impossibile scrivere il file dati (%1).\r\n"
-                       "Il contenuto precedente \u00e8 rimasto intatto.")
-                   .arg(FileProblem(status.error));
-        break;
-    }
-    Say(text, "Errore !", Icon::Error);
-}
-
-QString Form1::BusyText() {
-    return "Un altro programma sta scrivendo il file dati e non ha finito in tempo.\r\n"
-           "Nulla \u00e8 stato scritto: il file dati \u00e8 rimasto com'era. Riprova tra poco.";
-}
-
-void Form1::WarnOfExposure() {
-    if (st.ToldOfExposure || st.DataPath.empty()) return;
-    const arcavo::Exposure exposure = arcavo::ExposureOf(st.DataPath);
-    if (!exposure.any()) return;
-    st.ToldOfExposure = true;
-    QString text = "Altri utenti di questo computer possono modificare o sostituire il file dati:";
-    if (!exposure.file.empty())
-        text += QString("\r\n- il file\r\n%1\r\n  pu\u00f2 essere scritto da altri; per rimediare: chmod 600 \"%1\"")
-                    .arg(QString::fromLocal8Bit(exposure.file.c_str()));
-    if (!exposure.folder.empty())
-        text += QString("\r\n- nella cartella\r\n%1\r\n  altri possono creare, rinominare e cancellare file; "
-                        "per rimediare: chmod go-w \"%1\"")
-                    .arg(QString::fromLocal8Bit(exposure.folder.c_str()));
-    text += "\r\nIl programma continua a funzionare.";
-    Say(text, "Attenzione", Icon::Warning);
-}
-
-void Form1::NoteOldBackup(const arcavo::Status& status) {
-    if (!status.keptOldBackup || st.ToldOfOldBackup) return;
-    st.ToldOfOldBackup = true;
-    Say(QString("Accanto al file dati c'\u00e8 un file di backup di una volta (%1).\r\n"
-                "Non \u00e8 stato toccato: aprilo o toglilo tu quando vuoi.")
-            .arg(QString::fromLocal8Bit(arcavo::BackupPath(st.DataPath).c_str())),
-        "", Icon::Information);
-}
-
 void Form1::Narrow() {
     client_->setMinimumSize(0, 0);
     client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    setFixedSize(Px(kNarrowWidth), Px(kDesignHeight) + menuBar()->sizeHint().height());
+    setFixedSize(Px(design::kNarrowWidth), Px(design::kDesignHeight) + menuBar()->sizeHint().height());
 }
 
 Answer Form1::Say(const Message& message) { return dialogs.show(message); }
 
 Answer Form1::Say(const QString& text, const QString& title, Icon icon, Buttons buttons, Answer defaultAnswer) {
     return dialogs.show(Message{text, title, icon, buttons, defaultAnswer});
-}
-
-void Form1::MoveTo(QWidget* control, int left, int top) {
-    control->setProperty("twipLeft", left);
-    control->setProperty("twipTop", top);
-    control->move(Px(left), Px(top));
-}
-
-void Form1::SetTwipWidth(QWidget* control, int width) {
-    control->setProperty("twipWidth", width);
-    control->resize(Px(width), control->height());
-}
-
-void Form1::SetTwipHeight(QWidget* control, int height) {
-    control->setProperty("twipHeight", height);
-    control->resize(control->width(), Px(height));
-}
-
-namespace {
-int TwipProperty(const QWidget* control, const char* name, int px) {
-    const QVariant value = control->property(name);
-    return value.isValid() && Px(value.toInt()) == px ? value.toInt() : Twips(px);
-}
-}  // namespace
-
-int Form1::TwipLeft(const QWidget* control) { return TwipProperty(control, "twipLeft", control->x()); }
-int Form1::TwipTop(const QWidget* control) { return TwipProperty(control, "twipTop", control->y()); }
-int Form1::TwipWidth(const QWidget* control) { return TwipProperty(control, "twipWidth", control->width()); }
-int Form1::TwipHeight(const QWidget* control) { return TwipProperty(control, "twipHeight", control->height()); }
-
-void Form1::SetBackground(QWidget* control, const QColor& colour) {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Base, colour);
-    palette.setColor(QPalette::Window, colour);
-    control->setPalette(palette);
 }

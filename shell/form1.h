@@ -17,12 +17,14 @@
 #include "records/record_entry.h"
 #include "records/record_view.h"
 #include "shell/controls.h"
+#include "shell/file_messages.h"
 #include "shell/form_state.h"
 #include "shell/help.h"
 #include "shell/password_change.h"
 #include "shell/seams.h"
 #include "shell/session.h"
 #include "shell/startup.h"
+#include "shell/step_button.h"
 #include "shell/variant.h"
 
 class QAction;
@@ -42,7 +44,7 @@ struct Places {
 class Form1 : public QMainWindow {
     Q_OBJECT
 public:
-    Form1(const BuildVariant& build, Dialogs& dialogs, Platform& platform, Places places);
+    Form1(const BuildVariant& variant, Dialogs& boxes, Platform& desktop, Places folders);
     ~Form1() override;
 
     // Load, show, then Syncro: what happens when the program starts.
@@ -52,17 +54,6 @@ public:
     Answer Say(const Message& message);
     Answer Say(const QString& text, const QString& title, Icon icon, Buttons buttons = Buttons::Ok,
                Answer defaultAnswer = Answer::Ok);
-    // Tells the user why a write of the data file failed; the file is as it was.
-    void SayWriteFailed(const arcavo::Status& status);
-    // Tells the user that the data file could not be read, and what that
-    // leaves undone (`consequence`, a sentence).
-    void SayReadFailed(const arcavo::Status& status, const QString& consequence);
-    // Tells the user once per run that an older backup was found and kept.
-    void NoteOldBackup(const arcavo::Status& status);
-    // Tells once per run that other users may write the data file or its folder.
-    void WarnOfExposure();
-    // Another program holds the data file's lock: nothing was written.
-    static QString BusyText();
 
     const BuildVariant& build;
     Dialogs& dialogs;
@@ -105,6 +96,9 @@ public:
     std::array<ClickLabel*, 10> BLabel;
     ClickLabel* LogLabel;
 
+    // What the user is told about the files.
+    FileMessages fileMessages;
+
     // The handlers of each part.
     Startup startup;
     Session session;
@@ -119,23 +113,10 @@ public:
     RecordEntry recordEntry;
     FieldEdit fieldEdit;
     RecordDelete recordDelete;
-
-    // The client area's width before and after narrowing, in twips.
-    static constexpr int kDesignWidth = 8535;
-    static constexpr int kDesignHeight = 4815;
-    static constexpr int kNarrowWidth = 4350;
+    StepButton stepButton;
 
     // Narrows the window so that its right-hand part is out of view.
     void Narrow();
-    // Moves a control, keeping its size; both in twips.
-    static void MoveTo(QWidget* control, int left, int top);
-    static void SetTwipWidth(QWidget* control, int width);
-    static void SetTwipHeight(QWidget* control, int height);
-    static int TwipLeft(const QWidget* control);
-    static int TwipTop(const QWidget* control);
-    static int TwipWidth(const QWidget* control);
-    static int TwipHeight(const QWidget* control);
-    static void SetBackground(QWidget* control, const QColor& colour);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

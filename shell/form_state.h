@@ -10,13 +10,19 @@
 
 #include "storage/datafile.h"
 
+// What a click on Abut does; its caption ("NUOVO", "AVANTI", "SALVA",
+// "Modifica") shows the same to the user. StepButton sets both together.
+enum class AbutMode { New, Next, Save, Modify };
+
 struct FormState {
     // Where the data file is. Paths are bytes as the file system takes them.
     std::string DataPath;
     std::string BaseDir;
     std::string PathStem;
 
-    // Session.
+    // Session. Connected holds exactly while LogLabel reads "Connesso";
+    // Session::ShowLog sets both.
+    bool Connected = false;
     bool PassMode = false;
     bool KeyChange = false;
     QString PassText;
@@ -39,7 +45,8 @@ struct FormState {
     // the labels show.
     bool RecordInView = false;
 
-    // Record entry and class creation.
+    // Record entry, class creation and field modification.
+    AbutMode Abut = AbutMode::New;
     int StepNo = 0;
     std::array<std::string, 10> NewData;  // enciphered values
     // The class whose labels an entry under way prompts for, -1 when none.
@@ -54,7 +61,6 @@ struct FormState {
     // Class creation and deletion.
     std::array<QString, 12> ClassData;
     std::array<QString, 12> Prompts;
-    bool DelClass = false;
 
     // Shown once per run when a rewrite finds an older backup and keeps it.
     bool ToldOfOldBackup = false;

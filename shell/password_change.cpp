@@ -1,34 +1,15 @@
 #include "shell/password_change.h"
 
-#include <QFile>
 #include <QLineEdit>
 
-#include <cerrno>
-#include <cstring>
 #include <optional>
 #include <string>
 
 #include "shell/cp1252.h"
+#include "shell/file_messages.h"
 #include "shell/form1.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
-
-namespace {
-
-QString Shown(const std::string& path) { return QFile::decodeName(path.c_str()); }
-
-// The system's reason, in Italian for the cases a user meets.
-QString SystemReason(const arcavo::Status& status) {
-    switch (status.error) {
-    case EACCES:
-    case EPERM: return "non si ha il permesso di cambiare i file nella sua cartella";
-    case EROFS: return "la cartella \u00e8 su un disco di sola lettura";
-    case ENOSPC: return "il disco \u00e8 pieno";
-    default: return QString::fromLocal8Bit(std::strerror(status.error ? status.error : EIO));
-    }
-}
-
-}  // namespace
 
 void PasswordChange::Ckey_Click() {
     if (!f.session.Connected()) return;
@@ -48,7 +29,7 @@ void PasswordChange::Ckey_Click() {
         SayMoveFailed(moved);
         return;
     }
-    f.LogLabel->setText("");
+    f.session.ShowLog(false);
     f.LogBox->setText("");
     f.st.KeyChange = true;
     f.st.PassMode = false;
@@ -82,7 +63,8 @@ void PasswordChange::SayMoveFailed(const arcavo::Status& status) {
         why = "il file dati ha pi\u00f9 di un nome (collegamenti fisici), e il cambio lo darebbe a uno solo.";
         break;
     default:
-        why = QString("il file dati non ha potuto prendere il nome del suo backup (%1).").arg(SystemReason(status));
+        why =
+            QString("il file dati non ha potuto prendere il nome del suo backup (%1).").arg(FolderReason(status.error));
         break;
     }
     f.Say("La password non \u00e8 stata cambiata: " + why + "\r\nIl file dati \u00e8 rimasto com'era.", "Errore !",
@@ -103,7 +85,7 @@ void PasswordChange::Reheading() {
         SayReheadingFailed(status);
         return;
     }
-    f.LogLabel->setText(Session::kConnected);
+    f.session.ShowLog(true);
     f.st.KeyChange = false;
     f.st.PassMode = true;
     f.st.FirstPass.clear();
@@ -122,7 +104,7 @@ void PasswordChange::SayReheadingFailed(const arcavo::Status& status) {
         why = QString("al posto del file dati c'\u00e8 ora un altro file\r\n%1\r\nche non \u00e8 stato toccato.")
                   .arg(Shown(f.st.DataPath));
     else
-        why = QString("il file dati non ha potuto essere riscritto dal backup (%1).").arg(SystemReason(status));
+        why = QString("il file dati non ha potuto essere riscritto dal backup (%1).").arg(FolderReason(status.error));
     f.Say("Il cambio password non si \u00e8 concluso: " + why +
               "\r\nNulla \u00e8 stato scritto; il contenuto dell'archivio resta nel backup.\r\n"
               "Il cambio resta in attesa della conferma della nuova password.",

@@ -15,6 +15,7 @@ struct Message {
     Icon icon = Icon::None;
     Buttons buttons = Buttons::Ok;
     Answer defaultAnswer = Answer::Ok;
+    bool operator==(const Message&) const = default;
 };
 
 inline const QString kProgramTitle = QStringLiteral("Arcavo2002");

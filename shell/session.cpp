@@ -5,11 +5,10 @@
 #include <QFile>
 #include <QLineEdit>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "shell/cp1252.h"
+#include "shell/file_messages.h"
 #include "shell/form1.h"
 #include "storage/cipher.h"
 #include "storage/datafile.h"
@@ -17,23 +16,19 @@
 
 namespace {
 
-
-QString Shown(const std::string& path) { return QFile::decodeName(path.c_str()); }
-
 // Why a typed password cannot be kept. The character itself is never named:
 // the password must not show anywhere, not even one letter of it.
-QString PasswordProblem(const QString& password) {
-    if (CheckStorable(password).ok()) return {};
-    const auto isControl = [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F); };
-    QString why;
-    if (!ToCp1252(password))
-        why = "un carattere che l'archivio non pu\u00f2 conservare";
-    else if (std::any_of(password.begin(), password.end(), isControl))
-        why = "un carattere di controllo, che l'archivio non pu\u00f2 conservare";
-    else
-        why = "un carattere che il cifrario non pu\u00f2 trasformare in una password di questa lunghezza";
+QString PasswordProblem(StorableText::Why why) {
+    QString what;
+    switch (why) {
+    case StorableText::Why::Control: what = "un carattere di controllo, che l'archivio non pu\u00f2 conservare"; break;
+    case StorableText::Why::Uncipherable:
+        what = "un carattere che il cifrario non pu\u00f2 trasformare in una password di questa lunghezza";
+        break;
+    default: what = "un carattere che l'archivio non pu\u00f2 conservare"; break;
+    }
     return QString("La password contiene %1.\r\nNulla \u00e8 stato registrato e il tentativo non \u00e8 stato "
-                   "contato: scrivi di nuovo la password.").arg(why);
+                   "contato: scrivi di nuovo la password.").arg(what);
 }
 
 // The first line of the data file when it holds a password; otherwise the
@@ -58,7 +53,7 @@ HeaderRead ReadStoredPassword(const std::string& path) {
         read.problem = status.error == ENOENT
                            ? QString("Il file dati\r\n%1\r\nnon si trova pi\u00f9 al suo posto.").arg(Shown(path))
                            : QString("Il file dati\r\n%1\r\nnon si pu\u00f2 leggere (%2).")
-                                 .arg(Shown(path), QString::fromLocal8Bit(std::strerror(status.error)));
+                                 .arg(Shown(path), SystemReason(status.error));
     } else if (!first) {
         read.problem = QString("Il file dati\r\n%1\r\n\u00e8 vuoto: non contiene la password.").arg(Shown(path));
     } else if (const auto stored = arcavo::HeaderPassword(*first)) {
@@ -77,15 +72,7 @@ QString CreationProblem(const arcavo::Status& status) {
         return "c'\u00e8 gi\u00e0 un file o una cartella con quel nome, che non \u00e8 stato toccato";
     if (status.failure == arcavo::Failure::Busy)
         return "un altro programma sta scrivendo un file dati in quella cartella";
-    switch (status.error) {
-    case ENOENT: return "la cartella non esiste";
-    case ENOTDIR: return "il nome scelto non \u00e8 una cartella";
-    case EACCES:
-    case EPERM: return "non si ha il permesso di scrivere nella cartella";
-    case EROFS: return "la cartella \u00e8 su un disco di sola lettura";
-    case ENOSPC: return "il disco \u00e8 pieno";
-    default: return QString::fromLocal8Bit(std::strerror(status.error ? status.error : EIO));
-    }
+    return FolderReason(status.error);
 }
 
 }  // namespace
@@ -95,10 +82,12 @@ const QString Session::kConnected = QStringLiteral("Connesso");
 void Session::LogLabel_Click() {
     if (Connected()) return;
     f.LogBox->setFocus();
-    f.LogLabel->setText("|");
+    ShowLog(false, "|");
 }
 
-void Session::LogBox_KeyPress(int) { f.LogLabel->setText("*" + f.LogLabel->text()); }
+// A key typed while connected turns "Connesso" into "*Connesso": the session
+// is no longer marked connected, and the next "Connetti" checks the box.
+void Session::LogBox_KeyPress(int) { ShowLog(false, "*" + f.LogLabel->text()); }
 
 void Session::Pbut_Click() {
     if (Connected()) return;
@@ -113,7 +102,7 @@ void Session::Pbut_Click() {
 std::optional<std::string> Session::StorablePassword() {
     const StorableText checked = CheckStorable(f.st.PassText);
     if (checked.ok()) return checked.bytes;
-    f.Say(PasswordProblem(f.st.PassText), "Testo non valido", Icon::Warning);
+    f.Say(PasswordProblem(checked.why), "Testo non valido", Icon::Warning);
     ClearAttempt();
     return std::nullopt;
 }
@@ -176,7 +165,7 @@ void Session::CreateDataFile(const std::string& password) {
     }
     f.st.DataPath = path;
     f.Combo1->setVisible(false);
-    f.WarnOfExposure();
+    f.fileMessages.WarnOfExposure();
     OpenSession();
     f.st.FirstPass.clear();
     f.catalogue.Syncro();
@@ -192,7 +181,7 @@ std::string Session::ChosenDataPath() const {
 
 void Session::OpenSession() {
     f.Cbox1->setVisible(true);
-    f.LogLabel->setText(kConnected);
+    ShowLog(true);
 }
 
 void Session::WrongPassword(const char* secondLine) {
@@ -210,22 +199,27 @@ void Session::NewPass() {
 }
 
 void Session::ClearAttempt() {
-    f.LogLabel->setText("");
+    ShowLog(false);
     f.LogBox->setText("");
     f.st.PassText.clear();
 }
 
 void Session::LockBut_Click() {
     f.Cbox1->setVisible(false);
-    f.layouts.Rbut_Click();
+    f.layouts.ResetView();
     f.st.PassText.clear();
     // Before the first run has made the data file there is nothing to check
     // a password against: the first run goes on where it was.
     if (!FirstRun()) f.st.PassMode = true;
-    f.LogLabel->setText("");
+    ShowLog(false);
     f.LogBox->setText("");
 }
 
 bool Session::FirstRun() const { return f.st.DataPath.empty(); }
 
-bool Session::Connected() const { return f.LogLabel->text() == kConnected; }
+bool Session::Connected() const { return f.st.Connected; }
+
+void Session::ShowLog(bool connected, const QString& caption) {
+    f.st.Connected = connected;
+    f.LogLabel->setText(connected ? kConnected : caption);
+}

@@ -19,6 +19,9 @@ public:
     bool Connected() const;
     // Empties the caption, the box and PassText without counting an attempt.
     void ClearAttempt();
+    // Sets LogLabel's caption and the session's mark together: connected,
+    // the label reads "Connesso"; otherwise it reads `caption`.
+    void ShowLog(bool connected, const QString& caption = {});
 
     // The caption of LogLabel that marks a connected session.
     static const QString kConnected;

@@ -32,7 +32,7 @@ void Startup::Form_Load() {
                       "\u00e8 nel backup\r\n%1\r\nche non \u00e8 stato toccato. Chiudi questo programma e "
                       "riaprilo quando l'altro ha finito.").arg(QFile::decodeName(path.c_str())),
               "Ripristino", Icon::Warning);
-    f.WarnOfExposure();
+    f.fileMessages.WarnOfExposure();
 }
 
 bool Startup::SyncroFirstStep() {

@@ -43,16 +43,16 @@ void CliWindowTest::cardRowsAreTheWindowsCard() {
     int previousTop = -1;
     int row = 0;
     for (const auto& fields : arcavo::kCardRows) {
-        const int top = Form1::TwipTop(f.CLabel[fields[0]]);
+        const int top = TwipTop(f.CLabel[fields[0]]);
         QVERIFY2(top > previousTop, "the rows go down the card");
         previousTop = top;
         QString line = "| ";
         int previousLeft = -1;
         for (const int n : fields) {
             if (n < 0) continue;
-            QCOMPARE(Form1::TwipTop(f.CLabel[n]), top);
-            QVERIFY2(Form1::TwipLeft(f.CLabel[n]) > previousLeft, "a row goes from left to right");
-            previousLeft = Form1::TwipLeft(f.CLabel[n]);
+            QCOMPARE(TwipTop(f.CLabel[n]), top);
+            QVERIFY2(TwipLeft(f.CLabel[n]) > previousLeft, "a row goes from left to right");
+            previousLeft = TwipLeft(f.CLabel[n]);
             QVERIFY(f.CLabel[n]->isVisible());
             const QString text = f.CLabel[n]->text();
             const bool button = n == arcavo::kCardPinButtonField || n == arcavo::kCardFreeButtonField;

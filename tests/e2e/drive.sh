@@ -198,7 +198,8 @@ menu_item() {
     wait_until "the menu to close" no_popup
 }
 
-# Places of the window's controls, in twips: Left Top Width Height.
+# Places of the window's controls, in twips: Left Top Width Height, as in
+# shell/design.h (test_window checks that they agree).
 LogLabel=(60 4380 975 315)
 Pbut=(1080 4380 855 315)
 Ebut=(3420 4380 795 315)

@@ -7,7 +7,7 @@
 
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
-#include "temp_folder.h"
+#include "tests/support/files.h"
 
 namespace arcavo {
 namespace {
@@ -102,7 +102,7 @@ TEST(ScanClassLines, ReadsTheDataFileLikeTheLines) {
     const std::string path = folder.file("Custa.dla");
     const std::vector<std::string> lines = {Header(), ClassLine("Auto", kLabels), ClassLine("Alfa", kShortLabels),
                                             Record(3, "Fiat"), Record(4, "Roma")};
-    testing::WriteBytes(path, testing::CrLfJoined(lines));
+    testing::WriteBytes(path, testing::JoinLines(lines));
 
     ClassLines fromFile;
     ASSERT_TRUE(ScanClassLines(path, fromFile).ok());

@@ -10,16 +10,16 @@
 #include <tuple>
 #include <vector>
 
-#include "faulty_filesystem.h"
+#include "tests/support/faulty_filesystem.h"
 #include "storage/datafile.h"
 #include "storage/filesystem.h"
 #include "storage/recordlines.h"
-#include "temp_folder.h"
+#include "tests/support/files.h"
 
 namespace arcavo {
 namespace {
 
-using testing::CrLfJoined;
+using testing::JoinLines;
 using testing::FaultyFileSystem;
 using testing::FolderState;
 using testing::Op;
@@ -50,8 +50,8 @@ struct Scenario {
     }
 };
 
-const std::string kOld = CrLfJoined(kOldLines);
-const std::string kBigOld = CrLfJoined(BigLines('o', 15));
+const std::string kOld = JoinLines(kOldLines);
+const std::string kBigOld = JoinLines(BigLines('o', 15));
 
 const std::vector<Scenario> kScenarios = {
     {"Rewrite",
@@ -192,7 +192,7 @@ TEST(AppendLineClose, FailingCloseAfterTheFlushStillCountsAsSaved) {
     }
     EXPECT_TRUE(faulty.fired());
     EXPECT_TRUE(status.ok());
-    EXPECT_EQ(testing::ReadBytes(path), "header\r\nrecord\r\n");
+    EXPECT_EQ(testing::FileBytes(path), "header\r\nrecord\r\n");
 }
 
 }  // namespace

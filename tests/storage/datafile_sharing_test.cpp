@@ -21,21 +21,21 @@
 #include "storage/datafile.h"
 #include "storage/filesystem.h"
 #include "storage/recordlines.h"
-#include "temp_folder.h"
+#include "tests/support/files.h"
 
 namespace arcavo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::CrLfJoined;
+using testing::JoinLines;
 using testing::FolderState;
-using testing::ReadBytes;
+using testing::FileBytes;
 using testing::StateOf;
 using testing::TempFolder;
 using testing::WriteBytes;
 
 const std::vector<std::string> kOld = {"header", "class", "record one", "record two"};
-const std::string kOldBytes = CrLfJoined(kOld);
+const std::string kOldBytes = JoinLines(kOld);
 
 // A writer run on the data path, and the bytes it leaves when it succeeds.
 struct WriterCase {
@@ -117,7 +117,7 @@ TEST_P(ThroughSymlink, ChangesTheTargetAndKeepsTheLink) {
 
     ASSERT_TRUE(GetParam().run(link).ok());
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(ReadBytes(link), GetParam().after);
+    EXPECT_EQ(FileBytes(link), GetParam().after);
     EXPECT_EQ(StateOf(targetFolder.path()), (FolderState{{"Custa.dla", GetParam().after}}));
     EXPECT_EQ(std::distance(fs::directory_iterator(linkFolder.path()), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::exists(targetFolder.file(".Custa.dla.lock")));
@@ -139,7 +139,7 @@ TEST_P(HardLinked, IsRefusedAndBothNamesKeepTheFile) {
     EXPECT_EQ(GetParam().run(data).failure, Failure::Linked);
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", kOldBytes}}));
     EXPECT_EQ(fs::hard_link_count(data), 2u);
-    EXPECT_EQ(ReadBytes(other.file("copia.dla")), kOldBytes);
+    EXPECT_EQ(FileBytes(other.file("copia.dla")), kOldBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rewriters, HardLinked, ::testing::ValuesIn(kRewriters), CaseName);
@@ -151,7 +151,7 @@ TEST(HardLinkedAppend, EveryNameSeesTheLine) {
     WriteBytes(data, kOldBytes);
     fs::create_hard_link(data, folder.file("copia"));
     ASSERT_TRUE(AppendLine(data, "appended").ok());
-    EXPECT_EQ(ReadBytes(folder.file("copia")), kOldBytes + "appended\r\n");
+    EXPECT_EQ(FileBytes(folder.file("copia")), kOldBytes + "appended\r\n");
 }
 
 // The second name a rewrite cut short leaves (the backup, linked to the data
@@ -164,8 +164,8 @@ TEST(HardLinkedBackup, LeftByAnInterruptedRewriteDoesNotBlock) {
     const Status status = Rewrite(data, {"new"});
     ASSERT_TRUE(status.ok());
     EXPECT_TRUE(status.keptOldBackup);
-    EXPECT_EQ(ReadBytes(data), "new\r\n");
-    EXPECT_EQ(ReadBytes(folder.file("Custa.Bak")), kOldBytes);
+    EXPECT_EQ(FileBytes(data), "new\r\n");
+    EXPECT_EQ(FileBytes(folder.file("Custa.Bak")), kOldBytes);
 }
 
 // --- Owner, group and mode ---------------------------------------------------
@@ -207,7 +207,7 @@ TEST_P(OwnerAndMode, AreKeptByEveryRewrite) {
     ASSERT_TRUE(writer.run(data).ok());
     struct stat st {};
     ASSERT_EQ(::stat(data.c_str(), &st), 0);
-    EXPECT_EQ(ReadBytes(data), writer.after);
+    EXPECT_EQ(FileBytes(data), writer.after);
     EXPECT_EQ(st.st_uid, uid);
     EXPECT_EQ(st.st_gid, gid);
     EXPECT_EQ(st.st_mode & 07777, owner.mode);
@@ -343,7 +343,7 @@ TEST(AppendUnderReplacement, RefusesWhenThePathNoLongerNamesTheFile) {
         return ::rename(folder.file("other").c_str(), data.c_str()) == 0;
     });
     EXPECT_EQ(status.failure, Failure::Stale);
-    EXPECT_EQ(ReadBytes(data), "replaced\r\n");
+    EXPECT_EQ(FileBytes(data), "replaced\r\n");
 }
 
 // --- Leftover temporary files ------------------------------------------------
@@ -387,7 +387,7 @@ TEST_P(Leftovers, OfDeadWritersGoAfterTheNextWrite) {
 
     ASSERT_TRUE(GetParam().run(data).ok());
     for (const auto& name : removed) EXPECT_FALSE(fs::exists(folder.file(name))) << name;
-    for (const auto& name : kept) EXPECT_EQ(ReadBytes(folder.file(name)), "kept\r\n") << name;
+    for (const auto& name : kept) EXPECT_EQ(FileBytes(folder.file(name)), "kept\r\n") << name;
     EXPECT_TRUE(fs::exists(folder.file(foreign)));
     EXPECT_TRUE(fs::is_symlink(folder.file(linked)));
 }

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "faulty_filesystem.h"
+#include "tests/support/faulty_filesystem.h"
 #include "storage/filesystem.h"
-#include "temp_folder.h"
+#include "tests/support/files.h"
 
 namespace arcavo {
 namespace {
 
-using testing::CrLfJoined;
+using testing::JoinLines;
 using testing::FolderState;
-using testing::ReadBytes;
+using testing::FileBytes;
 using testing::StateOf;
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -51,7 +51,7 @@ TEST_F(DataFileTest, EveryByteButCrSurvivesWritingAndReading) {
     ASSERT_TRUE(CreateDataFile(data, {lines[0], lines[1]}).ok());
     for (std::size_t i = 2; i < lines.size(); ++i) ASSERT_TRUE(AppendLine(data, lines[i]).ok());
 
-    EXPECT_EQ(ReadBytes(data), CrLfJoined(lines));
+    EXPECT_EQ(FileBytes(data), JoinLines(lines));
     EXPECT_EQ(LinesOf(data), lines);
 }
 
@@ -123,7 +123,7 @@ TEST_F(DataFileTest, LineEndsAtTheOneMebibyteBufferBoundary) {
 }
 
 TEST_F(DataFileTest, ForEachLineStopsWhenAsked) {
-    WriteBytes(data, CrLfJoined(oldLines));
+    WriteBytes(data, JoinLines(oldLines));
     std::vector<std::string> seen;
     FileStamp stamp;
     const auto firstTwo = [&](std::string_view line) {
@@ -157,7 +157,7 @@ TEST_F(DataFileTest, CreateDataFileWritesOwnerOnlyCrLfLines) {
     const Status status = CreateDataFile(data, oldLines);
     ::umask(previous);
     ASSERT_TRUE(status.ok());
-    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", CrLfJoined(oldLines)}}));
+    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", JoinLines(oldLines)}}));
     struct stat st {};
     ASSERT_EQ(::stat(data.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -171,9 +171,9 @@ TEST_F(DataFileTest, CreateDataFileNeverReplacesAFile) {
 }
 
 TEST_F(DataFileTest, AppendLineAddsOneCrLfLine) {
-    WriteBytes(data, CrLfJoined(oldLines));
+    WriteBytes(data, JoinLines(oldLines));
     ASSERT_TRUE(AppendLine(data, "appended").ok());
-    EXPECT_EQ(ReadBytes(data), CrLfJoined(oldLines) + "appended\r\n");
+    EXPECT_EQ(FileBytes(data), JoinLines(oldLines) + "appended\r\n");
 }
 
 TEST_F(DataFileTest, AppendLineToAMissingFileCreatesNothing) {
@@ -182,7 +182,7 @@ TEST_F(DataFileTest, AppendLineToAMissingFileCreatesNothing) {
 }
 
 TEST_F(DataFileTest, RewriteLeavesExactlyTheNewLinesWithTheOldModeAndNoBackup) {
-    WriteBytes(data, CrLfJoined(oldLines));
+    WriteBytes(data, JoinLines(oldLines));
     ::chmod(data.c_str(), 0644);
     const std::vector<std::string> newLines = {"header", "", "\xe9\xff\x80", "last"};
     const mode_t previous = ::umask(0);
@@ -197,13 +197,13 @@ TEST_F(DataFileTest, RewriteLeavesExactlyTheNewLinesWithTheOldModeAndNoBackup) {
 }
 
 TEST_F(DataFileTest, RewriteToNoLinesLeavesAnEmptyFile) {
-    WriteBytes(data, CrLfJoined(oldLines));
+    WriteBytes(data, JoinLines(oldLines));
     ASSERT_TRUE(Rewrite(data, std::vector<std::string>{}).ok());
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", ""}}));
 }
 
 TEST_F(DataFileTest, RewriteKeepsAnOlderBackupUntouched) {
-    WriteBytes(data, CrLfJoined(oldLines));
+    WriteBytes(data, JoinLines(oldLines));
     WriteBytes(backup, "left by an unfinished change\r\n");
     const Status status = Rewrite(data, std::vector<std::string>{"new"});
     ASSERT_TRUE(status.ok());
@@ -213,12 +213,12 @@ TEST_F(DataFileTest, RewriteKeepsAnOlderBackupUntouched) {
 }
 
 TEST_F(DataFileTest, RewriteRefusesAFileThatChangedSinceItWasRead) {
-    WriteBytes(data, CrLfJoined(oldLines));
+    WriteBytes(data, JoinLines(oldLines));
     const FileStamp read = *StampOf(data);
 
     // Another writer appended a line.
     ASSERT_TRUE(AppendLine(data, "by another program").ok());
-    const std::string appended = ReadBytes(data);
+    const std::string appended = FileBytes(data);
     EXPECT_EQ(Rewrite(data, {"new"}, &read).failure, Failure::Stale);
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", appended}}));
 
@@ -231,11 +231,11 @@ TEST_F(DataFileTest, RewriteRefusesAFileThatChangedSinceItWasRead) {
 
     const FileStamp current = *StampOf(data);
     EXPECT_TRUE(Rewrite(data, {"new"}, &current).ok());
-    EXPECT_EQ(ReadBytes(data), "new\r\n");
+    EXPECT_EQ(FileBytes(data), "new\r\n");
 }
 
 TEST_F(DataFileTest, RewriteRefusesWhenTheFileChangesWhileTheNewOneIsWritten) {
-    WriteBytes(data, CrLfJoined(oldLines));
+    WriteBytes(data, JoinLines(oldLines));
     // A writer that does not keep to the lock, as a sync client would.
     const Status status = Rewrite(data, [&](LineSink& sink) {
         sink.add("new");
@@ -243,17 +243,17 @@ TEST_F(DataFileTest, RewriteRefusesWhenTheFileChangesWhileTheNewOneIsWritten) {
         return Status{};
     });
     EXPECT_EQ(status.failure, Failure::Stale);
-    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", CrLfJoined(oldLines) + "by another program\r\n"}}));
+    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", JoinLines(oldLines) + "by another program\r\n"}}));
 }
 
 TEST_F(DataFileTest, RewriteKeepsTheFileWhenTheProducerFails) {
-    WriteBytes(data, CrLfJoined(oldLines));
+    WriteBytes(data, JoinLines(oldLines));
     const Status status = Rewrite(data, [](LineSink& sink) {
         sink.add("half");
         return Status{Failure::Read, EIO};
     });
     EXPECT_EQ(status.failure, Failure::Read);
-    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", CrLfJoined(oldLines)}}));
+    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", JoinLines(oldLines)}}));
 }
 
 TEST_F(DataFileTest, RewriteOfAMissingFileCreatesNothing) {
@@ -262,14 +262,14 @@ TEST_F(DataFileTest, RewriteOfAMissingFileCreatesNothing) {
 }
 
 TEST_F(DataFileTest, MoveToBackupAndRestoreWithNewHeader) {
-    WriteBytes(data, CrLfJoined(oldLines));
+    WriteBytes(data, JoinLines(oldLines));
     ASSERT_TRUE(MoveToBackup(data).ok());
-    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.Bak", CrLfJoined(oldLines)}}));
+    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.Bak", JoinLines(oldLines)}}));
 
     ASSERT_TRUE(RestoreWithNewHeader(data, "new header").ok());
     std::vector<std::string> expected = oldLines;
     expected[0] = "new header";
-    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", CrLfJoined(expected)}}));
+    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", JoinLines(expected)}}));
 }
 
 TEST_F(DataFileTest, MoveToBackupNeverReplacesABackup) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "storage/locate.h"
-#include "temp_folder.h"
+#include "tests/support/files.h"
 
 namespace arcavo {
 namespace {

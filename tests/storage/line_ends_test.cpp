@@ -8,12 +8,12 @@
 
 #include "storage/datafile.h"
 #include "storage/linebuffer.h"
-#include "temp_folder.h"
+#include "tests/support/files.h"
 
 namespace arcavo {
 namespace {
 
-using testing::ReadBytes;
+using testing::FileBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
 using List = std::vector<std::string>;

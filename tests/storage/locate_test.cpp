@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "storage/datafile.h"
-#include "temp_folder.h"
+#include "tests/support/files.h"
 
 namespace arcavo {
 namespace {
 
-using testing::ReadBytes;
+using testing::FileBytes;
 using testing::TempFolder;
 using testing::WriteBytes;
 using List = std::vector<std::string>;
@@ -75,7 +75,7 @@ TEST_F(FindDataFileTest, SecondLevelIsFoundThroughADoubledSeparator) {
     EXPECT_EQ(lines, (List{"header", "line"}));
     ASSERT_TRUE(AppendLine(search.DataPath, "appended").ok());
     ASSERT_TRUE(Rewrite(search.DataPath, List{"header", "rewritten"}).ok());
-    EXPECT_EQ(ReadBytes(baseDir + "A/B/Custa.dla"), "header\r\nrewritten\r\n");
+    EXPECT_EQ(FileBytes(baseDir + "A/B/Custa.dla"), "header\r\nrewritten\r\n");
     EXPECT_FALSE(FileExists(baseDir + "A/B/Custa.Bak"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(FindDataFileTest, LoneBackupIsGivenBackItsName) {
         EXPECT_EQ(search.DataPath, dataPath);
         EXPECT_EQ(search.restored, List{dataPath});
         EXPECT_TRUE(search.unrestored.empty());
-        EXPECT_EQ(ReadBytes(root + "/" + folder + "Custa.dla"), "backup\r\n");
+        EXPECT_EQ(FileBytes(root + "/" + folder + "Custa.dla"), "backup\r\n");
         EXPECT_FALSE(FileExists(root + "/" + folder + "Custa.Bak"));
         std::filesystem::remove(root + "/" + folder + "Custa.dla");
     }
@@ -157,8 +157,8 @@ TEST_F(FindDataFileTest, DataFileBesideABackupMovesNothing) {
         const DataFileSearch search = find();
         EXPECT_EQ(search.DataPath, baseDir + folder + "Custa.dla");
         EXPECT_TRUE(search.restored.empty());
-        EXPECT_EQ(ReadBytes(baseDir + folder + "Custa.dla"), "data\r\n");
-        EXPECT_EQ(ReadBytes(baseDir + folder + "Custa.Bak"), "backup\r\n");
+        EXPECT_EQ(FileBytes(baseDir + folder + "Custa.dla"), "data\r\n");
+        EXPECT_EQ(FileBytes(baseDir + folder + "Custa.Bak"), "backup\r\n");
         std::filesystem::remove(baseDir + folder + "Custa.dla");
         std::filesystem::remove(baseDir + folder + "Custa.Bak");
     }
@@ -193,7 +193,7 @@ TEST_F(FindDataFileTest, DataFileAndBackupInOtherLetterCasesAreFound) {
         const DataFileSearch search = find();
         EXPECT_EQ(search.DataPath, prefix + "Custa.dla");
         EXPECT_EQ(search.restored, List{prefix + "Custa.dla"});
-        EXPECT_EQ(ReadBytes(place + "Custa.dla"), "backup\r\n");
+        EXPECT_EQ(FileBytes(place + "Custa.dla"), "backup\r\n");
         EXPECT_FALSE(FileExists(place + "CUSTA.BAK"));
         std::filesystem::remove(place + "Custa.dla");
     }
@@ -205,7 +205,7 @@ TEST_F(FindDataFileTest, BackupInAnotherCaseBesideADataFileMovesNothing) {
     const DataFileSearch search = find();
     EXPECT_EQ(search.DataPath, baseDir + "A/custa.DLA");
     EXPECT_TRUE(search.restored.empty());
-    EXPECT_EQ(ReadBytes(baseDir + "A/CUSTA.BAK"), "backup\r\n");
+    EXPECT_EQ(FileBytes(baseDir + "A/CUSTA.BAK"), "backup\r\n");
 }
 
 }  // namespace

@@ -7,14 +7,14 @@
 
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
-#include "temp_folder.h"
+#include "tests/support/files.h"
 
 namespace arcavo {
 namespace {
 
-using testing::CrLfJoined;
+using testing::JoinLines;
 using testing::FolderState;
-using testing::ReadBytes;
+using testing::FileBytes;
 using testing::StateOf;
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -32,7 +32,7 @@ std::string Record(int classNo, const std::string& name, const std::string& note
 
 class RecordLinesTest : public ::testing::Test {
 protected:
-    void write(const std::vector<std::string>& lines) { WriteBytes(path, CrLfJoined(lines)); }
+    void write(const std::vector<std::string>& lines) { WriteBytes(path, JoinLines(lines)); }
 
     TempFolder folder;
     const std::string path = folder.file("Custa.dla");
@@ -139,19 +139,19 @@ TEST_F(RecordLinesTest, RewriteRecordLineReplacesTheLineInItsPlace) {
     ASSERT_TRUE(RewriteRecordLine(path, 3, kLines[3], Record(2, "Monti")).ok());
     EXPECT_EQ(
         StateOf(folder.path()),
-        (FolderState{{"Custa.dla", CrLfJoined({kLines[0], kLines[1], kLines[2], Record(2, "Monti"), kLines[4]})}}));
+        (FolderState{{"Custa.dla", JoinLines({kLines[0], kLines[1], kLines[2], Record(2, "Monti"), kLines[4]})}}));
 }
 
 TEST_F(RecordLinesTest, RewriteRecordLineRemovesTheLine) {
     write(kLines);
     ASSERT_TRUE(RewriteRecordLine(path, 4, kLines[4], std::nullopt).ok());
     EXPECT_EQ(StateOf(folder.path()),
-              (FolderState{{"Custa.dla", CrLfJoined({kLines[0], kLines[1], kLines[2], kLines[3]})}}));
+              (FolderState{{"Custa.dla", JoinLines({kLines[0], kLines[1], kLines[2], kLines[3]})}}));
 }
 
 TEST_F(RecordLinesTest, RewriteRecordLineRefusesWhenTheLineIsNoLongerThere) {
     write(kLines);
-    const std::string before = ReadBytes(path);
+    const std::string before = FileBytes(path);
     struct Case {
         std::size_t lineNo;
         std::string expected;

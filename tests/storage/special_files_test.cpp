@@ -19,7 +19,7 @@
 #include "storage/linebuffer.h"
 #include "storage/locate.h"
 #include "storage/recordlines.h"
-#include "temp_folder.h"
+#include "tests/support/files.h"
 
 namespace arcavo {
 namespace {

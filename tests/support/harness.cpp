@@ -5,12 +5,19 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <fstream>
-#include <iterator>
-
 #include "shell/cp1252.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
+
+char* toString(const Message& message) {
+    static const char* const kIcons[] = {"None", "Information", "Warning", "Error", "Question"};
+    static const char* const kButtons[] = {"Ok", "OkCancel", "YesNo"};
+    static const char* const kAnswers[] = {"Ok", "Cancel", "Yes", "No"};
+    const QString shown = QString("{\"%1\", \"%2\", %3, %4, default %5}")
+                              .arg(message.text, message.title, kIcons[int(message.icon)],
+                                   kButtons[int(message.buttons)], kAnswers[int(message.defaultAnswer)]);
+    return qstrdup(shown.toUtf8().constData());
+}
 
 Answer ScriptedDialogs::show(const Message& message) {
     shown.push_back(message);
@@ -55,28 +62,12 @@ std::vector<std::string> StoreLines(const StoreContent& content) {
     return lines;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const auto& line : lines) bytes += line + "\r\n";
-    return bytes;
-}
-
-std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-Harness::Harness(const BuildVariant& build) : build(build) {}
-Harness::Harness(SameFoldersAs shared, const BuildVariant& build) : build(build), shared_(&shared.first) {}
+Harness::Harness(const BuildVariant& variant) : build(variant) {}
+Harness::Harness(SameFoldersAs shared, const BuildVariant& variant) : build(variant), shared_(&shared.first) {}
 Harness::~Harness() = default;
 
-std::string Harness::current() const { return shared_ ? shared_->current() : currentDir_.path().toStdString(); }
-std::string Harness::base() const { return shared_ ? shared_->base() : baseDir_.path().toStdString() + "/"; }
+std::string Harness::current() const { return shared_ ? shared_->current() : currentDir_.path(); }
+std::string Harness::base() const { return shared_ ? shared_->base() : baseDir_.path() + "/"; }
 
 void Harness::writeStore(const StoreContent& content) { WriteBytes(dataPath(), JoinLines(StoreLines(content))); }
 

@@ -5,7 +5,6 @@
 
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <array>
 #include <deque>
@@ -16,6 +15,14 @@
 #include "shell/form1.h"
 #include "shell/seams.h"
 #include "shell/variant.h"
+#include "tests/support/files.h"
+
+using arcavo::testing::FileBytes;   // the whole file, raw
+using arcavo::testing::JoinLines;   // each line + CR LF
+using arcavo::testing::WriteBytes;
+
+// A box as a failed comparison prints it.
+char* toString(const Message& message);
 
 // Records every box shown; answers from a queue, else the box's default.
 class ScriptedDialogs final : public Dialogs {
@@ -50,10 +57,7 @@ struct StoreContent {
     std::vector<Record> records;
 };
 std::vector<std::string> StoreLines(const StoreContent& content);
-std::string Bytes(const QString& text);          // Windows-1252 bytes of a text
-std::string FileBytes(const std::string& path);  // the whole file, raw
-void WriteBytes(const std::string& path, const std::string& bytes);
-std::string JoinLines(const std::vector<std::string>& lines);  // each line + CR LF
+std::string Bytes(const QString& text);  // Windows-1252 bytes of a text
 
 class Harness;
 
@@ -66,10 +70,10 @@ struct SameFoldersAs {
 // current folder as the window sees it, `base` stands for ~/Documenti/.
 class Harness {
 public:
-    explicit Harness(const BuildVariant& build = MainBuild());
+    explicit Harness(const BuildVariant& variant = MainBuild());
     // A second window on the folders of another harness, as a second copy of
     // the program started on the same data file would be.
-    explicit Harness(SameFoldersAs shared, const BuildVariant& build = MainBuild());
+    explicit Harness(SameFoldersAs shared, const BuildVariant& variant = MainBuild());
     ~Harness();
     std::string current() const;  // no closing separator
     std::string base() const;     // with one
@@ -96,7 +100,7 @@ public:
 
 private:
     const Harness* shared_ = nullptr;  // the harness whose folders are used, if not its own
-    QTemporaryDir currentDir_;
-    QTemporaryDir baseDir_;
+    arcavo::testing::TempFolder currentDir_;
+    arcavo::testing::TempFolder baseDir_;
     std::unique_ptr<Form1> form_;
 };

@@ -22,7 +22,7 @@
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
-#include "tests/support/record_steps.h"
+#include "tests/support/pictures_and_captions.h"
 #include "tests/support/user_actions.h"
 
 namespace fs = std::filesystem;
@@ -200,9 +200,9 @@ std::vector<Moment> Moments() {
                            for (const QString& value : NewRecordValues("Nuovo")) entry_steps::TypeStep(h, value);
                            QTest::mouseClick(h.form().Abut, Qt::LeftButton);
                        },
-                       [](Lines lines) {
-                           lines.push_back(arcavo::RecordLine(1, Enciphered(NewRecordValues("Nuovo"))));
-                           return lines;
+                       [](Lines edited) {
+                           edited.push_back(arcavo::RecordLine(1, Enciphered(NewRecordValues("Nuovo"))));
+                           return edited;
                        },
                        true});
     moments.push_back({"create a class", nothing, CreateClass("Nuova"), InsertAfter(lines[2], ClassLineOf("Nuova"))});
@@ -347,7 +347,7 @@ void BadFilesTest::startsAndShowsWhatItCanRead() {
         QCOMPARE(class_steps::Entries(f.Cbox2), records);
         if (!chosenRecord.isEmpty()) {
             h.chooseRecord(chosenRecord);
-            QCOMPARE(record_steps::Captions(f.ALabel), shown);
+            QCOMPARE(pictures_and_captions::Captions(f.ALabel), shown);
         }
     }
     QCOMPARE(h.platform.ended, 0);
@@ -380,8 +380,7 @@ void BadFilesTest::changeDoesExactlyItsPartOrIsRefused() {
         fs::permissions(h.dataPath(), fs::perms::owner_read | fs::perms::owner_write);
     const std::string bytes = FileBytes(h.dataPath());
     if (!c.after) {
-        QVERIFY2(RefusalShown(h, boxes), "refused without a word");
-        QVERIFY2(bytes == before, "a refused change wrote the file");
+        VERIFY_REFUSED_UNCHANGED(h, boxes, h.dataPath(), before);
         return;
     }
     QVERIFY2(!ErrorShown(h, boxes), qPrintable(h.dialogs.last().text));

@@ -97,7 +97,7 @@ void CatalogueTest::choosingABuiltinClassLaysOutItsView() {
     h.chooseClass(name);
     for (int n = 0; n < 10; ++n) QCOMPARE(f.st.FieldNames[n], fieldNames[n]);
     QCOMPARE(f.st.FieldNames[10], QString());
-    QCOMPARE(Form1::TwipLeft(f.Frame1), card ? 250 : 4740);
+    QCOMPARE(TwipLeft(f.Frame1), card ? 250 : 4740);
     for (int n = 0; n < 10; ++n) {
         QCOMPARE(f.BLabel[n]->isVisible(), !card);
         QCOMPARE(f.ALabel[n]->isVisible(), !card);

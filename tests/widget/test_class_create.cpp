@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "storage/filesystem.h"
-#include "tests/storage/faulty_filesystem.h"
+#include "tests/support/faulty_filesystem.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/harness.h"
 #include "tests/support/start_steps.h"
@@ -223,10 +223,8 @@ void ClassCreateTest::offerWithAClassChosenResetsTheViewFirst() {
     f.Acla->trigger();
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, QString("Prima di aggiungere una Classe\r\n    premi OK per azzerare"));
-    QCOMPARE(box.title, QString("Nuova classe"));
-    QCOMPARE(box.icon, Icon::Information);
-    QCOMPARE(box.buttons, Buttons::Ok);
+    QCOMPARE(box, (Message{QString("Prima di aggiungere una Classe\r\n    premi OK per azzerare"),
+                           QString("Nuova classe"), Icon::Information, Buttons::Ok}));
     QVERIFY(!f.BLabel[0]->isVisible());
     QCOMPARE(f.Cbox1->currentText(), QString());
     QVERIFY(f.Check2->isVisible());

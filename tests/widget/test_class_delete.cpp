@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "storage/filesystem.h"
-#include "tests/storage/faulty_filesystem.h"
+#include "tests/support/faulty_filesystem.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/harness.h"
 #include "tests/support/start_steps.h"
@@ -73,11 +73,8 @@ void ClassDeleteTest::deletingAMiddleClassMovesTheOnesAboveDown() {
     f.Dcla->trigger();
 
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, QString("Se la Classe non è vuota\r\ni suoi records saranno annullati"));
-    QCOMPARE(box.title, QString("Cancella Classe"));
-    QCOMPARE(box.icon, Icon::Warning);
-    QCOMPARE(box.buttons, Buttons::OkCancel);
-    QCOMPARE(box.defaultAnswer, Answer::Cancel);
+    QCOMPARE(box, (Message{QString("Se la Classe non è vuota\r\ni suoi records saranno annullati"),
+                           QString("Cancella Classe"), Icon::Warning, Buttons::OkCancel, Answer::Cancel}));
 
     QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(WithoutClass(ThreeClasses(), 4))));
     QVERIFY(!std::filesystem::exists(h.current() + "/Custa.Bak"));
@@ -85,7 +82,6 @@ void ClassDeleteTest::deletingAMiddleClassMovesTheOnesAboveDown() {
     QCOMPARE(f.Cbox1->currentText(), QString());
     QCOMPARE(f.Cbox2->count(), 0);
     for (int n = 0; n < 10; ++n) QVERIFY(!f.ALabel[n]->isVisible());
-    QVERIFY(!f.st.DelClass);
 
     Harness fresh;
     WriteBytes(fresh.dataPath(), FileBytes(h.dataPath()));
@@ -143,10 +139,7 @@ void ClassDeleteTest::builtinClassCannotBeDeleted() {
     f.Dcla->trigger();
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, QString("Questa classe non può essere cancellata"));
-    QCOMPARE(box.title, QString());
-    QCOMPARE(box.icon, Icon::None);
-    QCOMPARE(box.buttons, Buttons::Ok);
+    QCOMPARE(box, (Message{QString("Questa classe non può essere cancellata"), QString(), Icon::None, Buttons::Ok}));
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(f.Cbox1->count(), 6);
 }
@@ -262,7 +255,6 @@ void ClassDeleteTest::failedRewriteLeavesFileAndCatalogue() {
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(Entries(f.Cbox1).mid(3), QStringList({"Auto", "Banca", "Casa"}));
     QCOMPARE(f.st.Templates, templates);
-    QVERIFY(!f.st.DelClass);
 }
 
 void ClassDeleteTest::changeByAnotherProgramIsNotOverwritten() {

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,10 +18,13 @@
 #include "storage/dataformat.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
-#include "tests/support/fault_injection.h"
+#include "tests/support/faulty_filesystem.h"
 #include "tests/support/harness.h"
 
 namespace {
+
+using arcavo::testing::FaultyFileSystem;
+using arcavo::testing::Op;
 
 StoreContent Sample() {
     StoreContent content;
@@ -123,18 +128,30 @@ std::vector<Writer> Writers() {
 }
 
 // Runs the writer with the fault armed; false once the operation made fewer
-// calls than the one chosen, so the walk is over.
-bool RunWithFault(Harness& h, const Writer& writer, InjectedFault::Mode mode, int callNo) {
+// calls than the one chosen, so the walk is over. `boxesBefore` receives the
+// number of boxes shown before the fault was armed.
+bool RunWithFault(Harness& h, const Writer& writer, bool stop, int callNo, int error = ENOSPC,
+                  std::size_t* boxesBefore = nullptr) {
     if (!writer.firstRun) h.writeStore(Sample());
     h.start();
     if (!writer.firstRun) h.login("segreto");
     writer.prepare(h);
-    InjectedFault fault(mode, callNo);
+    if (boxesBefore) *boxesBefore = h.dialogs.shown.size();
+    FaultyFileSystem fault = stop ? FaultyFileSystem::StoppedAfter(callNo) : FaultyFileSystem(Op::Any, callNo, error);
     {
         arcavo::ScopedFileSystem scoped(fault);
         writer.operate(h);
     }
     return fault.reached();
+}
+
+// The system's own (English) wording of an error, wherever it stands in `text`.
+std::optional<QString> SystemWordingIn(const QString& text) {
+    for (int error = 1; error < 134; ++error) {
+        const QString english = QString::fromLocal8Bit(std::strerror(error));
+        if (!english.startsWith("Unknown error") && text.contains(english)) return english;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -144,6 +161,8 @@ class FaultWalkTest : public QObject {
 private slots:
     void everyStepOfEveryWriterLeavesBeforeOrAfter_data();
     void everyStepOfEveryWriterLeavesBeforeOrAfter();
+    void everyFailureOfEveryWriterIsToldInItalian_data();
+    void everyFailureOfEveryWriterIsToldInItalian();
 };
 
 void FaultWalkTest::everyStepOfEveryWriterLeavesBeforeOrAfter_data() {
@@ -161,12 +180,11 @@ void FaultWalkTest::everyStepOfEveryWriterLeavesBeforeOrAfter() {
     QFETCH(bool, stop);
     const Writer w = Writers()[writer];
     const std::string before = w.firstRun ? std::string() : Content(Sample());
-    const auto mode = stop ? InjectedFault::Mode::StopAfterCall : InjectedFault::Mode::FailCall;
 
     int points = 0;
     for (int callNo = 1;; ++callNo) {
         Harness h;
-        if (!RunWithFault(h, w, mode, callNo)) break;
+        if (!RunWithFault(h, w, stop, callNo)) break;
         ++points;
         h.restart();
         const bool present = std::filesystem::exists(h.dataPath());
@@ -184,6 +202,41 @@ void FaultWalkTest::everyStepOfEveryWriterLeavesBeforeOrAfter() {
     }
     QVERIFY2(points > 0, "the operation made no file call at all");
     qInfo("%s: %d points", qPrintable(w.name), points);
+}
+
+void FaultWalkTest::everyFailureOfEveryWriterIsToldInItalian_data() {
+    QTest::addColumn<int>("writer");
+    QTest::addColumn<int>("error");
+    const auto writers = Writers();
+    for (int i = 0; i < static_cast<int>(writers.size()); ++i)
+        for (const auto& [name, error] : {std::pair{"disk full", ENOSPC}, {"read-only disk", EROFS},
+                                          {"name taken", EEXIST}, {"no permission", EACCES}, {"broken disk", EIO}})
+            QTest::newRow(qPrintable(writers[i].name + ", " + name)) << i << error;
+}
+
+// A failure the user is told of is worded in Italian, the system's reason
+// included, in the text and in the title.
+void FaultWalkTest::everyFailureOfEveryWriterIsToldInItalian() {
+    QFETCH(int, writer);
+    QFETCH(int, error);
+    const Writer w = Writers()[writer];
+    int told = 0;
+    for (int callNo = 1;; ++callNo) {
+        Harness h;
+        std::size_t before = 0;
+        if (!RunWithFault(h, w, false, callNo, error, &before)) break;
+        for (std::size_t k = before; k < h.dialogs.shown.size(); ++k) {
+            const Message& box = h.dialogs.shown[k];
+            const QString where = QString("%1 at call %2: ").arg(w.name).arg(callNo);
+            const QString title = box.title.isEmpty() ? kProgramTitle : box.title;
+            if (const auto english = SystemWordingIn(box.text))
+                QFAIL(qPrintable(where + "\"" + *english + "\" in \"" + box.text + "\""));
+            if (const auto english = SystemWordingIn(title))
+                QFAIL(qPrintable(where + "\"" + *english + "\" in the title \"" + title + "\""));
+            if (box.icon == Icon::Error || box.text.startsWith("Errore ")) ++told;
+        }
+    }
+    QVERIFY2(told > 0, "no failure was told to the user");
 }
 
 QTEST_MAIN(FaultWalkTest)

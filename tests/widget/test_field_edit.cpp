@@ -112,15 +112,12 @@ void FieldEditTest::modificationRewritesOnlyItsField() {
 
     BeginEdit(h, field);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, QString("Confermi di modificare\r\n  il campo selezionato ?"));
-    QCOMPARE(box.title, QString("Modifica"));
-    QCOMPARE(box.icon, Icon::Warning);
-    QCOMPARE(box.buttons, Buttons::YesNo);
-    QCOMPARE(box.defaultAnswer, Answer::No);
+    QCOMPARE(box, (Message{QString("Confermi di modificare\r\n  il campo selezionato ?"), QString("Modifica"),
+                           Icon::Warning, Buttons::YesNo, Answer::No}));
     QCOMPARE(f.Addbox->text(), startText);
     QVERIFY(!f.Addbox->isHidden());
-    QCOMPARE(Form1::TwipLeft(f.Addbox), wide ? 675 : 1455);
-    QCOMPARE(Form1::TwipWidth(f.Addbox), wide ? 3255 : 2475);
+    QCOMPARE(TwipLeft(f.Addbox), wide ? 675 : 1455);
+    QCOMPARE(TwipWidth(f.Addbox), wide ? 3255 : 2475);
     QCOMPARE(f.Abut->text(), QString("Modifica"));
     QVERIFY(!f.Abut->isHidden());
     QCOMPARE(ValueLabel(f, field)->text(), QString());
@@ -152,11 +149,11 @@ void FieldEditTest::cardTagsToggleInsteadOfEditing() {
     QVERIFY(!f.CLabel[7]->isHidden());
     QTest::mouseClick(f.CLabel[6], Qt::LeftButton);
     QVERIFY(f.CLabel[7]->isHidden());
-    const int height = Form1::TwipHeight(f.CLabel[9]);
+    const int height = TwipHeight(f.CLabel[9]);
     QTest::mouseClick(f.CLabel[8], Qt::LeftButton);
-    QCOMPARE(Form1::TwipHeight(f.CLabel[9]), 500);
+    QCOMPARE(TwipHeight(f.CLabel[9]), 500);
     QTest::mouseClick(f.CLabel[8], Qt::LeftButton);
-    QCOMPARE(Form1::TwipHeight(f.CLabel[9]), height);
+    QCOMPARE(TwipHeight(f.CLabel[9]), height);
     QVERIFY(h.dialogs.shown.empty());
     QVERIFY(f.Abut->isHidden());
 }

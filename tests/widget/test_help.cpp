@@ -202,11 +202,8 @@ void HelpTest::disclaimerShowsItsBlanks() {
     f.Disclaim->trigger();
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, QString("       \r\n        \r\n         \r\n        "));
-    QCOMPARE(box.title, QString());
-    QCOMPARE(box.icon, Icon::None);
-    QCOMPARE(box.buttons, Buttons::Ok);
-    QCOMPARE(box.defaultAnswer, Answer::Ok);
+    QCOMPARE(box, (Message{QString("       \r\n        \r\n         \r\n        "), QString(), Icon::None, Buttons::Ok,
+                           Answer::Ok}));
 }
 
 QTEST_MAIN(HelpTest)

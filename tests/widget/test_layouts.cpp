@@ -7,9 +7,9 @@
 #include <QTest>
 
 #include "tests/support/harness.h"
-#include "tests/support/record_steps.h"
+#include "tests/support/pictures_and_captions.h"
 
-using record_steps::Captions;
+using pictures_and_captions::Captions;
 
 namespace {
 
@@ -33,19 +33,19 @@ struct Laid {
     Form1* f = nullptr;
     explicit Laid(const QString& className) {
         h.writeStore(Store());
-        record_steps::WriteImage(h.current() + "/Mare.jpg", 60, 30);
-        record_steps::WriteImage(h.current() + "/Torre.jpg", 30, 60);
+        pictures_and_captions::WriteImage(h.current() + "/Mare.jpg", 60, 30);
+        pictures_and_captions::WriteImage(h.current() + "/Torre.jpg", 30, 60);
         f = &h.start();
         h.login("segreto");
         h.chooseClass(className);
     }
 };
 
-QPoint Place(const QWidget* control) { return {Form1::TwipLeft(control), Form1::TwipTop(control)}; }
+QPoint Place(const QWidget* control) { return {TwipLeft(control), TwipTop(control)}; }
 
 QList<int> ValueHeights(const Form1& f) {
     QList<int> heights;
-    for (const auto* label : f.ALabel) heights << Form1::TwipHeight(label);
+    for (const auto* label : f.ALabel) heights << TwipHeight(label);
     return heights;
 }
 
@@ -92,9 +92,9 @@ void LayoutsTest::fieldLabelEnlargesItsValue() {
     QCOMPARE(ValueHeights(f), enlarged);
 
     QTest::mouseClick(f.BLabel[3], Qt::LeftButton);
-    QCOMPARE(Form1::TwipHeight(f.ALabel[3]), 285);
+    QCOMPARE(TwipHeight(f.ALabel[3]), 285);
     QTest::mouseClick(f.BLabel[3], Qt::LeftButton);
-    QCOMPARE(Form1::TwipHeight(f.ALabel[3]), 500);
+    QCOMPARE(TwipHeight(f.ALabel[3]), 500);
     QTest::mouseClick(f.Rbut, Qt::LeftButton);
     QCOMPARE(ValueHeights(f), afterReset);
 }
@@ -103,22 +103,22 @@ void LayoutsTest::freeEnlargesTheNotesAcrossRecordsAndResets() {
     Laid l("Carte Credito");
     Form1& f = *l.f;
     l.h.chooseRecord("Visa");
-    QCOMPARE(Form1::TwipHeight(f.CLabel[9]), 255);
+    QCOMPARE(TwipHeight(f.CLabel[9]), 255);
     QTest::mouseClick(f.CLabel[8], Qt::LeftButton);
-    QCOMPARE(Form1::TwipHeight(f.CLabel[9]), 500);
+    QCOMPARE(TwipHeight(f.CLabel[9]), 500);
     l.h.chooseRecord("Amex");
-    QCOMPARE(Form1::TwipHeight(f.CLabel[9]), 500);
+    QCOMPARE(TwipHeight(f.CLabel[9]), 500);
     l.h.chooseClass("Carte Credito");  // runs the reset
-    QCOMPARE(Form1::TwipHeight(f.CLabel[9]), 500);
+    QCOMPARE(TwipHeight(f.CLabel[9]), 500);
     QTest::mouseClick(f.CLabel[8], Qt::LeftButton);
-    QCOMPARE(Form1::TwipHeight(f.CLabel[9]), 255);
+    QCOMPARE(TwipHeight(f.CLabel[9]), 255);
     QCOMPARE(f.CLabel[8]->text(), QString("Free"));
 }
 
 void LayoutsTest::resetHidesTheCardAndItsPicture() {
     Harness h;
     h.writeStore(Store());
-    record_steps::WriteImage(h.current() + "/Visa.bmp", 40, 24);
+    pictures_and_captions::WriteImage(h.current() + "/Visa.bmp", 40, 24);
     Form1& f = h.start();
     h.login("segreto");
     h.chooseClass("Carte Credito");
@@ -148,8 +148,8 @@ void LayoutsTest::resetHidesTheGridAndPutsThePhotoAway() {
     Laid l("Fotografie");
     Form1& f = *l.f;
     l.h.chooseRecord(photo);
-    Form1::MoveTo(f.Addbox, 240, 300);  // the wide place of an entry
-    Form1::SetTwipWidth(f.Addbox, 3690);
+    MoveTo(f.Addbox, 240, 300);  // the wide place of an entry
+    SetTwipWidth(f.Addbox, 3690);
     f.st.NewData[1] = "valore";
     const int names = f.Cbox2->count();
 
@@ -159,7 +159,7 @@ void LayoutsTest::resetHidesTheGridAndPutsThePhotoAway() {
     QCOMPARE(Place(f.Image2), QPoint(4620, 660));
     QVERIFY(!(portrait ? f.Image2 : f.Image1)->pixmap().isNull());
     QCOMPARE(Place(f.Addbox), QPoint(1455, 300));
-    QCOMPARE(Form1::TwipWidth(f.Addbox), 2475);
+    QCOMPARE(TwipWidth(f.Addbox), 2475);
     QCOMPARE(Captions(f.ALabel), QStringList(10));
     QCOMPARE(Captions(f.BLabel), QStringList(10));
     for (int n = 0; n <= 9; ++n) QVERIFY(!f.ALabel[n]->isVisible() && !f.BLabel[n]->isVisible());

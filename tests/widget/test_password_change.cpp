@@ -86,11 +86,8 @@ void PasswordChangeTest::changeAsksFirstAndMovesTheFileAside() {
     const std::string before = FileBytes(h.dataPath());
     StartChange(h, Answer::Ok);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, QString("Confermi il cambio password ?"));
-    QCOMPARE(box.title, QString("Cambia Password"));
-    QCOMPARE(box.icon, Icon::Question);
-    QCOMPARE(box.buttons, Buttons::OkCancel);
-    QCOMPARE(box.defaultAnswer, Answer::Cancel);
+    QCOMPARE(box, (Message{QString("Confermi il cambio password ?"), QString("Cambia Password"), Icon::Question,
+                           Buttons::OkCancel, Answer::Cancel}));
     QVERIFY(!fs::exists(h.dataPath()));
     QCOMPARE(FileBytes(BackupOf(h.dataPath())), before);
     QCOMPARE(f.st.PathStem, h.current() + "/Custa.");

@@ -10,9 +10,10 @@
 #include "storage/filesystem.h"
 
 #include "tests/support/harness.h"
-#include "tests/support/record_steps.h"
+#include "tests/support/pictures_and_captions.h"
+#include "tests/support/start_steps.h"
 
-using record_steps::WriteImage;
+using pictures_and_captions::WriteImage;
 
 namespace {
 
@@ -34,7 +35,7 @@ struct Pictured {
     std::string currentFolder;
     Form1* f = nullptr;
     explicit Pictured(const QString& className) {
-        dataFolder = record_steps::WriteStoreInSubFolder(h, Store());
+        dataFolder = start_steps::WriteStoreInSubFolder(h, Store());
         currentFolder = h.current() + "/";
         f = &h.start();
         h.login("segreto");
@@ -64,7 +65,7 @@ public:
     }
 };
 
-QPoint Place(const QWidget* control) { return {Form1::TwipLeft(control), Form1::TwipTop(control)}; }
+QPoint Place(const QWidget* control) { return {TwipLeft(control), TwipTop(control)}; }
 // The size of the picture a label holds; an invalid size when it holds none.
 QSize PictureSize(const ClickLabel* label) { return label->pixmap().isNull() ? QSize() : label->pixmap().size(); }
 
@@ -194,10 +195,7 @@ void PicturesTest::missingPhotoSaysSoAndLeavesTheEarlierOne() {
     p.h.chooseRecord("Vuota");
     QCOMPARE(p.h.dialogs.shown.size(), std::size_t(1));
     const Message& box = p.h.dialogs.last();
-    QCOMPARE(box.text, QString("Foto non disponibile"));
-    QCOMPARE(box.title, QString());
-    QCOMPARE(box.icon, Icon::None);
-    QCOMPARE(box.buttons, Buttons::Ok);
+    QCOMPARE(box, (Message{QString("Foto non disponibile"), QString(), Icon::None, Buttons::Ok}));
     QCOMPARE(Place(f.Image1), QPoint(220, 1140));
     QCOMPARE(PictureSize(f.Image1), QSize(60, 30));
     QCOMPARE(f.ALabel[0]->text(), QString("Vuota"));

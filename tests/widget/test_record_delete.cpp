@@ -74,11 +74,8 @@ void RecordDeleteTest::deletesExactlyTheShownLine() {
     Form1& f = ShowRecord(h, content, className, name);
     Delete(h, Answer::Yes);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, QString("Confermi di cancellare \r\n  il presente Record ?"));
-    QCOMPARE(box.title, QString("Cancella"));
-    QCOMPARE(box.icon, Icon::Warning);
-    QCOMPARE(box.buttons, Buttons::YesNo);
-    QCOMPARE(box.defaultAnswer, Answer::No);
+    QCOMPARE(box, (Message{QString("Confermi di cancellare \r\n  il presente Record ?"), QString("Cancella"),
+                           Icon::Warning, Buttons::YesNo, Answer::No}));
     QCOMPARE(FileBytes(h.dataPath()), FileOf(WithoutRecord(content, removed)));
     QCOMPARE(class_steps::Entries(f.Cbox2), listAfter);
     QCOMPARE(f.Cbox2->currentText(), QString());

@@ -10,8 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "storage/cipher.h"
@@ -19,7 +17,7 @@
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
-#include "tests/support/record_steps.h"
+#include "tests/support/pictures_and_captions.h"
 
 using entry_steps::StartEntry;
 using entry_steps::TypeStep;
@@ -117,8 +115,8 @@ void RecordEntryTest::entryAppendsOneLine() {
     QCOMPARE(f.QLabel->text(), QString());
     QVERIFY(f.Addbox->isHidden());
     // The values show in plain text while the entry goes on.
-    if (classNo == 0) QCOMPARE(record_steps::Captions(f.CLabel, 1), stored.mid(1));
-    else QCOMPARE(record_steps::Captions(f.ALabel), stored);
+    if (classNo == 0) QCOMPARE(pictures_and_captions::Captions(f.CLabel, 1), stored.mid(1));
+    else QCOMPARE(pictures_and_captions::Captions(f.ALabel), stored);
     QCOMPARE(FileBytes(h.dataPath()), before);
 
     QTest::mouseClick(f.Abut, Qt::LeftButton);
@@ -147,12 +145,12 @@ void RecordEntryTest::textBoxWidensForTheFreeTextAndHidesAtTheEnd() {
     Form1& f = entry_steps::StartInClass(h, Fixture(), className);
     StartEntry(h);
     for (int i = 0; i < stepsBeforeFreeText - 1; ++i) TypeStep(h, "x");
-    QCOMPARE(Form1::TwipLeft(f.Addbox), 1455);
-    QCOMPARE(Form1::TwipWidth(f.Addbox), 2475);
+    QCOMPARE(TwipLeft(f.Addbox), 1455);
+    QCOMPARE(TwipWidth(f.Addbox), 2475);
     TypeStep(h, "x");
-    QCOMPARE(Form1::TwipLeft(f.Addbox), 675);
-    QCOMPARE(Form1::TwipWidth(f.Addbox), 3255);
-    QCOMPARE(Form1::TwipTop(f.Addbox), 300);
+    QCOMPARE(TwipLeft(f.Addbox), 675);
+    QCOMPARE(TwipWidth(f.Addbox), 3255);
+    QCOMPARE(TwipTop(f.Addbox), 300);
     QVERIFY(!f.Addbox->isHidden());
     QCOMPARE(f.QLabel->text(), QString("Free"));
     for (int i = stepsBeforeFreeText; i < steps; ++i) TypeStep(h, "x");
@@ -227,10 +225,8 @@ void RecordEntryTest::offerIsGuarded() {
     QCOMPARE(h.dialogs.shown.size(), boxes + (warned ? 1 : 0));
     if (warned) {
         const Message& box = h.dialogs.last();
-        QCOMPARE(box.text, QString("Prima scegli la Classe\r\ndi documenti desiderata"));
-        QCOMPARE(box.title, QString("Nuovo Record"));
-        QCOMPARE(box.icon, Icon::Warning);
-        QCOMPARE(box.buttons, Buttons::Ok);
+        QCOMPARE(box, (Message{QString("Prima scegli la Classe\r\ndi documenti desiderata"), QString("Nuovo Record"),
+                               Icon::Warning, Buttons::Ok}));
     }
 }
 
@@ -262,15 +258,15 @@ void RecordEntryTest::longTextTurnsTheBoxYellow() {
 
 void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry_data() {
     QTest::addColumn<QString>("how");
-    QTest::addColumn<int>("error");
-    QTest::newRow("read-only file") << "read-only" << EACCES;
-    QTest::newRow("file taken away") << "removed" << ENOENT;
-    QTest::newRow("a folder in its place") << "folder" << EISDIR;
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("read-only file") << "read-only" << "Errore manca il permesso";
+    QTest::newRow("file taken away") << "removed" << "Errore il file non si trova pi\u00f9 al suo posto";
+    QTest::newRow("a folder in its place") << "folder" << "Errore al suo posto c'\u00e8 una cartella";
 }
 
 void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry() {
     QFETCH(QString, how);
-    QFETCH(int, error);
+    QFETCH(QString, shown);
     const bool readOnly = how == "read-only";
     if (readOnly && geteuid() == 0) QSKIP("permissions do not stop the superuser from writing");
     Harness h;
@@ -287,10 +283,7 @@ void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry() {
 
     QTest::mouseClick(f.Abut, Qt::LeftButton);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.text, "Errore " + QString::fromLocal8Bit(std::strerror(error)));
-    QCOMPARE(box.title, QString());
-    QCOMPARE(box.icon, Icon::None);
-    QCOMPARE(box.buttons, Buttons::Ok);
+    QCOMPARE(box, (Message{shown, QString(), Icon::None, Buttons::Ok}));
     QCOMPARE(f.Cbox2->findText(kDocValues.at(0)), -1);
     QCOMPARE(f.Abut->text(), QString("SALVA"));
     QVERIFY(!f.Abut->isHidden());

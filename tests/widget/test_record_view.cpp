@@ -8,12 +8,12 @@
 #include "storage/dataformat.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
-#include "tests/support/record_steps.h"
+#include "tests/support/pictures_and_captions.h"
 #include "tests/support/start_steps.h"
 
 using entry_steps::ShowRecord;
 using entry_steps::StartInClass;
-using record_steps::Captions;
+using pictures_and_captions::Captions;
 using start_steps::StartConnectedOnLines;
 
 namespace {
@@ -174,17 +174,18 @@ void RecordViewTest::lookUpThatFindsNothingKeepsTheLastRecord() {
 }
 
 void RecordViewTest::notConnectedShowsNothing_data() {
-    QTest::addColumn<QString>("caption");
-    QTest::newRow("locked") << "";
-    QTest::newRow("trailing blank") << "Connesso ";
-    QTest::newRow("letter case") << "connesso";
+    QTest::addColumn<bool>("locked");
+    QTest::newRow("locked") << true;
+    QTest::newRow("a key typed in the password box") << false;
 }
 
 void RecordViewTest::notConnectedShowsNothing() {
-    QFETCH(QString, caption);
+    QFETCH(bool, locked);
     Harness h;
     Form1& f = StartInClass(h, Store(), "Doc.Personali");
-    f.LogLabel->setText(caption);
+    if (locked) QTest::mouseClick(f.LockBut, Qt::LeftButton);
+    else Harness::type(f.LogBox, "x");
+    QVERIFY(f.LogLabel->text() != "Connesso");
     h.chooseRecord("Visa");
     QCOMPARE(Captions(f.ALabel), QStringList(10));
     QVERIFY(!f.st.RecordInView);

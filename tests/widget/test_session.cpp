@@ -127,10 +127,7 @@ void SessionTest::wrongPasswordLeavesNothingTyped() {
     Form1& f = h.start();
     Harness::type(f.LogBox, "sbagliata");
     QTest::mouseClick(f.Pbut, Qt::LeftButton);
-    QCOMPARE(h.dialogs.last().text, kWrongPassword);
-    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
-    QCOMPARE(h.dialogs.last().icon, Icon::Error);
-    QCOMPARE(h.dialogs.last().buttons, Buttons::Ok);
+    QCOMPARE(h.dialogs.last(), (Message{kWrongPassword, QString("Errore !"), Icon::Error, Buttons::Ok}));
     QCOMPARE(f.LogBox->text(), QString());
     QCOMPARE(f.st.PassText, QString());
     QCOMPARE(f.LogLabel->text(), QString());

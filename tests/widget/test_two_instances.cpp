@@ -177,8 +177,7 @@ void TwoInstancesTest::recordDeletedByTheOtherIsNotModified() {
     else
         SaveModification(w.b, QString("15/03/2001"));
 
-    QVERIFY(RefusalShown(w.b, boxes));
-    QVERIFY(w.file() == deleted);
+    VERIFY_REFUSED_UNCHANGED(w.b, boxes, w.a.dataPath(), deleted);
     QVERIFY(w.b.form().Abut->isHidden());
     QCOMPARE(w.b.form().st.EditLineNo, -1);
 }
@@ -222,8 +221,7 @@ void TwoInstancesTest::classDeletedByTheOtherStopsAnEntryAbove() {
     QTest::mouseClick(w.b.form().Abut, Qt::LeftButton);
 
     // Casa is class 3 now: filed under 4 the record would belong to no class.
-    QVERIFY(w.file() == deleted);
-    QVERIFY(RefusalShown(w.b, boxes));
+    VERIFY_REFUSED_UNCHANGED(w.b, boxes, w.a.dataPath(), deleted);
     QCOMPARE(w.b.form().Abut->text(), QString("SALVA"));
     QVERIFY(w.b.form().Cbox2->findText("Nuovo") < 0);
 }
@@ -248,8 +246,7 @@ void TwoInstancesTest::classDeletedByTheOtherStopsAModificationAbove() {
     else
         SaveModification(w.b, QString("Banca Tre"));
 
-    QVERIFY(RefusalShown(w.b, boxes));
-    QVERIFY(w.file() == deleted);
+    VERIFY_REFUSED_UNCHANGED(w.b, boxes, w.a.dataPath(), deleted);
     QCOMPARE(w.b.form().st.EditLineNo, -1);
 }
 
@@ -272,9 +269,8 @@ void TwoInstancesTest::passwordChangeUnderWayInTheOther() {
 
     const std::size_t boxes = w.b.dialogs.shown.size();
     s.write(w.b);
-    QVERIFY(RefusalShown(w.b, boxes));
+    VERIFY_REFUSED_UNCHANGED(w.b, boxes, backup, before);
     QVERIFY(!fs::exists(w.a.dataPath()));
-    QVERIFY(FileBytes(backup) == before);
     QCOMPARE(w.b.platform.ended, 0);
 
     w.a.login("nuova");

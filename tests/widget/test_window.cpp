@@ -9,8 +9,13 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <QFile>
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <filesystem>
 
+#include "shell/design.h"
 #include "tests/support/harness.h"
 
 class WindowTest : public QObject {
@@ -18,6 +23,7 @@ class WindowTest : public QObject {
 private slots:
     void controlsHaveTheirDesignPlaces_data();
     void controlsHaveTheirDesignPlaces();
+    void endToEndDriverUsesTheDesignPlaces();
     void startupNarrowsTheWindowAndHidesTheRightPart();
     void menuItemsInOrder();
     void firstRunAsksForAFolder();
@@ -34,26 +40,16 @@ void WindowTest::controlsHaveTheirDesignPlaces_data() {
     QTest::addColumn<QRect>("twips");
     QTest::addColumn<bool>("visible");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("Abut") << "Abut" << QRect(1455, 600, 1035, 300) << false << "NUOVO";
-    QTest::newRow("Check1") << "Check1" << QRect(2520, 600, 735, 255) << false << "Dato";
-    QTest::newRow("Check2") << "Check2" << QRect(3180, 600, 855, 255) << false << "Classe";
-    QTest::newRow("Pbut") << "Pbut" << QRect(1080, 4380, 855, 315) << true << "Connetti";
-    QTest::newRow("LockBut") << "LockBut" << QRect(2700, 4380, 675, 315) << true << "Blocco";
-    QTest::newRow("Ebut") << "Ebut" << QRect(3420, 4380, 795, 315) << true << "ESCI";
-    QTest::newRow("Rbut") << "Rbut" << QRect(60, 0, 855, 315) << true << "RESET";
-    QTest::newRow("Cbox2") << "Cbox2" << QRect(2445, 0, 1800, 315) << true << "";
-    QTest::newRow("Cbox1") << "Cbox1" << QRect(920, 0, 1575, 315) << false << "";
-    QTest::newRow("ALabel(9)") << "ALabel(9)" << QRect(675, 3600, 3255, 285) << false << "";
-    QTest::newRow("ALabel(3)") << "ALabel(3)" << QRect(1455, 1800, 2475, 285) << false << "";
-    QTest::newRow("BLabel(9)") << "BLabel(9)" << QRect(240, 3600, 1215, 285) << false << " Free";
-    QTest::newRow("BLabel(7)") << "BLabel(7)" << QRect(240, 3030, 1215, 255) << false << " ";
-    QTest::newRow("CLabel(8)") << "CLabel(8)" << QRect(60, 2400, 435, 255) << false << "Free";
-    QTest::newRow("CLabel(6)") << "CLabel(6)" << QRect(2100, 1860, 375, 255) << false << "Pin";
-    QTest::newRow("Frame1") << "Frame1" << QRect(4740, 960, 3720, 2955) << true << "";
-    QTest::newRow("Image1") << "Image1" << QRect(4680, 1140, 3720, 2475) << true << "";
-    QTest::newRow("Image2") << "Image2" << QRect(4620, 660, 2450, 3280) << true << "";
-    QTest::newRow("LogLabel") << "LogLabel" << QRect(60, 4380, 975, 315) << true << "";
-    QTest::newRow("QLabel") << "QLabel" << QRect(240, 360, 1155, 255) << true << "";
+    const auto row = [](const QString& name, design::Twips t, bool visible, const char* caption) {
+        QTest::newRow(qPrintable(name)) << name << QRect(t.left, t.top, t.width, t.height) << visible
+                                        << QString(caption);
+    };
+    for (const design::Control& c : design::kControls) row(c.name, c.place, c.visible, c.caption);
+    for (int n = 0; n < 10; ++n) {
+        row(QString("ALabel(%1)").arg(n), design::ValueLabel(n), false, "");
+        row(QString("BLabel(%1)").arg(n), design::FieldLabel(n), false, design::kFieldCaptions[n]);
+        row(QString("CLabel(%1)").arg(n), design::kCardLabels[n], false, design::kCardCaptions[n]);
+    }
 }
 
 void WindowTest::controlsHaveTheirDesignPlaces() {
@@ -66,8 +62,8 @@ void WindowTest::controlsHaveTheirDesignPlaces() {
     Form1& f = h.start();
     auto* control = f.findChild<QWidget*>(name);
     QVERIFY(control);
-    QCOMPARE(QRect(Form1::TwipLeft(control), Form1::TwipTop(control), Form1::TwipWidth(control),
-                   Form1::TwipHeight(control)),
+    QCOMPARE(QRect(TwipLeft(control), TwipTop(control), TwipWidth(control),
+                   TwipHeight(control)),
              twips);
     QCOMPARE(control->isVisibleTo(&f), visible);
     QString text;
@@ -75,6 +71,32 @@ void WindowTest::controlsHaveTheirDesignPlaces() {
     if (auto* button = qobject_cast<QAbstractButton*>(control)) text = button->text();
     QCOMPARE(text, caption);
     QCOMPARE(control->accessibleDescription(), name);
+}
+
+// The end-to-end driver, a shell script, keeps its own copy of the places it
+// clicks: it must agree with the design.
+void WindowTest::endToEndDriverUsesTheDesignPlaces() {
+    QFile script(ARCAVO_SOURCE_DIR "/tests/e2e/drive.sh");
+    QVERIFY(script.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QRegularExpression place(R"(^(\w+)=\((\d+) (\d+) (\d+) (\d+)\)$)");
+    int checked = 0;
+    const QString text = QString::fromUtf8(script.readAll());
+    for (const QString& line : text.split('\n')) {
+        const QRegularExpressionMatch m = place.match(line);
+        if (!m.hasMatch()) continue;
+        const auto control = std::find_if(design::kControls.begin(), design::kControls.end(),
+                                          [&](const design::Control& c) { return m.captured(1) == c.name; });
+        QVERIFY2(control != design::kControls.end(), qPrintable(m.captured(1) + " is not a control of the design"));
+        const design::Twips t = control->place;
+        QCOMPARE(QRect(m.captured(2).toInt(), m.captured(3).toInt(), m.captured(4).toInt(), m.captured(5).toInt()),
+                 QRect(t.left, t.top, t.width, t.height));
+        ++checked;
+    }
+    QVERIFY2(checked >= 7, "the driver's table of places was not found");
+    const QRegularExpressionMatch height =
+        QRegularExpression(R"(^DRIVE_DESIGN_HEIGHT=(\d+) )", QRegularExpression::MultilineOption).match(text);
+    QVERIFY2(height.hasMatch(), "the driver's client-area height was not found");
+    QCOMPARE(height.captured(1).toInt(), design::kDesignHeight);
 }
 
 void WindowTest::startupNarrowsTheWindowAndHidesTheRightPart() {

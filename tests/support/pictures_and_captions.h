@@ -1,5 +1,4 @@
-// What the record tests share: a data file in a folder of its own, small
-// picture files of a given size, and the captions of a row of labels.
+// Small picture files of a given size, and the captions of a row of labels.
 #pragma once
 
 #include <QImage>
@@ -7,23 +6,11 @@
 #include <QStringList>
 
 #include <array>
-#include <filesystem>
 #include <string>
 
 #include "tests/support/harness.h"
 
-namespace record_steps {
-
-// Writes the store into a sub-folder of the base folder, where the start-up
-// finds it when the current folder has none; returns that folder with its
-// closing separator. The data file's folder and the current folder are then
-// two places.
-inline std::string WriteStoreInSubFolder(Harness& h, const StoreContent& content) {
-    const std::string folder = h.base() + "Archivio/";
-    std::filesystem::create_directories(folder);
-    WriteBytes(folder + "Custa.dla", JoinLines(StoreLines(content)));
-    return folder;
-}
+namespace pictures_and_captions {
 
 // A one-colour GIF. Qt reads GIF but does not write it: every third code is a
 // clear code, so the codes stay three bits wide and need no compression.
@@ -73,4 +60,4 @@ QStringList Captions(const std::array<ClickLabel*, N>& labels, std::size_t from 
     return captions;
 }
 
-}  // namespace record_steps
+}  // namespace pictures_and_captions

@@ -1,7 +1,7 @@
 // A fresh folder per test, and plain byte-level access to the files in it.
+// No Qt and no test framework: the storage tests and the widget tests share it.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -36,15 +36,24 @@ private:
     std::string path_;
 };
 
+// Replaces the file's content; a file that cannot be written ends the test.
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << path;
+    if (!out.good()) throw std::runtime_error("cannot write " + path);
 }
 
-inline std::string ReadBytes(const std::string& path) {
+// The whole file, raw; empty when it cannot be read.
+inline std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Each line followed by CR LF, as the program writes them.
+inline std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string bytes;
+    for (const auto& line : lines) bytes += line + "\r\n";
+    return bytes;
 }
 
 // Every plain file of a folder with its bytes: the whole visible state of a data file's folder.
@@ -56,15 +65,9 @@ inline FolderState StateOf(const std::string& folder) {
         const std::string name = entry.path().filename().string();
         // The writers' lock file stays, empty, once any writer has run.
         if (name == ".Custa.dla.lock" && entry.file_size() == 0) continue;
-        state[name] = ReadBytes(entry.path().string());
+        state[name] = FileBytes(entry.path().string());
     }
     return state;
-}
-
-inline std::string CrLfJoined(const std::vector<std::string>& lines) {
-    std::string bytes;
-    for (const auto& line : lines) bytes += line + "\r\n";
-    return bytes;
 }
 
 }  // namespace arcavo::testing

@@ -1,0 +1,139 @@
+#include "shell/file_messages.h"
+
+#include <QFile>
+
+#include <cerrno>
+
+#include "shell/form1.h"
+#include "storage/datafile.h"
+
+QString SystemReason(int error) {
+    switch (error) {
+    case 0:
+    case EIO: return "il disco ha dato un errore di lettura o scrittura";
+    case ENOSPC: return "il disco \u00e8 pieno";
+    case EDQUOT: return "lo spazio concesso sul disco \u00e8 esaurito";
+    case EROFS: return "il disco \u00e8 di sola lettura";
+    case EACCES:
+    case EPERM: return "manca il permesso";
+    case ENOENT: return "il file non si trova pi\u00f9 al suo posto";
+    case EEXIST: return "c'\u00e8 gi\u00e0 un file con lo stesso nome";
+    case EISDIR: return "al suo posto c'\u00e8 una cartella";
+    case ENOTDIR: return "una parte del percorso non \u00e8 una cartella";
+    case ENAMETOOLONG: return "il nome del file \u00e8 troppo lungo";
+    case ELOOP: return "il percorso passa per troppi collegamenti";
+    case EMFILE:
+    case ENFILE: return "ci sono troppi file aperti";
+    case EFBIG: return "il file \u00e8 troppo grande";
+    case ENOMEM: return "la memoria non basta";
+    case EBUSY:
+    case ETXTBSY: return "il file \u00e8 in uso";
+    case EAGAIN: return "il file \u00e8 momentaneamente occupato";
+    case EINTR: return "l'operazione \u00e8 stata interrotta";
+    case EXDEV: return "il file e la sua destinazione sono su dischi diversi";
+    case ENXIO:
+    case ENODEV: return "il dispositivo non \u00e8 disponibile";
+    case ESTALE: return "il file su disco di rete non \u00e8 pi\u00f9 valido";
+    case ETIMEDOUT: return "il disco non ha risposto in tempo";
+    case EINVAL: return "l'operazione non \u00e8 possibile su questo file";
+    default: return QString("il sistema ha rifiutato l'operazione (codice %1)").arg(error);
+    }
+}
+
+QString FolderReason(int error) {
+    switch (error) {
+    case ENOENT: return "la cartella non esiste";
+    case ENOTDIR: return "il nome scelto non \u00e8 una cartella";
+    case EACCES:
+    case EPERM: return "non si ha il permesso di scrivere nella cartella";
+    case EROFS: return "la cartella \u00e8 su un disco di sola lettura";
+    default: return SystemReason(error);
+    }
+}
+
+QString Shown(const std::string& path) { return QFile::decodeName(path.c_str()); }
+
+void FileMessages::SayReadFailed(const arcavo::Status& status, const QString& consequence) {
+    const QString problem = status.failure == arcavo::Failure::NotAFile
+                                ? "al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale"
+                                : SystemReason(status.error);
+    f.Say(QString("Il file dati non si pu\u00f2 leggere: %1.\r\n%2").arg(problem, consequence), "Errore !",
+          Icon::Error);
+}
+
+void FileMessages::SayWriteFailed(const arcavo::Status& status) {
+    QString text;
+    switch (status.failure) {
+    case arcavo::Failure::Stale:
+        text = "Il file dati \u00e8 cambiato dopo essere stato letto (un'altra operazione o un altro "
+               "programma).\r\nNulla \u00e8 stato scritto: scegli di nuovo il record e riprova.";
+        break;
+    case arcavo::Failure::Missing:
+        text = "Il file dati non si trova pi\u00f9 al suo posto.\r\nNulla \u00e8 stato scritto.";
+        break;
+    case arcavo::Failure::NotAFile:
+        text = "Al posto del file dati c'\u00e8 una FIFO, un dispositivo o un altro file speciale, che non "
+               "\u00e8 stato toccato.\r\nNulla \u00e8 stato scritto.";
+        break;
+    case arcavo::Failure::Exists:
+        text = "Un file con lo stesso nome \u00e8 gi\u00e0 presente e non \u00e8 stato toccato.\r\n"
+               "Nulla \u00e8 stato scritto.";
+        break;
+    case arcavo::Failure::Busy:
+        text = BusyText();
+        break;
+    case arcavo::Failure::Linked:
+        text = "Il file dati ha pi\u00f9 di un nome (collegamenti fisici): riscriverlo darebbe il contenuto nuovo "
+               "a questo nome soltanto e lascerebbe agli altri quello vecchio.\r\nNulla \u00e8 stato scritto: "
+               "il file dati \u00e8 rimasto com'era. Lascia al file un nome solo (gli altri possono diventare "
+               "collegamenti simbolici) e riprova.";
+        break;
+    case arcavo::Failure::Owner:
+        text = QString("Il file dati appartiene a un altro utente o gruppo, o ha permessi che il programma non "
+                       "pu\u00f2 ridare al file riscritto (%1).\r\nNulla \u00e8 stato scritto: il file dati "
+                       "\u00e8 rimasto com'era.")
+                   .arg(SystemReason(status.error));
+        break;
+    default:
+        text = QString("Impossibile scrivere il file dati (%1).\r\n"
+                       "Il contenuto precedente \u00e8 rimasto intatto.")
+                   .arg(SystemReason(status.error));
+        break;
+    }
+    f.Say(text, "Errore !", Icon::Error);
+}
+
+void FileMessages::NoteOldBackup(const arcavo::Status& status) {
+    if (!status.keptOldBackup || f.st.ToldOfOldBackup) return;
+    f.st.ToldOfOldBackup = true;
+    f.Say(QString("Accanto al file dati c'\u00e8 un file di backup di una volta (%1).\r\n"
+                  "Non \u00e8 stato toccato: aprilo o toglilo tu quando vuoi.")
+              .arg(Shown(arcavo::BackupPath(f.st.DataPath))),
+          "", Icon::Information);
+}
+
+void FileMessages::SayAppendFailed(const arcavo::Status& status) {
+    f.Say("Errore " + SystemReason(status.error), "", Icon::None, Buttons::Ok);
+}
+
+QString FileMessages::BusyText() {
+    return "Un altro programma sta scrivendo il file dati e non ha finito in tempo.\r\n"
+           "Nulla \u00e8 stato scritto: il file dati \u00e8 rimasto com'era. Riprova tra poco.";
+}
+
+void FileMessages::WarnOfExposure() {
+    if (f.st.ToldOfExposure || f.st.DataPath.empty()) return;
+    const arcavo::Exposure exposure = arcavo::ExposureOf(f.st.DataPath);
+    if (!exposure.any()) return;
+    f.st.ToldOfExposure = true;
+    QString text = "Altri utenti di questo computer possono modificare o sostituire il file dati:";
+    if (!exposure.file.empty())
+        text += QString("\r\n- il file\r\n%1\r\n  pu\u00f2 essere scritto da altri; per rimediare: chmod 600 \"%1\"")
+                    .arg(Shown(exposure.file));
+    if (!exposure.folder.empty())
+        text += QString("\r\n- nella cartella\r\n%1\r\n  altri possono creare, rinominare e cancellare file; "
+                        "per rimediare: chmod go-w \"%1\"")
+                    .arg(Shown(exposure.folder));
+    text += "\r\nIl programma continua a funzionare.";
+    f.Say(text, "Attenzione", Icon::Warning);
+}
