@@ -151,6 +151,6 @@ TEST_P(CoreDumpTest, ProgramTurnsCoreDumpsOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, CoreDumpTest, ::testing::Values("Arcavo6", "Arcavo5"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& program) { return std::string(program.param); });
 
 }  // namespace
