@@ -193,7 +193,7 @@ class OwnerAndMode : public ::testing::TestWithParam<std::tuple<WriterCase, Owne
 // The rewritten file is the old one's in owner, group and permission bits.
 TEST_P(OwnerAndMode, AreKeptByEveryRewrite) {
     const auto& [writer, owner] = GetParam();
-    ASSERT_EQ(::geteuid(), 0u) << "giving files to other users needs root (as in CI)";
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root (as in CI)";
     const uid_t uid = UserId(owner.user);
     const gid_t gid = GroupId(owner.group);
     ASSERT_NE(uid, static_cast<uid_t>(-1));
@@ -222,14 +222,14 @@ const Ownership kOwnerships[] = {
 
 INSTANTIATE_TEST_SUITE_P(Rewriters, OwnerAndMode,
                          ::testing::Combine(::testing::ValuesIn(kRewriters), ::testing::ValuesIn(kOwnerships)),
-                         [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         [](const auto& row) {
+                             return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name;
                          });
 
 // A user who may write another user's file and its folder, but may not give
 // a new file to that user: the rewrite is refused and nothing changes.
 TEST(OwnerAndModeRefused, WhenTheWriterCannotGiveTheFileBack) {
-    ASSERT_EQ(::geteuid(), 0u) << "acting as another user needs root (as in CI)";
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as another user needs root (as in CI)";
     TempFolder folder;
     ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
     const std::string data = folder.file("Custa.dla");
@@ -329,7 +329,7 @@ TEST_P(LockedByAnotherProcess, KilledHolderDoesNotBlock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, LockedByAnotherProcess, ::testing::ValuesIn(kLocked),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // An append made while a rewrite replaced the file would land in the file
 // that lost its name; an append checks the name still leads to its file.
@@ -488,7 +488,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, Exposed,
                                            ExposureCase{"OthersWritableFolder", 0600, 0703, false, true},
                                            ExposureCase{"StickyFolder", 0600, 01777, false, false},
                                            ExposureCase{"Both", 0666, 0777, true, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace arcavo

@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                                        for (int b = 14; b < 256; ++b) rest += static_cast<char>(b);
                                        return rest;
                                    }()}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& row) { return std::string(row.param.name); });
 
 // Lines dropped and changed in place keep the others byte for byte.
 TEST(LineBufferKeepIf, DropsAndChangesLinesInPlace) {

@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SpecialFileTest,
                                            SpecialCase{"FifoWithWriter", Special::FifoWithWriter},
                                            SpecialCase{"LinkToDevZero", Special::LinkToDevZero},
                                            SpecialCase{"LinkToFifo", Special::LinkToFifo}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // A regular file behind a link is read as before.
 TEST(RegularFileBehindALink, IsRead) {
