@@ -3,9 +3,10 @@
 #include <QFile>
 #include <QSet>
 #include <QRandomGenerator>
-#include <QXmlStreamWriter>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <map>
 
 #include "storage/builtin_classes.h"
@@ -24,17 +25,76 @@ QString Text(std::string_view bytes) {
 
 std::string Line(const Record& record) { return "riga " + std::to_string(record.lineNo + 1); }
 
-// XML 1.0 holds no control character but tab, LF and CR: a damaged field's
-// others are left out, and the user told where.
-QString ForXml(std::string_view bytes, bool& dropped) {
-    QString text = Text(bytes);
-    dropped = false;
-    text.removeIf([&](QChar c) {
-        const bool out = c.unicode() < 0x20 && c != u'\t' && c != u'\n' && c != u'\r';
-        dropped = dropped || out;
-        return out;
-    });
-    return text;
+// What each Windows-1252 byte becomes in the output, in UTF-8 and escaped
+// as the format asks: one look-up a byte instead of a text in between.
+// XML 1.0 holds no control character but tab, LF and CR, and neither export
+// holds one: a damaged field's others are left out, and the user told where.
+class ByteTable {
+public:
+    enum class Format { Xml, XmlFromUtf8, Csv };
+    explicit ByteTable(Format format) {
+        for (int b = 0; b < 256; ++b) {
+            Form& form = forms_[static_cast<std::size_t>(b)];
+            std::string text;
+            if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') form.dropped = true;
+            else if (format == Format::Csv && b == '"') text = "\"\"";
+            else if (format != Format::Csv && b == '&') text = "&amp;";
+            else if (format != Format::Csv && b == '<') text = "&lt;";
+            else if (format != Format::Csv && b == '>') text = "&gt;";
+            else if (format != Format::Csv && b == '"') text = "&quot;";
+            // A CR as it is would be read back as LF: the reference keeps it.
+            else if (format != Format::Csv && b == '\r') text = "&#13;";
+            else if (b >= 0x80 && format != Format::XmlFromUtf8)
+                AppendCp1252AsUtf8(text, std::string(1, static_cast<char>(b)));
+            else form.plain = true;
+            form.size = static_cast<unsigned char>(text.size());
+            std::copy(text.begin(), text.end(), form.text.begin());
+        }
+    }
+
+    // Appends the bytes in their output form; true when a control character
+    // was left out.
+    bool append(std::string& out, std::string_view bytes) const {
+        bool dropped = false;
+        std::size_t plain = 0;  // start of the run of bytes that go as they are
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const Form& form = forms_[static_cast<unsigned char>(bytes[i])];
+            if (form.plain) continue;
+            out.append(bytes.data() + plain, i - plain);
+            plain = i + 1;
+            out.append(form.text.data(), form.size);
+            dropped = dropped || form.dropped;
+        }
+        out.append(bytes.data() + plain, bytes.size() - plain);
+        return dropped;
+    }
+
+private:
+    struct Form {
+        std::array<char, 7> text{};
+        unsigned char size = 0;
+        bool plain = false;
+        bool dropped = false;
+    };
+    std::array<Form, 256> forms_{};
+};
+
+const ByteTable& XmlBytes() {
+    static const ByteTable table(ByteTable::Format::Xml);
+    return table;
+}
+
+const ByteTable& CsvBytes() {
+    static const ByteTable table(ByteTable::Format::Csv);
+    return table;
+}
+
+// A text the program made itself (a key, a file name), escaped for XML.
+std::string XmlText(const QString& text) {
+    static const ByteTable table(ByteTable::Format::XmlFromUtf8);
+    std::string out;
+    table.append(out, text.toStdString());
+    return out;
 }
 
 bool IsStandardPlace(int classNo, int n) {
@@ -48,39 +108,48 @@ bool IsFixedCardText(const Record& record, int n) {
                                             (n == kCardFreeButtonField && record.values[n] == kFreeLabel));
 }
 
-// Random identifiers of entries and groups, from one generator seeded by
-// the system's: a system call for each would cost more than the entry.
-QString Uuid() {
+// Random identifiers of entries and groups, in base64, from one generator
+// seeded by the system's: a system call for each would cost more than the
+// entry.
+void AppendUuid(std::string& out) {
     static QRandomGenerator64 generator(QRandomGenerator::system()->generate());
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::array<quint64, 2> bits = {generator.generate(), generator.generate()};
-    auto* bytes = reinterpret_cast<unsigned char*>(bits.data());
+    std::array<unsigned char, 18> bytes{};  // 16 and two zeros, for the last group of three
+    std::memcpy(bytes.data(), bits.data(), 16);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // variant 1
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), 16).toBase64());
+    std::array<char, 24> text{};
+    for (std::size_t i = 0, o = 0; i < 18; i += 3, o += 4) {
+        const unsigned group = (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
+        text[o] = kDigits[(group >> 18) & 63];
+        text[o + 1] = kDigits[(group >> 12) & 63];
+        text[o + 2] = kDigits[(group >> 6) & 63];
+        text[o + 3] = kDigits[group & 63];
+    }
+    text[22] = text[23] = '=';  // 16 bytes end with one byte in the last group
+    out.append(text.data(), text.size());
 }
 
-// The writer puts its many small pieces into a text, which goes out in large
-// UTF-8 writes: a device write for each piece would cost more than the rest.
+// The output gathered in one large buffer that goes out in large writes: a
+// device write for each piece would cost more than the rest.
 class Chunked {
 public:
-    explicit Chunked(QIODevice& out) : out_(out) {}
-    QString* text() { return &text_; }
-    bool drain(qsizetype atLeast = 0) {
-        if (text_.size() < atLeast) return !failed_;
-        const QByteArray bytes = text_.toUtf8();
-        if (!bytes.isEmpty() && out_.write(bytes) != bytes.size()) failed_ = true;
-        text_.resize(0);
+    explicit Chunked(QIODevice& out) : out_(out) { text.reserve(kChunk + (kChunk >> 2)); }
+    std::string text;
+    // Writes the buffer once it holds `atLeast` bytes; false once a write failed.
+    bool drain(std::size_t atLeast = 0) {
+        if (text.size() < atLeast) return !failed_;
+        if (!failed_ && !text.empty() &&
+            out_.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+            failed_ = true;
+        text.clear();
         return !failed_;
     }
-    bool write(const QString& piece) {
-        text_ += piece;
-        return drain(kChunk);
-    }
-    static constexpr qsizetype kChunk = 1 << 19;
+    static constexpr std::size_t kChunk = 1 << 20;
 
 private:
     QIODevice& out_;
-    QString text_;
     bool failed_ = false;
 };
 
@@ -95,15 +164,13 @@ StoreClass Unnamed(int classNo) {
 class Writer {
 public:
     Writer(const std::string& dataPath, const Warn& warn, ExportCounts& counts)
-        : dataPath_(dataPath), pictures_(dataPath), warn_(warn), counts_(counts) {}
+        : pictures_(dataPath), warn_(warn), counts_(counts) {}
 
-    QString value(const Record& record, int n) {
-        bool dropped = false;
-        QString text = ForXml(record.values[n], dropped);
-        if (dropped)
+    // A field's value, escaped, into the XML.
+    void value(std::string& out, const Record& record, int n) {
+        if (XmlBytes().append(out, record.values[n]))
             warn_(Line(record) + ": il campo " + std::to_string(n) +
                   " contiene caratteri di controllo, che non sono stati esportati.");
-        return text;
     }
 
     void partly(const Record& record) {
@@ -115,6 +182,7 @@ public:
 
     // The picture beside the data file, or an empty name.
     std::pair<QString, QByteArray> picture(const Record& record) {
+        if (record.classNo != kCardClass && record.classNo != kPhotoClass) return {};
         const std::string file = pictures_.find(record.classNo, record.values[0]);
         if (file.empty()) return {};
         QFile in(QFile::decodeName(QByteArray::fromStdString(file)));
@@ -131,108 +199,121 @@ public:
         return {QFile::decodeName(QByteArray::fromStdString(file.substr(file.rfind('/') + 1))), bytes};
     }
 
-    const std::string& dataPath_;
     const PictureFinder pictures_;
     const Warn& warn_;
     ExportCounts& counts_;
 };
 
-void WriteString(QXmlStreamWriter& xml, const QString& key, const QString& value, bool protect = false) {
-    xml.writeStartElement(QStringLiteral("String"));
-    xml.writeTextElement(QStringLiteral("Key"), key);
-    xml.writeStartElement(QStringLiteral("Value"));
-    if (protect) xml.writeAttribute(QStringLiteral("ProtectInMemory"), QStringLiteral("True"));
-    xml.writeCharacters(value);
-    xml.writeEndElement();
-    xml.writeEndElement();
-}
+// The KeePass 2 XML is written by hand rather than with QXmlStreamWriter:
+// the document has one fixed shape, and the general writer's cost for each
+// element, some thirty an entry, made the export many times slower than
+// reading the file. Values are escaped by ByteTable; every name is fixed.
 
-void WriteEntry(QXmlStreamWriter& xml, Writer& writer, const Record& record, const std::array<QString, kFieldCount>& keys) {
+// The element names of a class's fields, with their keys escaped once.
+struct XmlKeys {
+    explicit XmlKeys(const std::array<QString, kFieldCount>& keys) {
+        for (int n = 0; n < kFieldCount; ++n)
+            if (!keys[n].isEmpty()) open[n] = "<String><Key>" + XmlText(keys[n]) + "</Key><Value>";
+    }
+    std::array<std::string, kFieldCount> open;  // "" for the fields that have a standard place
+};
+
+constexpr std::string_view kCloseString = "</Value></String>";
+
+void WriteEntry(std::string& out, Writer& writer, const Record& record, const XmlKeys& keys) {
     writer.partly(record);
-    xml.writeStartElement(QStringLiteral("Entry"));
-    xml.writeTextElement(QStringLiteral("UUID"), Uuid());
-    WriteString(xml, QStringLiteral("Title"), writer.value(record, 0));
-    if (record.classNo == kCardClass) WriteString(xml, QStringLiteral("Password"), writer.value(record, kCardPinField), true);
-    WriteString(xml, QStringLiteral("Notes"), writer.value(record, kFieldCount - 1));
+    out += "<Entry><UUID>";
+    AppendUuid(out);
+    out += "</UUID><String><Key>Title</Key><Value>";
+    writer.value(out, record, 0);
+    out += kCloseString;
+    if (record.classNo == kCardClass) {
+        out += "<String><Key>Password</Key><Value ProtectInMemory=\"True\">";
+        writer.value(out, record, kCardPinField);
+        out += kCloseString;
+    }
+    out += "<String><Key>Notes</Key><Value>";
+    writer.value(out, record, kFieldCount - 1);
+    out += kCloseString;
     for (int n = 1; n < kFieldCount; ++n) {
-        if (keys[n].isEmpty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
-        WriteString(xml, keys[n], writer.value(record, n));
+        if (keys.open[n].empty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
+        out += keys.open[n];
+        writer.value(out, record, n);
+        out += kCloseString;
     }
     const auto [name, bytes] = writer.picture(record);
     if (!name.isEmpty()) {
         // The picture inside its entry: one pass over the file is enough.
-        xml.writeStartElement(QStringLiteral("Binary"));
-        xml.writeTextElement(QStringLiteral("Key"), name);
-        xml.writeStartElement(QStringLiteral("Value"));
-        xml.writeAttribute(QStringLiteral("Compressed"), QStringLiteral("False"));
-        xml.writeCharacters(QString::fromLatin1(bytes.toBase64()));
-        xml.writeEndElement();
-        xml.writeEndElement();
+        out += "<Binary><Key>" + XmlText(name) + "</Key><Value Compressed=\"False\">";
+        out += bytes.toBase64().toStdString();
+        out += "</Value></Binary>";
     }
-    xml.writeEndElement();
+    out += "</Entry>";
 }
 
+// The record lines of one class, still enciphered, end to end in one text:
+// one allocation for the class rather than one a record.
+struct ClassLines {
+    std::string bytes;
+    std::vector<std::pair<std::size_t, std::size_t>> lines;  // line number, end in bytes
+};
 
 Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
                  ExportCounts& counts) {
     // Entries go by class, records of all classes are mixed in the file: the
     // record lines are kept per class, still enciphered, during the one pass.
-    std::map<int, std::vector<std::pair<std::size_t, std::string>>> lines;
+    std::array<ClassLines, kMaxClasses> lines;
     std::size_t lineNo = 0;
     const Status read = ForEachLine(dataPath, [&](std::string_view line) {
         const std::size_t current = lineNo++;
-        if (current != 0 && IsRecordLine(line)) lines[ClassNumber(line)].emplace_back(current, std::string(line));
+        if (current != 0 && IsRecordLine(line)) {
+            ClassLines& of = lines[static_cast<std::size_t>(ClassNumber(line))];
+            of.bytes += line;
+            of.lines.emplace_back(current, of.bytes.size());
+        }
         return true;
     });
     if (!read.ok()) return read;
 
     Chunked chunked(out);
-    QXmlStreamWriter xml(chunked.text());
+    std::string& xml = chunked.text;
     // Without indentation the file is less than half as large and written
     // half again as fast; it is for a program to read.
-    xml.setAutoFormatting(false);
-    // The text carries no encoding of its own: the declaration names the one
-    // it is written in.
-    chunked.write("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n");
-    xml.writeStartElement(QStringLiteral("KeePassFile"));
-    xml.writeStartElement(QStringLiteral("Meta"));
-    xml.writeTextElement(QStringLiteral("Generator"), QStringLiteral("arcavo-cli"));
-    xml.writeTextElement(QStringLiteral("DatabaseName"), QStringLiteral("Arcavo"));
-    xml.writeEndElement();
-    xml.writeStartElement(QStringLiteral("Root"));
-    xml.writeStartElement(QStringLiteral("Group"));
-    xml.writeTextElement(QStringLiteral("UUID"), Uuid());
-    xml.writeTextElement(QStringLiteral("Name"), QStringLiteral("Arcavo"));
+    xml += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+           "<KeePassFile><Meta><Generator>arcavo-cli</Generator><DatabaseName>Arcavo</DatabaseName></Meta>"
+           "<Root><Group><UUID>";
+    AppendUuid(xml);
+    xml += "</UUID><Name>Arcavo</Name>";
     Writer writer(dataPath, warn, counts);
     for (int classNo = 0; classNo < kMaxClasses; ++classNo) {
         const StoreClass* known = nullptr;
         for (const auto& c : catalogue.classes)
             if (c.number == classNo) known = &c;
-        const auto found = lines.find(classNo);
-        if (!known && found == lines.end()) continue;
+        ClassLines& found = lines[static_cast<std::size_t>(classNo)];
+        if (!known && found.lines.empty()) continue;
         const StoreClass storeClass = known ? *known : Unnamed(classNo);
         if (!known)
-            warn(std::to_string(found->second.size()) + " record della classe " + std::to_string(classNo) +
+            warn(std::to_string(found.lines.size()) + " record della classe " + std::to_string(classNo) +
                  ", che non ha una riga di classe, sono nel gruppo \u00ab" + storeClass.name + "\u00bb.");
-        const auto keys = FieldKeys(storeClass);
-        xml.writeStartElement(QStringLiteral("Group"));
-        xml.writeTextElement(QStringLiteral("UUID"), Uuid());
-        xml.writeTextElement(QStringLiteral("Name"), Text(storeClass.name));
-        if (found != lines.end()) {
-            for (auto& [number, line] : found->second) {
-                WriteEntry(xml, writer, DecipherRecord(line, number), keys);
-                ++counts.records;
-                if (!chunked.drain(Chunked::kChunk)) return {Failure::Write, 0};
-                std::string().swap(line);
-            }
+        const XmlKeys keys(FieldKeys(storeClass));
+        xml += "<Group><UUID>";
+        AppendUuid(xml);
+        xml += "</UUID><Name>";
+        XmlBytes().append(xml, storeClass.name);
+        xml += "</Name>";
+        std::size_t start = 0;
+        for (const auto& [number, end] : found.lines) {
+            WriteEntry(xml, writer, DecipherRecord(std::string_view(found.bytes).substr(start, end - start), number),
+                       keys);
+            start = end;
+            ++counts.records;
+            if (!chunked.drain(Chunked::kChunk)) return {Failure::Write, 0};
         }
-        xml.writeEndElement();
+        ClassLines().bytes.swap(found.bytes);
+        xml += "</Group>";
     }
-    xml.writeEndElement();  // the root group
-    xml.writeEndElement();  // Root
-    xml.writeEndElement();  // KeePassFile
-    xml.writeEndDocument();
-    if (!chunked.drain() || xml.hasError()) return {Failure::Write, 0};
+    xml += "</Group></Root></KeePassFile>\n";
+    if (!chunked.drain()) return {Failure::Write, 0};
     return read;
 }
 
@@ -240,18 +321,7 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
 // as in the XML, so that both exports hold the same.
 void AppendCsvField(std::string& row, std::string_view bytes, bool& dropped) {
     row += '"';
-    std::size_t plain = 0;  // start of the run of ASCII bytes that go as they are
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte >= 0x20 && byte < 0x80 && byte != '"') continue;
-        row.append(bytes.data() + plain, i - plain);
-        plain = i + 1;
-        if (byte == '"') row += "\"\"";
-        else if (byte == '\t' || byte == '\n' || byte == '\r') row += static_cast<char>(byte);
-        else if (byte < 0x20) dropped = true;
-        else AppendCp1252AsUtf8(row, bytes.substr(i, 1));
-    }
-    row.append(bytes.data() + plain, bytes.size() - plain);
+    dropped = CsvBytes().append(row, bytes) || dropped;
     row += '"';
 }
 
@@ -259,7 +329,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
                  ExportCounts& counts) {
     struct CsvClass {
         std::string group;                         // UTF-8, quoted
-        std::array<std::string, kFieldCount> keys;  // Windows-1252, as the values
+        std::array<std::string, kFieldCount> keys;  // Windows-1252, as the values, with ": "
     };
     std::map<int, CsvClass> classes;
     const auto add = [&](const StoreClass& c) {
@@ -270,18 +340,18 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         std::replace(csv.group.begin(), csv.group.end(), '/', '-');
         const auto keys = FieldKeys(c);
         // Made of a class's labels, so they have their bytes.
-        for (int n = 0; n < kFieldCount; ++n) csv.keys[n] = Utf8ToCp1252(keys[n].toStdString()).value_or("");
+        for (int n = 0; n < kFieldCount; ++n)
+            if (const auto bytes = Utf8ToCp1252(keys[n].toStdString()); bytes && !bytes->empty())
+                csv.keys[n] = *bytes + ": ";
         return classes.find(c.number);
     };
     for (const auto& c : catalogue.classes) add(c);
     Writer writer(dataPath, warn, counts);
-    std::string chunk = "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n";
+    Chunked chunked(out);
+    std::string& chunk = chunked.text;
+    chunk += "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n";
+    std::string notes;  // one for every record, so that its room is kept
     bool failed = false;
-    const auto drain = [&] {
-        if (!failed && out.write(chunk.data(), static_cast<qint64>(chunk.size())) != static_cast<qint64>(chunk.size()))
-            failed = true;
-        chunk.clear();
-    };
     const Status read = ForEachRecord(dataPath, -1, [&](const Record& record) {
         if (failed) return;
         auto known = classes.find(record.classNo);
@@ -298,22 +368,22 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         chunk += ",\"\",";
         // The CSV import knows no fields of its own: they go into the notes,
         // one "label: value" line each, after the free text.
-        std::string notes = record.values[kFieldCount - 1];
+        notes = record.values[kFieldCount - 1];
         for (int n = 1; n < kFieldCount; ++n) {
             if (csv.keys[n].empty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
             if (!notes.empty()) notes += '\n';
-            notes += csv.keys[n] + ": " + record.values[n];
+            notes += csv.keys[n];
+            notes += record.values[n];
         }
         AppendCsvField(chunk, notes, dropped);
         chunk += "\r\n";
         if (dropped)
             warn(Line(record) + ": un campo contiene caratteri di controllo, che non sono stati esportati.");
-        if (chunk.size() >= (1u << 20)) drain();
+        failed = !chunked.drain(Chunked::kChunk);
         ++counts.records;
     });
     if (!read.ok()) return read;
-    drain();
-    if (failed) return {Failure::Write, 0};
+    if (!chunked.drain() || failed) return {Failure::Write, 0};
     return read;
 }
 
