@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <span>
 
 #include "storage/builtin_classes.h"
+#include "storage/cipher.h"
 #include "storage/cp1252.h"
 
 namespace arcavo::cli {
@@ -23,7 +27,76 @@ QString Text(std::string_view bytes) {
     return text;
 }
 
-std::string Line(const Record& record) { return "riga " + std::to_string(record.lineNo + 1); }
+// A record's fields, deciphered where they lie in a buffer of the export's
+// own, as DecipherRecord deciphers them (field 0 without its class
+// character, a field that cannot be deciphered whole cut before the byte
+// that fails), but as views: a million records then cost no allocation.
+struct PlainRecord {
+    int classNo = 0;
+    std::size_t lineNo = 0;  // 0-based
+    std::array<std::string_view, kFieldCount> values{};
+    std::array<bool, kFieldCount> partly{};  // fields cut short
+};
+
+PlainRecord DecipherWhereItLies(std::span<char> line, std::size_t lineNo) {
+    PlainRecord record;
+    record.classNo = ClassNumber(std::string_view(line.data(), line.size()));
+    record.lineNo = lineNo;
+    std::size_t start = 0;
+    for (int n = 0; n < kFieldCount && start < line.size(); ++n) {
+        const void* rs = std::memchr(line.data() + start, RS, line.size() - start);
+        const std::size_t end = rs ? static_cast<std::size_t>(static_cast<const char*>(rs) - line.data()) : line.size();
+        const std::size_t from = n == 0 && end > start ? start + 1 : start;
+        const std::span<char> field = line.subspan(from, end - from);
+        const std::size_t whole = DecifraInPlace(field);
+        record.values[n] = std::string_view(field.data(), whole);
+        record.partly[n] = whole < field.size();
+        start = end + 1;
+    }
+    return record;
+}
+
+std::string Line(const PlainRecord& record) { return "riga " + std::to_string(record.lineNo + 1); }
+
+// Output gathered in memory, written through a pointer: std::string's
+// append checks and moves for every small piece cost more than the pieces.
+class Buffer {
+public:
+    Buffer() = default;
+    explicit Buffer(std::size_t capacity) { grow(capacity); }
+    // Room for `n` more bytes at the end; the caller writes there and says
+    // where it stopped with `advance`.
+    char* room(std::size_t n) {
+        if (capacity_ - size_ < n) grow(size_ + n);
+        return data_.get() + size_;
+    }
+    void advance(const char* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+    Buffer& operator+=(std::string_view text) {
+        std::memcpy(room(text.size()), text.data(), text.size());
+        size_ += text.size();
+        return *this;
+    }
+    Buffer& operator+=(char c) {
+        *room(1) = c;
+        ++size_;
+        return *this;
+    }
+    std::string_view view() const { return {data_.get(), size_}; }
+    std::size_t size() const { return size_; }
+    void clear() { size_ = 0; }
+
+private:
+    void grow(std::size_t atLeast) {
+        const std::size_t capacity = std::max({atLeast, 2 * capacity_, std::size_t{256}});
+        auto data = std::make_unique_for_overwrite<char[]>(capacity);
+        if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+    }
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // What each Windows-1252 byte becomes in the output, in UTF-8 and escaped
 // as the format asks: one look-up a byte instead of a text in between.
@@ -33,6 +106,8 @@ class ByteTable {
 public:
     enum class Format { Xml, XmlFromUtf8, Csv };
     explicit ByteTable(Format format) {
+        if (format == Format::Csv) specials_ = {'"'};
+        else specials_ = {'"', '&', '<', '>'};
         for (int b = 0; b < 256; ++b) {
             Form& form = forms_[static_cast<std::size_t>(b)];
             std::string text;
@@ -46,36 +121,69 @@ public:
             else if (format != Format::Csv && b == '\r') text = "&#13;";
             else if (b >= 0x80 && format != Format::XmlFromUtf8)
                 AppendCp1252AsUtf8(text, std::string(1, static_cast<char>(b)));
-            else form.plain = true;
-            form.size = static_cast<unsigned char>(text.size());
+            else plain_[static_cast<std::size_t>(b)] = true;
+            form.size = text.size();
             std::copy(text.begin(), text.end(), form.text.begin());
         }
     }
 
     // Appends the bytes in their output form; true when a control character
     // was left out.
-    bool append(std::string& out, std::string_view bytes) const {
+    bool append(Buffer& out, std::string_view bytes) const {
+        // Every form is copied whole, its size then counts: no branch on it.
+        char* to = out.room(bytes.size() * kLongest + sizeof(Form::text));
         bool dropped = false;
-        std::size_t plain = 0;  // start of the run of bytes that go as they are
-        for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const Form& form = forms_[static_cast<unsigned char>(bytes[i])];
-            if (form.plain) continue;
-            out.append(bytes.data() + plain, i - plain);
-            plain = i + 1;
-            out.append(form.text.data(), form.size);
+        const char* from = bytes.data();
+        const char* const end = from + bytes.size();
+        while (from < end) {
+            // Most text is plain ASCII: eight bytes are tried at once.
+            if (end - from >= 8) {
+                std::uint64_t eight;
+                std::memcpy(&eight, from, 8);
+                if (AllPlain(eight)) {
+                    std::memcpy(to, &eight, 8);
+                    to += 8;
+                    from += 8;
+                    continue;
+                }
+            }
+            const auto byte = static_cast<unsigned char>(*from++);
+            if (plain_[byte]) {
+                *to++ = static_cast<char>(byte);
+                continue;
+            }
+            const Form& form = forms_[byte];
+            std::memcpy(to, form.text.data(), sizeof(Form::text));
+            to += form.size;
             dropped = dropped || form.dropped;
         }
-        out.append(bytes.data() + plain, bytes.size() - plain);
+        out.advance(to);
         return dropped;
     }
 
 private:
+    static constexpr std::uint64_t kOnes = 0x0101010101010101;
+    // Whether one of the eight bytes is below n (n at most 128).
+    static bool AnyBelow(std::uint64_t eight, std::uint64_t n) {
+        return ((eight - kOnes * n) & ~eight & (kOnes * 0x80)) != 0;
+    }
+    // False for eight bytes of which one may need its form; true only when
+    // all go as they are.
+    bool AllPlain(std::uint64_t eight) const {
+        if ((eight & (kOnes * 0x80)) != 0 || AnyBelow(eight, 0x20)) return false;
+        for (const unsigned char special : specials_)
+            if (special != 0 && AnyBelow(eight ^ (kOnes * special), 1)) return false;
+        return true;
+    }
+
+    static constexpr std::size_t kLongest = 6;  // "&quot;"
+    std::array<unsigned char, 4> specials_{};  // the ASCII bytes from 0x20 that have a form
     struct Form {
-        std::array<char, 7> text{};
-        unsigned char size = 0;
-        bool plain = false;
+        std::array<char, 8> text{};
+        std::size_t size = 0;
         bool dropped = false;
     };
+    std::array<bool, 256> plain_{};
     std::array<Form, 256> forms_{};
 };
 
@@ -92,9 +200,9 @@ const ByteTable& CsvBytes() {
 // A text the program made itself (a key, a file name), escaped for XML.
 std::string XmlText(const QString& text) {
     static const ByteTable table(ByteTable::Format::XmlFromUtf8);
-    std::string out;
+    Buffer out;
     table.append(out, text.toStdString());
-    return out;
+    return std::string(out.view());
 }
 
 bool IsStandardPlace(int classNo, int n) {
@@ -103,7 +211,7 @@ bool IsStandardPlace(int classNo, int n) {
 
 // A field whose text the program itself fills in on a card, and which says
 // nothing of the card.
-bool IsFixedCardText(const Record& record, int n) {
+bool IsFixedCardText(const PlainRecord& record, int n) {
     return record.classNo == kCardClass && ((n == kCardPinButtonField && record.values[n] == kPinMark) ||
                                             (n == kCardFreeButtonField && record.values[n] == kFreeLabel));
 }
@@ -111,7 +219,7 @@ bool IsFixedCardText(const Record& record, int n) {
 // Random identifiers of entries and groups, in base64, from one generator
 // seeded by the system's: a system call for each would cost more than the
 // entry.
-void AppendUuid(std::string& out) {
+void AppendUuid(Buffer& out) {
     static QRandomGenerator64 generator(QRandomGenerator::system()->generate());
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::array<quint64, 2> bits = {generator.generate(), generator.generate()};
@@ -128,20 +236,21 @@ void AppendUuid(std::string& out) {
         text[o + 3] = kDigits[group & 63];
     }
     text[22] = text[23] = '=';  // 16 bytes end with one byte in the last group
-    out.append(text.data(), text.size());
+    out += std::string_view(text.data(), text.size());
 }
 
-// The output gathered in one large buffer that goes out in large writes: a
-// device write for each piece would cost more than the rest.
+// The output goes out in large writes: a device write for each piece would
+// cost more than the rest.
 class Chunked {
 public:
-    explicit Chunked(QIODevice& out) : out_(out) { text.reserve(kChunk + (kChunk >> 2)); }
-    std::string text;
+    explicit Chunked(QIODevice& out) : text(kChunk + (kChunk >> 2)), out_(out) {}
+    Buffer text;
     // Writes the buffer once it holds `atLeast` bytes; false once a write failed.
     bool drain(std::size_t atLeast = 0) {
         if (text.size() < atLeast) return !failed_;
-        if (!failed_ && !text.empty() &&
-            out_.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+        const std::string_view bytes = text.view();
+        if (!failed_ && !bytes.empty() &&
+            out_.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
             failed_ = true;
         text.clear();
         return !failed_;
@@ -167,21 +276,22 @@ public:
         : pictures_(dataPath), warn_(warn), counts_(counts) {}
 
     // A field's value, escaped, into the XML.
-    void value(std::string& out, const Record& record, int n) {
+    void value(Buffer& out, const PlainRecord& record, int n) {
         if (XmlBytes().append(out, record.values[n]))
             warn_(Line(record) + ": il campo " + std::to_string(n) +
                   " contiene caratteri di controllo, che non sono stati esportati.");
     }
 
-    void partly(const Record& record) {
-        for (const int n : record.partlyDeciphered)
-            warn_(Line(record) + ": il campo " + std::to_string(n) +
-                  " non si pu\u00f2 decifrare per intero: \u00e8 stata esportata la parte decifrabile, come la mostra "
-                  "il programma.");
+    void partly(const PlainRecord& record) {
+        for (int n = 0; n < kFieldCount; ++n)
+            if (record.partly[n])
+                warn_(Line(record) + ": il campo " + std::to_string(n) +
+                      " non si pu\u00f2 decifrare per intero: \u00e8 stata esportata la parte decifrabile, come la "
+                      "mostra il programma.");
     }
 
     // The picture beside the data file, or an empty name.
-    std::pair<QString, QByteArray> picture(const Record& record) {
+    std::pair<QString, QByteArray> picture(const PlainRecord& record) {
         if (record.classNo != kCardClass && record.classNo != kPhotoClass) return {};
         const std::string file = pictures_.find(record.classNo, record.values[0]);
         if (file.empty()) return {};
@@ -220,7 +330,7 @@ struct XmlKeys {
 
 constexpr std::string_view kCloseString = "</Value></String>";
 
-void WriteEntry(std::string& out, Writer& writer, const Record& record, const XmlKeys& keys) {
+void WriteEntry(Buffer& out, Writer& writer, const PlainRecord& record, const XmlKeys& keys) {
     writer.partly(record);
     out += "<Entry><UUID>";
     AppendUuid(out);
@@ -244,8 +354,11 @@ void WriteEntry(std::string& out, Writer& writer, const Record& record, const Xm
     const auto [name, bytes] = writer.picture(record);
     if (!name.isEmpty()) {
         // The picture inside its entry: one pass over the file is enough.
-        out += "<Binary><Key>" + XmlText(name) + "</Key><Value Compressed=\"False\">";
-        out += bytes.toBase64().toStdString();
+        out += "<Binary><Key>";
+        out += XmlText(name);
+        out += "</Key><Value Compressed=\"False\">";
+        const QByteArray base64 = bytes.toBase64();
+        out += std::string_view(base64.data(), static_cast<std::size_t>(base64.size()));
         out += "</Value></Binary>";
     }
     out += "</Entry>";
@@ -276,7 +389,7 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
     if (!read.ok()) return read;
 
     Chunked chunked(out);
-    std::string& xml = chunked.text;
+    Buffer& xml = chunked.text;
     // Without indentation the file is less than half as large and written
     // half again as fast; it is for a program to read.
     xml += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
@@ -303,7 +416,7 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
         xml += "</Name>";
         std::size_t start = 0;
         for (const auto& [number, end] : found.lines) {
-            WriteEntry(xml, writer, DecipherRecord(std::string_view(found.bytes).substr(start, end - start), number),
+            WriteEntry(xml, writer, DecipherWhereItLies(std::span<char>(found.bytes).subspan(start, end - start), number),
                        keys);
             start = end;
             ++counts.records;
@@ -319,7 +432,7 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
 
 // A CSV field in UTF-8, quoted, with the same control characters left out
 // as in the XML, so that both exports hold the same.
-void AppendCsvField(std::string& row, std::string_view bytes, bool& dropped) {
+void AppendCsvField(Buffer& row, std::string_view bytes, bool& dropped) {
     row += '"';
     dropped = CsvBytes().append(row, bytes) || dropped;
     row += '"';
@@ -335,8 +448,10 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
     const auto add = [&](const StoreClass& c) {
         CsvClass& csv = classes[c.number];
         bool dropped = false;
+        Buffer group;
+        AppendCsvField(group, c.name, dropped);
+        csv.group = group.view();
         // A slash would make nested groups of one class name.
-        AppendCsvField(csv.group, c.name, dropped);
         std::replace(csv.group.begin(), csv.group.end(), '/', '-');
         const auto keys = FieldKeys(c);
         // Made of a class's labels, so they have their bytes.
@@ -348,12 +463,17 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
     for (const auto& c : catalogue.classes) add(c);
     Writer writer(dataPath, warn, counts);
     Chunked chunked(out);
-    std::string& chunk = chunked.text;
+    Buffer& chunk = chunked.text;
     chunk += "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n";
-    std::string notes;  // one for every record, so that its room is kept
     bool failed = false;
-    const Status read = ForEachRecord(dataPath, -1, [&](const Record& record) {
-        if (failed) return;
+    std::string plain;  // the line being exported, deciphered; its room is kept
+    std::size_t lineNo = 0;
+    const Status read = ForEachLine(dataPath, [&](std::string_view line) {
+        const std::size_t current = lineNo++;
+        if (current == 0 || !IsRecordLine(line)) return true;
+        if (failed) return false;
+        plain.assign(line);
+        const PlainRecord record = DecipherWhereItLies(plain, current);
         auto known = classes.find(record.classNo);
         if (known == classes.end()) known = add(Unnamed(record.classNo));
         const CsvClass& csv = known->second;
@@ -368,19 +488,23 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         chunk += ",\"\",";
         // The CSV import knows no fields of its own: they go into the notes,
         // one "label: value" line each, after the free text.
-        notes = record.values[kFieldCount - 1];
+        const ByteTable& bytes = CsvBytes();
+        chunk += '"';
+        dropped = bytes.append(chunk, record.values[kFieldCount - 1]) || dropped;
+        bool first = record.values[kFieldCount - 1].empty();
         for (int n = 1; n < kFieldCount; ++n) {
             if (csv.keys[n].empty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
-            if (!notes.empty()) notes += '\n';
-            notes += csv.keys[n];
-            notes += record.values[n];
+            if (!first) chunk += '\n';
+            first = false;
+            dropped = bytes.append(chunk, csv.keys[n]) || dropped;
+            dropped = bytes.append(chunk, record.values[n]) || dropped;
         }
-        AppendCsvField(chunk, notes, dropped);
-        chunk += "\r\n";
+        chunk += "\"\r\n";
         if (dropped)
             warn(Line(record) + ": un campo contiene caratteri di controllo, che non sono stati esportati.");
         failed = !chunked.drain(Chunked::kChunk);
         ++counts.records;
+        return true;
     });
     if (!read.ok()) return read;
     if (!chunked.drain() || failed) return {Failure::Write, 0};
