@@ -1,5 +1,7 @@
 #include "cli/export.h"
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QSet>
 #include <QRandomGenerator>
@@ -44,8 +46,9 @@ PlainRecord DecipherWhereItLies(std::span<char> line, std::size_t lineNo) {
     record.lineNo = lineNo;
     std::size_t start = 0;
     for (int n = 0; n < kFieldCount && start < line.size(); ++n) {
-        const void* rs = std::memchr(line.data() + start, RS, line.size() - start);
-        const std::size_t end = rs ? static_cast<std::size_t>(static_cast<const char*>(rs) - line.data()) : line.size();
+        // Fields are short: a plain loop beats a call to memchr.
+        std::size_t end = start;
+        while (end < line.size() && line[end] != RS) ++end;
         const std::size_t from = n == 0 && end > start ? start + 1 : start;
         const std::span<char> field = line.subspan(from, end - from);
         const std::size_t whole = DecifraInPlace(field);
@@ -135,26 +138,34 @@ public:
         bool dropped = false;
         const char* from = bytes.data();
         const char* const end = from + bytes.size();
+        std::size_t mirrored = 0;  // how many of the last bytes written are the bytes read
         while (from < end) {
-            // Most text is plain ASCII: eight bytes are tried at once.
-            if (end - from >= 8) {
+            // Most text is plain ASCII: eight bytes are tried at once; the
+            // last few of a text again with eight, reaching back over bytes
+            // that went out as they were.
+            const auto left = static_cast<std::size_t>(end - from);
+            if (left >= 8 || mirrored >= 8 - left) {
+                const std::size_t back = left >= 8 ? 0 : 8 - left;
                 std::uint64_t eight;
-                std::memcpy(&eight, from, 8);
+                std::memcpy(&eight, from - back, 8);
                 if (AllPlain(eight)) {
-                    std::memcpy(to, &eight, 8);
-                    to += 8;
-                    from += 8;
+                    std::memcpy(to - back, &eight, 8);
+                    to += 8 - back;
+                    from += 8 - back;
+                    mirrored += 8 - back;
                     continue;
                 }
             }
             const auto byte = static_cast<unsigned char>(*from++);
             if (plain_[byte]) {
                 *to++ = static_cast<char>(byte);
+                ++mirrored;
                 continue;
             }
             const Form& form = forms_[byte];
             std::memcpy(to, form.text.data(), sizeof(Form::text));
             to += form.size;
+            mirrored = 0;
             dropped = dropped || form.dropped;
         }
         out.advance(to);
@@ -364,25 +375,29 @@ void WriteEntry(Buffer& out, Writer& writer, const PlainRecord& record, const Xm
     out += "</Entry>";
 }
 
-// The record lines of one class, still enciphered, end to end in one text:
-// one allocation for the class rather than one a record.
-struct ClassLines {
-    std::string bytes;
-    std::vector<std::pair<std::size_t, std::size_t>> lines;  // line number, end in bytes
+// Where a record line lies among the kept ones.
+struct KeptLine {
+    std::size_t lineNo;
+    std::size_t start;
+    std::size_t size;
 };
 
 Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
                  ExportCounts& counts) {
     // Entries go by class, records of all classes are mixed in the file: the
-    // record lines are kept per class, still enciphered, during the one pass.
-    std::array<ClassLines, kMaxClasses> lines;
+    // record lines are kept, still enciphered, during the one pass, end to
+    // end in one text as large as the file, so that it is not moved as it
+    // grows.
+    std::string kept;
+    if (struct stat info {}; ::stat(dataPath.c_str(), &info) == 0 && info.st_size > 0)
+        kept.reserve(static_cast<std::size_t>(info.st_size));
+    std::array<std::vector<KeptLine>, kMaxClasses> lines;
     std::size_t lineNo = 0;
     const Status read = ForEachLine(dataPath, [&](std::string_view line) {
         const std::size_t current = lineNo++;
         if (current != 0 && IsRecordLine(line)) {
-            ClassLines& of = lines[static_cast<std::size_t>(ClassNumber(line))];
-            of.bytes += line;
-            of.lines.emplace_back(current, of.bytes.size());
+            lines[static_cast<std::size_t>(ClassNumber(line))].push_back({current, kept.size(), line.size()});
+            kept += line;
         }
         return true;
     });
@@ -402,11 +417,11 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
         const StoreClass* known = nullptr;
         for (const auto& c : catalogue.classes)
             if (c.number == classNo) known = &c;
-        ClassLines& found = lines[static_cast<std::size_t>(classNo)];
-        if (!known && found.lines.empty()) continue;
+        const auto& found = lines[static_cast<std::size_t>(classNo)];
+        if (!known && found.empty()) continue;
         const StoreClass storeClass = known ? *known : Unnamed(classNo);
         if (!known)
-            warn(std::to_string(found.lines.size()) + " record della classe " + std::to_string(classNo) +
+            warn(std::to_string(found.size()) + " record della classe " + std::to_string(classNo) +
                  ", che non ha una riga di classe, sono nel gruppo \u00ab" + storeClass.name + "\u00bb.");
         const XmlKeys keys(FieldKeys(storeClass));
         xml += "<Group><UUID>";
@@ -414,15 +429,12 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
         xml += "</UUID><Name>";
         XmlBytes().append(xml, storeClass.name);
         xml += "</Name>";
-        std::size_t start = 0;
-        for (const auto& [number, end] : found.lines) {
-            WriteEntry(xml, writer, DecipherWhereItLies(std::span<char>(found.bytes).subspan(start, end - start), number),
+        for (const KeptLine& line : found) {
+            WriteEntry(xml, writer, DecipherWhereItLies(std::span<char>(kept).subspan(line.start, line.size), line.lineNo),
                        keys);
-            start = end;
             ++counts.records;
             if (!chunked.drain(Chunked::kChunk)) return {Failure::Write, 0};
         }
-        ClassLines().bytes.swap(found.bytes);
         xml += "</Group>";
     }
     xml += "</Group></Root></KeePassFile>\n";
