@@ -15,8 +15,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QBuffer>
 #include <QXmlStreamReader>
 
+#include <map>
 #include <set>
 
 #include "cli/export.h"
@@ -125,6 +127,8 @@ private slots:
     void exportTellsOfDamagedFieldsWithoutTheirValues_data();
     void exportTellsOfDamagedFieldsWithoutTheirValues();
     void exportStoppedHalfWayLeavesNoFile();
+    void exportKeepsEveryByteAValueHolds_data();
+    void exportKeepsEveryByteAValueHolds();
     void wrongCommandLine_data();
     void wrongCommandLine();
     void fieldKeysAreUniqueAndApartFromStandardFields();
@@ -550,6 +554,73 @@ void CliTest::exportStoppedHalfWayLeavesNoFile() {
     QVERIFY(process.waitForFinished(5000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);  // ended by the signal, as it asked
     QVERIFY(!QFile::exists(output));
+}
+
+void CliTest::exportKeepsEveryByteAValueHolds_data() {
+    QTest::addColumn<QString>("format");
+    QTest::newRow("xml") << "keepass-xml";
+    QTest::newRow("csv") << "csv";
+}
+
+// Each byte a stored value can hold, in the free text of a record of its
+// own, comes back as its character from a reader of the format: the
+// characters the format escapes, tab, LF and CR, the euro sign and the
+// other high bytes. A field cut short by a byte that cannot be deciphered
+// goes out as the part before it, and the user is told.
+void CliTest::exportKeepsEveryByteAValueHolds() {
+    QFETCH(QString, format);
+    Store store;
+    std::vector<std::string> lines = StoreLines();
+    std::map<QString, QString> expected;  // title, free text
+    for (int byte = 0; byte < 256; ++byte) {
+        // The second of two bytes has the cipher's least shift: all but the
+        // last two bytes fit there.
+        const std::string value = std::string("x") + static_cast<char>(byte);
+        const bool control = byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r';
+        if (control || arcavo::FirstUncipherable(value)) continue;
+        const std::string title = "Byte " + std::to_string(byte);
+        lines.push_back(RecordLineOf({1, {title, "", "", "", "", "", "", "", "", value}}));
+        expected[QString::fromStdString(title)] = Text(value);
+    }
+    QCOMPARE(expected.size(), std::size_t{256 - 0x20 + 3 - 2});
+    // "cut" enciphered over three bytes, then a byte below every shift.
+    std::string cut = "cut";
+    for (std::size_t i = 0; i < cut.size(); ++i) cut[i] = static_cast<char>(cut[i] + arcavo::Shift(4, i + 1));
+    lines.push_back(arcavo::RecordLine(1, {arcavo::Cifra("Tagliato"), "", "", "", "", "", "", "", "", cut + '\x01'}));
+    expected["Tagliato"] = "cut";
+    WriteFile(store.dataPath(), Joined(lines));
+
+    const std::string dataPath = store.dataPath().toStdString();
+    QBuffer out;
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    std::vector<std::string> warnings;
+    arcavo::cli::ExportCounts counts;
+    const auto status = arcavo::cli::ExportStore(
+        dataPath, arcavo::cli::LoadCatalogue(dataPath),
+        format == "csv" ? arcavo::cli::ExportFormat::Csv : arcavo::cli::ExportFormat::KeePassXml, out,
+        [&](const std::string& w) { warnings.push_back(w); }, counts);
+    QVERIFY(status.ok());
+    QCOMPARE(counts.records, Records().size() + expected.size());
+    QCOMPARE(warnings.size(), std::size_t{1});
+    QVERIFY2(warnings[0].starts_with("riga " + std::to_string(lines.size()) + ": il campo 9 non si pu"),
+             warnings[0].c_str());
+
+    std::map<QString, QString> got;
+    if (format == "csv") {
+        for (const QStringList& row : ReadCsv(QString::fromUtf8(out.data())))
+            if (expected.contains(row[1])) got[row[1]] = row[5];
+    } else {
+        QXmlStreamReader xml(out.data());
+        while (!xml.atEnd()) xml.readNext();
+        QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+        const Groups groups = ReadKeePassXml(out.data());
+        for (const Entry& entry : groups[ClassNameOf(1)])
+            if (expected.contains(entry.strings["Title"])) got[entry.strings["Title"]] = entry.strings["Notes"];
+    }
+    for (const auto& [title, text] : expected) {
+        QVERIFY2(got.contains(title), qPrintable(title));
+        QCOMPARE(got[title], text);
+    }
 }
 
 void CliTest::wrongCommandLine_data() {
