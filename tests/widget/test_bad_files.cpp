@@ -193,7 +193,7 @@ struct Change {
     std::optional<std::string> after;  // the file's bytes afterwards; none: refused, file as it was
 };
 
-std::vector<Change> Changes() {
+std::vector<Change> MakeChanges() {
     const arcavo::Fields patente = Enciphered(kPatente);
     const arcavo::Fields passaporto = Enciphered(kPassaporto);
     const arcavo::Fields conto = Enciphered(kConto);
@@ -279,6 +279,11 @@ std::vector<Change> Changes() {
         {"no write permission, class deletion", Kind::NoWritePermission, DeleteClass("Casa"), std::nullopt});
     changes.push_back(
         {"no write permission, password change", Kind::NoWritePermission, ChangePassword("nuova"), std::nullopt});
+    return changes;
+}
+// Made once: the expected bytes of some hold a line of 50 MB.
+const std::vector<Change>& Changes() {
+    static const std::vector<Change> changes = MakeChanges();
     return changes;
 }
 
@@ -494,13 +499,13 @@ void BadFilesTest::startsAndShowsWhatItCanRead() {
 
 void BadFilesTest::changeDoesExactlyItsPartOrIsRefused_data() {
     QTest::addColumn<int>("change");
-    const auto changes = Changes();
+    const auto& changes = Changes();
     for (int i = 0; i < static_cast<int>(changes.size()); ++i) QTest::newRow(qPrintable(changes[i].name)) << i;
 }
 
 void BadFilesTest::changeDoesExactlyItsPartOrIsRefused() {
     QFETCH(int, change);
-    const Change c = Changes()[change];
+    const Change& c = Changes()[change];
     if (PermissionsDoNotCount(c.kind)) QSKIP(kRunAsNormalUser);
     Harness h;
     WriteFileOfKind(h, c.kind);
