@@ -89,8 +89,18 @@ const std::string kOddFreeText = Without(EveryByte(), "\r\x1e");  // still ten f
 std::string OddRecord(const std::string& freeText) { return arcavo::RecordLine(1, DocumentFields(kOddName, freeText)); }
 
 const QString kLongName = "Lungo";
-constexpr std::size_t kFiftyMegabytes = 50u << 20;
-arcavo::Fields LongFields() { return DocumentFields(kLongName, std::string(kFiftyMegabytes, 'x')); }
+// A line many times the reader's 1 MiB buffer. Under the sanitizers, which
+// check every byte the program touches, a line over a few buffers already
+// takes each path a 50 MB one takes, in a tenth of the time.
+#ifdef ARCAVO_SANITIZED
+constexpr int kLongLineMegabytes = 3;
+#else
+constexpr int kLongLineMegabytes = 50;
+#endif
+const QString kLongLineSize = QString("%1 MB").arg(kLongLineMegabytes);
+arcavo::Fields LongFields() {
+    return DocumentFields(kLongName, std::string(std::size_t(kLongLineMegabytes) << 20, 'x'));
+}
 std::string LongRecord() { return arcavo::RecordLine(1, LongFields()); }
 
 // Patente with two fields more than a record line has.
@@ -112,7 +122,7 @@ enum class Kind {
     EmptyFile,
     HeaderWithoutRs,
     LfOnly,
-    FiftyMegabyteLine,
+    LongLine,
     EveryByteInHeader,
     EveryByteInClassLine,
     EveryByteButCrRsInRecord,
@@ -137,7 +147,7 @@ std::string BytesOf(Kind kind) {
             for (const auto& line : lines) bytes += line + "\n";
             return bytes;
         }
-        case Kind::FiftyMegabyteLine:
+        case Kind::LongLine:
             return JoinLines(lines) + LongRecord() + "\r\n";
         case Kind::EveryByteInHeader:
             lines.front() += EveryByte();
@@ -216,9 +226,9 @@ std::vector<Change> MakeChanges() {
     changes.push_back({"LF only, password change refused", Kind::LfOnly, ChangePassword("nuova"), std::nullopt});
 
     changes.push_back(
-        {"50 MB line, another field modified", Kind::FiftyMegabyteLine,
+        {kLongLineSize + " line, another field modified", Kind::LongLine,
          Modify("Doc.Personali", kLongName, 3, QString("oggi")),
-         bytes(Kind::FiftyMegabyteLine, ReplaceLine(LongRecord(), WithField(1, LongFields(), 3, "oggi")))});
+         bytes(Kind::LongLine, ReplaceLine(LongRecord(), WithField(1, LongFields(), 3, "oggi")))});
 
     changes.push_back({"every byte in the header, record modified", Kind::EveryByteInHeader, modifyPatente,
                        bytes(Kind::EveryByteInHeader, ReplaceLine(LineOf(kPatenteLine), patente3))});
@@ -281,7 +291,7 @@ std::vector<Change> MakeChanges() {
         {"no write permission, password change", Kind::NoWritePermission, ChangePassword("nuova"), std::nullopt});
     return changes;
 }
-// Made once: the expected bytes of some hold a line of 50 MB.
+// Made once: the expected bytes of some hold a line of megabytes.
 const std::vector<Change>& Changes() {
     static const std::vector<Change> changes = MakeChanges();
     return changes;
@@ -444,7 +454,7 @@ void BadFilesTest::startsAndShowsWhatItCanRead_data() {
         << false << kBuiltins << "" << QStringList() << "" << QStringList();
     row("LF only: one line", Kind::LfOnly)
         << true << kBuiltins << "Doc.Personali" << QStringList() << "" << QStringList();
-    row("a line of 50 MB", Kind::FiftyMegabyteLine)
+    row(qPrintable("a line of " + kLongLineSize), Kind::LongLine)
         << true << kAllClasses << "Doc.Personali" << QStringList{kLongName, "Passaporto", "Patente"} << ""
         << QStringList();
     row("every byte in the header", Kind::EveryByteInHeader)
