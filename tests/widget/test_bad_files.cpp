@@ -21,6 +21,7 @@
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/record_steps.h"
 #include "tests/support/user_actions.h"
 
@@ -187,9 +188,6 @@ void WriteFileOfKind(Harness& h, Kind kind) {
     if (kind == Kind::NoWritePermission) fs::permissions(h.dataPath(), fs::perms::owner_read);
 }
 
-// Permissions stop a normal user only.
-bool PermissionsDoNotCount(Kind kind) { return NeedsPermissionsToCount(kind) && geteuid() == 0; }
-constexpr const char* kRunAsNormalUser = "permissions do not stop the superuser: run this row as a normal user";
 
 QStringList FilesIn(const std::string& folder) {
     return QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
@@ -200,16 +198,20 @@ struct Change {
     QString name;
     Kind kind;
     Action act;
-    std::optional<std::string> after;  // the file's bytes afterwards; none: refused, file as it was
+    // The file's bytes afterwards, made only when the row runs: some hold a
+    // line of megabytes. None: refused, the file as it was.
+    std::optional<std::function<std::string()>> after;
 };
 
-std::vector<Change> MakeChanges() {
+std::vector<Change> Changes() {
     const arcavo::Fields patente = Enciphered(kPatente);
     const arcavo::Fields passaporto = Enciphered(kPassaporto);
     const arcavo::Fields conto = Enciphered(kConto);
     const std::string newDocument = arcavo::RecordLine(1, Enciphered(NewRecordValues("Nuovo")));
     const std::string newHeader = arcavo::HeaderLine("nuova", arcavo::kChangeTag);
-    const auto bytes = [](Kind kind, const Edit& edit) { return Rewritten(BytesOf(kind), edit); };
+    const auto bytes = [](Kind kind, Edit edit) {
+        return std::function<std::string()>([=] { return Rewritten(BytesOf(kind), edit); });
+    };
     const auto modifyPatente = Modify("Doc.Personali", "Patente", 3, QString("15/03/2001"));
     const std::string patente3 = WithField(1, patente, 3, "15/03/2001");
     // Banca goes with its record; Mutuo, of the class above, moves down to 3.
@@ -220,7 +222,7 @@ std::vector<Change> MakeChanges() {
     std::vector<Change> changes;
 
     changes.push_back({"LF only, record saved", Kind::LfOnly, Add("Doc.Personali", "Nuovo"),
-                       Appended(BytesOf(Kind::LfOnly), newDocument)});
+                       [=] { return Appended(BytesOf(Kind::LfOnly), newDocument); }});
     changes.push_back({"LF only, class created", Kind::LfOnly, CreateClass("Nuova"),
                        bytes(Kind::LfOnly, InsertAfter(BytesOf(Kind::LfOnly), ClassLineOf("Nuova")))});
     changes.push_back({"LF only, password change refused", Kind::LfOnly, ChangePassword("nuova"), std::nullopt});
@@ -228,7 +230,9 @@ std::vector<Change> MakeChanges() {
     changes.push_back(
         {kLongLineSize + " line, another field modified", Kind::LongLine,
          Modify("Doc.Personali", kLongName, 3, QString("oggi")),
-         bytes(Kind::LongLine, ReplaceLine(LongRecord(), WithField(1, LongFields(), 3, "oggi")))});
+         bytes(Kind::LongLine, [](Lines lines) {
+             return ReplaceLine(LongRecord(), WithField(1, LongFields(), 3, "oggi"))(std::move(lines));
+         })});
 
     changes.push_back({"every byte in the header, record modified", Kind::EveryByteInHeader, modifyPatente,
                        bytes(Kind::EveryByteInHeader, ReplaceLine(LineOf(kPatenteLine), patente3))});
@@ -289,11 +293,6 @@ std::vector<Change> MakeChanges() {
         {"no write permission, class deletion", Kind::NoWritePermission, DeleteClass("Casa"), std::nullopt});
     changes.push_back(
         {"no write permission, password change", Kind::NoWritePermission, ChangePassword("nuova"), std::nullopt});
-    return changes;
-}
-// Made once: the expected bytes of some hold a line of megabytes.
-const std::vector<Change>& Changes() {
-    static const std::vector<Change> changes = MakeChanges();
     return changes;
 }
 
@@ -482,7 +481,7 @@ void BadFilesTest::startsAndShowsWhatItCanRead() {
     QFETCH(QStringList, records);
     QFETCH(QString, chosenRecord);
     QFETCH(QStringList, shown);
-    if (PermissionsDoNotCount(Kind(kind))) QSKIP(kRunAsNormalUser);
+    if (NeedsPermissionsToCount(Kind(kind)) && ordinary_user::RanAsOrdinaryUser()) return;
     Harness h;
     WriteFileOfKind(h, Kind(kind));
     const std::string before = BytesOf(Kind(kind));
@@ -509,14 +508,14 @@ void BadFilesTest::startsAndShowsWhatItCanRead() {
 
 void BadFilesTest::changeDoesExactlyItsPartOrIsRefused_data() {
     QTest::addColumn<int>("change");
-    const auto& changes = Changes();
+    const auto changes = Changes();
     for (int i = 0; i < static_cast<int>(changes.size()); ++i) QTest::newRow(qPrintable(changes[i].name)) << i;
 }
 
 void BadFilesTest::changeDoesExactlyItsPartOrIsRefused() {
     QFETCH(int, change);
-    const Change& c = Changes()[change];
-    if (PermissionsDoNotCount(c.kind)) QSKIP(kRunAsNormalUser);
+    const Change c = Changes()[change];
+    if (NeedsPermissionsToCount(c.kind) && ordinary_user::RanAsOrdinaryUser()) return;
     Harness h;
     WriteFileOfKind(h, c.kind);
     const std::string before = BytesOf(c.kind);
@@ -537,9 +536,9 @@ void BadFilesTest::changeDoesExactlyItsPartOrIsRefused() {
         return;
     }
     QVERIFY2(!ErrorShown(h, boxes), qPrintable(h.dialogs.last().text));
-    QVERIFY2(bytes.size() == c.after->size(),
-             qPrintable(QString("%1 bytes instead of %2").arg(bytes.size()).arg(c.after->size())));
-    QVERIFY2(bytes == *c.after, "the file is not what the change should make of it");
+    const std::string after = (*c.after)();
+    QVERIFY2(bytes.size() == after.size(), qPrintable(QString("%1 bytes instead of %2").arg(bytes.size()).arg(after.size())));
+    QVERIFY2(bytes == after, "the file is not what the change should make of it");
 }
 
 void BadFilesTest::folderInPlaceOfTheDataFile() {
@@ -560,7 +559,7 @@ void BadFilesTest::folderInPlaceOfTheDataFile() {
 }
 
 void BadFilesTest::unreadableFileOpensOnceReadable() {
-    if (PermissionsDoNotCount(Kind::NoReadPermission)) QSKIP(kRunAsNormalUser);
+    if (ordinary_user::RanAsOrdinaryUser()) return;
     Harness h;
     WriteFileOfKind(h, Kind::NoReadPermission);
     Form1& f = h.start();
