@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <algorithm>
 #include <filesystem>
 
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
+#include "storage/filesystem.h"
 
 namespace arcavo {
 
@@ -49,18 +52,36 @@ std::vector<std::string> ListFolderItems(const std::string& folder) {
     return names;
 }
 
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+Status MakeBaseFolder(const std::string& baseDir) {
+    std::string folder = baseDir;
+    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    if (::mkdir(folder.c_str(), S_IRWXU) != 0) {
+        if (errno == EEXIST) return {};
+        return {Failure::Open, errno};
+    }
+    // The new folder's name must reach the disk before the data file in it.
+    const std::size_t slash = folder.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    if (Fs().syncFolder(parent) != 0) return {Failure::Sync, errno};
+    return {};
+}
+
 DataFileSearch FindDataFile(const std::string& currentDir, const std::string& baseDir) {
     DataFileSearch search;
     const std::string fileName(kDataFileName);
 
     search.BaseDir = currentDir;
-    if (ProbeFolder(currentDir + "/" + fileName, search)) {
-        search.DataPath = currentDir + "/" + fileName;
+    if (ProbeFolder(InFolder(currentDir, fileName), search)) {
+        search.DataPath = InFolder(currentDir, fileName);
         return search;
     }
     search.BaseDir = baseDir;
-    if (ProbeFolder(baseDir + fileName, search)) {
-        search.DataPath = baseDir + fileName;
+    if (ProbeFolder(InFolder(baseDir, fileName), search)) {
+        search.DataPath = InFolder(baseDir, fileName);
         return search;
     }
 
@@ -76,7 +97,7 @@ DataFileSearch FindDataFile(const std::string& currentDir, const std::string& ba
     }
     // The last entry that holds a data file wins.
     for (const auto& entry : list) {
-        const std::string candidate = baseDir + entry + "/" + fileName;
+        const std::string candidate = InFolder(baseDir + entry, fileName);
         if (ProbeFolder(candidate, search)) search.DataPath = candidate;
     }
     return search;
