@@ -1,23 +1,79 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: the suite,
 # the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# a short fuzzing run of the data-file readers.
+# a short fuzzing run of the data-file readers. A failing stage does not stop
+# the stages after it; the closing summary names every stage's outcome and
+# every skipped test, and the exit status is non-zero when any stage failed.
 #   ARCAVO_QUICK=1 scripts/test.sh   runs the plain suite only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+started=$SECONDS
 scripts/setup.sh
-scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build --output-on-failure -j"$(nproc)"
-[ "${ARCAVO_QUICK:-0}" = 1 ] && exit 0
 
-echo "== The suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-[ -f build-asan/build.ninja ] ||
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DARCAVO_SANITIZE=ON -DARCAVO_BENCH=OFF
-cmake --build build-asan
-# Qt's own plugins are not built with the sanitizer; leaks at exit are theirs.
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E '^(bench_|packaging$|e2e_)'
+outcomes=()
+failed=0
+# stage NAME COMMAND...: runs one stage and notes how it ended.
+stage() {
+    local name="$1" status=0
+    shift
+    echo "== $name"
+    "$@" || status=$?
+    if [ "$status" -eq 0 ]; then
+        outcomes+=("ok      $name")
+    else
+        outcomes+=("FAILED  $name (exit status $status)")
+        failed=1
+    fi
+}
 
-echo "== Fuzzing the data-file readers"
-scripts/fuzz.sh "${ARCAVO_FUZZ_SECONDS:-60}"
+# The names of the tests that did not run, and of the rows inside a test
+# program that skipped, from ctest's JUnit report: ctest's own skips (a
+# test's skip return code), Qt Test's "SKIP" lines and GoogleTest's
+# "[  SKIPPED ]" lines.
+skipped_in() {
+    [ -f "$1" ] || return 0
+    awk '
+        /<testcase / {
+            match($0, /name="[^"]*"/); test = substr($0, RSTART + 6, RLENGTH - 7)
+            if ($0 ~ /status="notrun"/) print test ": did not run"
+        }
+        /^SKIP   : / { sub(/^SKIP   : /, ""); print test ": " $0 }
+        /\[  SKIPPED \] [A-Za-z_]/ { sub(/.*\[  SKIPPED \] /, ""); sub(/ \([0-9]+ ms\)$/, ""); print test ": " $0 }
+    ' "$1" | sed 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&apos;/'"'"'/g; s/&amp;/\&/g' | sort -u
+}
+
+plain_suite() {
+    scripts/build.sh && ctest --test-dir build --output-on-failure -j"$(nproc)" --output-junit junit.xml
+}
+
+sanitized_suite() {
+    [ -f build-asan/build.ninja ] ||
+        cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DARCAVO_SANITIZE=ON -DARCAVO_BENCH=OFF ||
+        return
+    cmake --build build-asan || return
+    # Qt's own plugins are not built with the sanitizer; leaks at exit are theirs.
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+        ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E '^(bench_|packaging$|e2e_)' \
+        --output-junit junit.xml
+}
+
+rm -f build/junit.xml build-asan/junit.xml
+stage "the suite" plain_suite
+if [ "${ARCAVO_QUICK:-0}" != 1 ]; then
+    stage "the suite under AddressSanitizer and UndefinedBehaviorSanitizer" sanitized_suite
+    stage "fuzzing the data-file readers" scripts/fuzz.sh "${ARCAVO_FUZZ_SECONDS:-60}"
+fi
+
+echo
+echo "== Summary"
+printf '%s\n' "${outcomes[@]}"
+for report in build/junit.xml build-asan/junit.xml; do
+    skips="$(skipped_in "$report")"
+    [ -n "$skips" ] || continue
+    echo "SKIPPED, not passed, in ${report%/junit.xml}/:"
+    sed 's/^/    /' <<<"$skips"
+done
+elapsed=$((SECONDS - started))
+printf 'Time: %dm %02ds\n' $((elapsed / 60)) $((elapsed % 60))
+exit "$failed"
