@@ -19,7 +19,7 @@ if [ "$(id -u)" -ne 0 ]; then
         setup="$(cd "$(dirname "$0")" && pwd)/setup.sh"
         echo "These packages are missing: ${missing[*]}" >&2
         echo "Installing them needs root, and this system has no sudo. Run once, as root:" >&2
-        echo "    su -c $setup" >&2
+        echo "    su -c $(printf %q "$setup")" >&2
         echo "then run this command again as yourself." >&2
         exit 1
     fi
