@@ -43,8 +43,12 @@ skipped_in() {
     ' "$1" | sed 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&apos;/'"'"'/g; s/&amp;/\&/g' | sort -u
 }
 
+# ctest keeps only the first kilobyte of a passing test's output in its report
+# unless told otherwise, and a skipped row may come after it.
+report_whole_output="--test-output-size-passed 16777216"
+
 plain_suite() {
-    scripts/build.sh && ctest --test-dir build --output-on-failure -j"$(nproc)" --output-junit junit.xml
+    scripts/build.sh && ctest --test-dir build --output-on-failure -j"$(nproc)" --output-junit junit.xml $report_whole_output
 }
 
 sanitized_suite() {
@@ -55,7 +59,7 @@ sanitized_suite() {
     # Qt's own plugins are not built with the sanitizer; leaks at exit are theirs.
     ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
         ctest --test-dir build-asan --output-on-failure -j"$(nproc)" -E '^(bench_|packaging$|e2e_)' \
-        --output-junit junit.xml
+        --output-junit junit.xml $report_whole_output
 }
 
 rm -f build/junit.xml build-asan/junit.xml
