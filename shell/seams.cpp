@@ -1,6 +1,7 @@
 #include "shell/seams.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -45,6 +46,15 @@ Answer DesktopDialogs::show(const Message& message) {
     case QMessageBox::No: return Answer::No;
     default: return message.buttons == Buttons::YesNo ? Answer::No : (message.buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
     }
+}
+
+void UseProgramFonts() {
+    const QString face = QStringLiteral("Liberation Sans");
+    QFont::insertSubstitution("MS Sans Serif", face);
+    QFont::insertSubstitution("Arial", face);
+    QFont font = QApplication::font();
+    font.setFamilies({face});
+    QApplication::setFont(font);
 }
 
 void DesktopPlatform::endProgram() {

@@ -13,6 +13,7 @@
 #include "storage/cipher.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
+#include "storage/locate.h"
 
 namespace {
 
@@ -151,8 +152,9 @@ void Session::ChangeConfirmation() {
 
 void Session::CreateDataFile(const std::string& password) {
     const std::string path = ChosenDataPath();
-    const arcavo::Status status =
-        arcavo::CreateDataFile(path, {arcavo::HeaderLine(password, arcavo::kCreationTag)});
+    arcavo::Status status;
+    if (f.Combo1->currentText() == "Documenti") status = arcavo::MakeBaseFolder(f.st.BaseDir);
+    if (status.ok()) status = arcavo::CreateDataFile(path, {arcavo::HeaderLine(password, arcavo::kCreationTag)});
     if (!status.ok()) {
         // The first run goes on: FirstPass stays, so another folder can be
         // chosen and the password confirmed again.
@@ -172,11 +174,11 @@ void Session::CreateDataFile(const std::string& password) {
 }
 
 std::string Session::ChosenDataPath() const {
-    const std::string fileName = "/" + std::string(arcavo::kDataFileName);
+    const std::string fileName(arcavo::kDataFileName);
     const QString entry = f.Combo1->currentText();
-    if (entry.isEmpty()) return f.places.currentDir + fileName;
-    if (entry == "Documenti") return f.st.BaseDir + fileName;
-    return f.st.BaseDir + QFile::encodeName(entry).toStdString() + fileName;
+    if (entry.isEmpty()) return arcavo::InFolder(f.places.currentDir, fileName);
+    if (entry == "Documenti") return arcavo::InFolder(f.st.BaseDir, fileName);
+    return arcavo::InFolder(f.st.BaseDir + QFile::encodeName(entry).toStdString(), fileName);
 }
 
 void Session::OpenSession() {

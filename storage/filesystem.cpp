@@ -72,6 +72,7 @@ int FileSystem::syncFolder(const std::string& folder) {
     ::close(fd);
     return result;
 }
+int FileSystem::mkdir(const std::string& path, mode_t mode) { return ::mkdir(path.c_str(), mode); }
 int FileSystem::listFolder(const std::string& folder, std::vector<std::string>& names) {
     names.clear();
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());

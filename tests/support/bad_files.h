@@ -78,8 +78,18 @@ inline const std::string kOddFreeText = Without(EveryByte(), "\r\x1e");  // stil
 inline std::string OddRecord(const std::string& freeText) { return arcavo::RecordLine(1, DocumentFields(kOddName, freeText)); }
 
 inline const QString kLongName = "Lungo";
-constexpr std::size_t kFiftyMegabytes = 50u << 20;
-inline arcavo::Fields LongFields() { return DocumentFields(kLongName, std::string(kFiftyMegabytes, 'x')); }
+// A line many times the reader's 1 MiB buffer. Under the sanitizers, which
+// check every byte the program touches, a line over a few buffers already
+// takes each path a 50 MB one takes, in a tenth of the time.
+#ifdef ARCAVO_SANITIZED
+constexpr int kLongLineMegabytes = 3;
+#else
+constexpr int kLongLineMegabytes = 50;
+#endif
+inline const QString kLongLineSize = QString("%1 MB").arg(kLongLineMegabytes);
+inline arcavo::Fields LongFields() {
+    return DocumentFields(kLongName, std::string(std::size_t(kLongLineMegabytes) << 20, 'x'));
+}
 inline std::string LongRecord() { return arcavo::RecordLine(1, LongFields()); }
 
 // Patente with two fields more than a record line has.
@@ -101,7 +111,7 @@ enum class Kind {
     EmptyFile,
     HeaderWithoutRs,
     LfOnly,
-    FiftyMegabyteLine,
+    LongLine,
     EveryByteInHeader,
     EveryByteInClassLine,
     EveryByteButCrRsInRecord,
@@ -126,7 +136,7 @@ inline std::string BytesOf(Kind kind) {
             for (const auto& line : lines) bytes += line + "\n";
             return bytes;
         }
-        case Kind::FiftyMegabyteLine:
+        case Kind::LongLine:
             return JoinLines(lines) + LongRecord() + "\r\n";
         case Kind::EveryByteInHeader:
             lines.front() += EveryByte();

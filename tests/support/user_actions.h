@@ -31,20 +31,15 @@ using Lines = std::vector<std::string>;
 // and an LF right after it belongs to that end; every other byte is kept.
 inline Lines ReaderLines(const std::string& bytes) {
     Lines lines;
-    std::string line;
-    bool open = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r') {
-            line += bytes[i];
-            open = true;
-            continue;
-        }
-        lines.push_back(std::move(line));
-        line.clear();
-        open = false;
-        if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    std::size_t start = 0;
+    // Whole stretches between two CRs are copied at once: a line may be tens
+    // of megabytes long.
+    for (std::size_t cr; (cr = bytes.find('\r', start)) != std::string::npos;) {
+        lines.emplace_back(bytes, start, cr - start);
+        start = cr + 1;
+        if (start < bytes.size() && bytes[start] == '\n') ++start;
     }
-    if (open) lines.push_back(line);
+    if (start < bytes.size()) lines.emplace_back(bytes, start);
     return lines;
 }
 
