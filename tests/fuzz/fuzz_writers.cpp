@@ -82,6 +82,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(after != nullptr);
     if (status.ok()) Check(LinesNow() == expected);
     else Check(*after == content);
-    Check(memory.fileCount() == 1 && memory.openCount() == 0);
+    Check(memory.fileCountBesidesLocks() == 1 && memory.openCount() == 0);
     return 0;
 }
