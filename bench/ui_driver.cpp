@@ -5,10 +5,12 @@
 //   arcavo_ui_driver [--store=PATH | --records=N] [benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <fcntl.h>
@@ -18,6 +20,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +133,8 @@ void BM_ChooseClass(benchmark::State& state) {
         window.form.Cbox2->clear();
         state.ResumeTiming();
         Choose(window.form.Cbox1, 0);
+        // What the window does with the new list before it is idle again.
+        QCoreApplication::processEvents();
     }
     if (!SortedAndComplete(window.form.Cbox2, Facts().perClass[0]))
         return Problem(state, "Cbox2 does not list the class's records in order");
@@ -158,35 +164,118 @@ void BM_ReadAndSortNames(benchmark::State& state) {
 }
 
 // Where the time of choosing the class goes, step by step.
-void BM_ChooseClass_1_ListRecordNames(benchmark::State& state) {
+RecordNames ClassZeroNames(std::size_t count = SIZE_MAX) {
+    RecordNames names;
+    for (const auto& name : Facts().classZeroNames) {
+        if (names.size() == count) break;
+        names.add(name);
+    }
+    return names;
+}
+
+void BM_ChooseClass_1_ReadRecordNames(benchmark::State& state) {
     for (auto _ : state) {
-        std::vector<std::string> names;
-        ListRecordNames(Bench().store, 0, names);
+        RecordNames names;
+        ReadRecordNames(Bench().store, 0, names);
         benchmark::DoNotOptimize(names);
     }
 }
 
 void BM_ChooseClass_2_SortRecordNames(benchmark::State& state) {
-    std::vector<std::string> names;
+    const RecordNames inFileOrder = ClassZeroNames();
+    RecordNames names;
     for (auto _ : state) {
         state.PauseTiming();
-        names = Facts().classZeroNames;
+        names = inFileOrder;
         state.ResumeTiming();
         SortRecordNames(names);
     }
 }
 
 void BM_ChooseClass_3_FillRecordNames(benchmark::State& state) {
-    std::vector<std::string> names = Facts().classZeroNames;
-    SortRecordNames(names);
+    RecordNames sorted = ClassZeroNames();
+    SortRecordNames(sorted);
     Window window(FullFolder());
     for (auto _ : state) {
         state.PauseTiming();
         window.form.Cbox2->clear();
+        RecordNames names = sorted;
         state.ResumeTiming();
-        FillRecordNames(window.form.Cbox2, names);
+        FillRecordNames(window.form.Cbox2, std::move(names));
+        QCoreApplication::processEvents();
     }
     state.counters["records"] = window.form.Cbox2->count();
+}
+
+// ---- Opening a list ------------------------------------------------------
+// From the click on the box's arrow to the open list painted.
+
+// A press and release of the left button at a point of the box, as the
+// window system delivers them.
+void ClickAt(QWidget* widget, QPoint at) {
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Opens the list and closes it again, `state`'s loop timing the opening;
+// `fill` puts the entries in first, untimed, each time, as the list is
+// first opened after it was filled. False when the list did not open.
+template <class Fill>
+bool TimeOpening(benchmark::State& state, QComboBox* box, Fill fill) {
+    const QPoint arrow(box->width() - 4, box->height() / 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill();
+        // The window idle again, as when the user gets to click.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        ClickAt(box, arrow);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        const bool open = box->view()->isVisible();
+        box->hidePopup();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        if (!open) return false;
+    }
+    state.counters["entries"] = box->count();
+    return true;
+}
+
+// The record list of the biggest class: all its names, or only its first
+// 3,000 (argument 0), the baseline.
+void BM_OpenRecordList(benchmark::State& state) {
+    Window window(FullFolder());
+    window.Connect();
+    window.form.show();
+    const bool all = state.range(0) != 0;
+    const RecordNames first = ClassZeroNames(3000);
+    const bool opened = TimeOpening(state, window.form.Cbox2, [&] {
+        if (all) return Choose(window.form.Cbox1, 0);
+        RecordNames names = first;
+        FillRecordNames(window.form.Cbox2, std::move(names));
+    });
+    if (!opened) Problem(state, "the record list did not open");
+}
+
+// The folder list holding 3,000 or 300,000 entries.
+void BM_OpenFolderList(benchmark::State& state) {
+    Window window(HeaderFolder());
+    QComboBox* box = window.form.Combo1;
+    QStringList entries;
+    for (int i = 0; i < state.range(0); ++i) entries << QString("Cartella %1/").arg(i, 6, 10, QChar('0'));
+    box->setVisible(true);
+    window.form.show();
+    const bool opened = TimeOpening(state, box, [&] {
+        box->clear();
+        box->addItems(entries);
+    });
+    if (!opened) Problem(state, "the folder list did not open");
 }
 
 // ---- Choosing the last record --------------------------------------------
@@ -394,9 +483,11 @@ BENCHMARK(BM_ReadLineEnds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookUpLastRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndSortNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChooseClass_1_ListRecordNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseClass_1_ReadRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_2_SortRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_3_FillRecordNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRecordList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFolderList)->Arg(3000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakRewrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 

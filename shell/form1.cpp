@@ -12,11 +12,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QStringListModel>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
+
+#include "records/name_list_model.h"
+#include "shell/drop_down.h"
 
 namespace {
 
@@ -184,6 +186,7 @@ void Form1::BuildControls() {
         control->setEditable(editable);
         if (editable) control->setInsertPolicy(QComboBox::NoInsert);
         control->setMaxVisibleItems(12);
+        ShowOnlyVisibleEntries(control);
         place(control, name, twips, visible);
         stack.push_back(control);
         return control;
@@ -205,9 +208,8 @@ void Form1::BuildControls() {
     Ebut = button("Ebut", "ESCI", at(3420, 4380, 795, 315), Face::SansSerifBold, true);
     Cbox2 = comboBox("Cbox2", at(2445, 0, 1800, 315), true, true);
     Cbox2->setAccessibleName("Record");
-    // The record list can hold hundreds of thousands of names; a plain string
-    // list takes them in one go.
-    Cbox2->setModel(new QStringListModel(Cbox2));
+    // The record list can hold hundreds of thousands of names.
+    ShowOnlyVisibleEntries(Cbox2, new NameListModel(Cbox2));
     Cbox1 = comboBox("Cbox1", at(920, 0, 1575, 315), true, false);
     Cbox1->setAccessibleName("Classi");
     Rbut = button("Rbut", "RESET", at(60, 0, 855, 315), Face::SansSerifBold, true);

@@ -21,9 +21,9 @@ const QStringList kNames = {"zeta", "Zeta", "abc", "Abc", "ABC", "ab", "", "\u00
                             "\u00e9clair", "Eclair", "eclair", "\u00df", "\u00ff", "a b", "a\u00a0b", "Z", "9 vite",
                             "\u0152uvre", "\u0153uvre"};
 
-std::vector<std::string> AsBytes(const QStringList& names) {
-    std::vector<std::string> bytes;
-    for (const QString& name : names) bytes.push_back(*ToCp1252(name));
+RecordNames AsBytes(const QStringList& names) {
+    RecordNames bytes;
+    for (const QString& name : names) bytes.add(*ToCp1252(name));
     return bytes;
 }
 }  // namespace
@@ -38,10 +38,10 @@ void RecordNamesTest::byteOrderIsTheTextOrder() {
     }
     QStringList byText = names;
     SortRecordNames(byText);
-    std::vector<std::string> byBytes = AsBytes(names);
+    RecordNames byBytes = AsBytes(names);
     SortRecordNames(byBytes);
     QStringList shown;
-    for (const auto& name : byBytes) shown << FromCp1252(name);
+    for (std::size_t i = 0; i < byBytes.size(); ++i) shown << FromCp1252(byBytes.at(i));
     QCOMPARE(shown, byText);
     QVERIFY(std::is_sorted(byText.begin(), byText.end(), RecordNameLess));
 }
@@ -57,9 +57,9 @@ void RecordNamesTest::insertedNameTakesItsPlaceInAFilledList() {
     for (const QString& name : kNames) {
         QStringList others = kNames;
         others.removeOne(name);
-        std::vector<std::string> sorted = AsBytes(others);
+        RecordNames sorted = AsBytes(others);
         SortRecordNames(sorted);
-        FillRecordNames(&list, sorted);
+        FillRecordNames(&list, std::move(sorted));
         InsertRecordName(&list, name);
         QStringList all;
         for (int i = 0; i < list.count(); ++i) all << list.itemText(i);
