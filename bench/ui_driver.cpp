@@ -320,8 +320,13 @@ void BM_ReadLineEnds(benchmark::State& state) {
 // program is still small: a child forked later would start from the
 // benchmarks' own high-water mark, and exec would not clear it either.
 
+enum class Measure {
+    Rewrite,  // the peak of a deletion's rewrite
+    Listing,  // the program before and after listing the biggest class and opening its list
+};
+
 struct PeakRequest {
-    bool rewrite = false;  // false: the idle program
+    Measure measure = Measure::Rewrite;
     int classNo = 0;       // the last record's class
     char folder[1024] = {};
     char base[1024] = {};
@@ -352,6 +357,8 @@ struct PeakReply {
     long long wholeRun = -1;  // KiB, the child's peak up to the rewrite, the filling of Cbox2 included
     long long measured = -1;  // KiB, the peak since then: the idle program's size, or its peak during the rewrite
     bool restarted = false;   // false: the system would not restart the mark, `measured` is the whole run's
+    long long idleKib = -1;   // resident size connected, before any class is listed
+    long long listedKib = -1; // resident size once the class is listed and its list was opened and closed
 };
 
 // Makes the high-water mark start again from the present size, so that what
@@ -364,16 +371,27 @@ bool RestartPeak() {
     return done;
 }
 
+long long ResidentKib() {
+    long long pages = 0;
+    long long resident = -1;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lld %lld", &pages, &resident) != 2) resident = -1;
+        std::fclose(statm);
+    }
+    return resident < 0 ? -1 : resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
 long long PeakKib() {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-// In the child: the program started on the folder, connected, with the last
-// record chosen and on view; for a rewrite, that record is then deleted
-// through the menu, which rewrites the file. `measured` stays -1 when the
-// program did not get there.
+// In the child: the program started on the folder and connected. For the
+// listing, its size then, and again once the biggest class is listed and
+// its list opened and closed. For a rewrite, the last record is chosen and
+// on view, then deleted through the menu, which rewrites the file.
+// `measured` stays -1 when the program did not get there.
 PeakReply PeakOf(const PeakRequest& request) {
     PeakReply reply;
     int argc = 1;
@@ -382,6 +400,21 @@ PeakReply PeakOf(const PeakRequest& request) {
     QApplication app(argc, argv);
     Window window(request.folder, request.base);
     window.Connect();
+    window.form.show();
+    QCoreApplication::processEvents();
+    if (request.measure == Measure::Listing) {
+        reply.idleKib = ResidentKib();
+        reply.restarted = RestartPeak();
+        Choose(window.form.Cbox1, request.classNo);
+        QCoreApplication::processEvents();
+        window.form.Cbox2->showPopup();
+        QCoreApplication::processEvents();
+        window.form.Cbox2->hidePopup();
+        QCoreApplication::processEvents();
+        reply.listedKib = ResidentKib();
+        reply.measured = PeakKib();
+        return reply;
+    }
     Choose(window.form.Cbox1, request.classNo);
     const QString name = FromCp1252(Decifra(std::string_view(request.name, request.nameSize)));
     const int index = window.form.Cbox2->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -390,14 +423,12 @@ PeakReply PeakOf(const PeakRequest& request) {
     QCoreApplication::processEvents();
     reply.wholeRun = PeakKib();
     reply.restarted = RestartPeak();
-    if (request.rewrite) {
-        const std::string path = std::string(request.folder) + "/Custa.dla";
-        const auto before = StampOf(path);
-        window.dialogs.sayYes = true;
-        window.form.DRec->trigger();
-        const auto after = StampOf(path);
-        if (!before || !after || after->size >= before->size) return reply;
-    }
+    const std::string path = std::string(request.folder) + "/Custa.dla";
+    const auto before = StampOf(path);
+    window.dialogs.sayYes = true;
+    window.form.DRec->trigger();
+    const auto after = StampOf(path);
+    if (!before || !after || after->size >= before->size) return reply;
     reply.measured = PeakKib();
     return reply;
 }
@@ -449,12 +480,12 @@ void StopPeakHelper() {
     ::waitpid(helperPid, nullptr, 0);
 }
 
-PeakReply MeasurePeak(bool rewrite) {
+PeakReply MeasurePeak(Measure measure) {
     const std::string folder = Folder("peak");
     if (!LinkOrCopy(Bench().store, folder + "/Custa.dla")) return {};
     PeakRequest request;
-    request.rewrite = rewrite;
-    request.classNo = Facts().lastClass;
+    request.measure = measure;
+    request.classNo = measure == Measure::Listing ? 0 : Facts().lastClass;
     std::snprintf(request.folder, sizeof request.folder, "%s", folder.c_str());
     std::snprintf(request.base, sizeof request.base, "%s", BaseFolder().c_str());
     request.nameSize = std::min(Facts().lastName.size(), sizeof request.name);
@@ -464,18 +495,33 @@ PeakReply MeasurePeak(bool rewrite) {
     return reply;
 }
 
-void Peak(benchmark::State& state, bool rewrite) {
+// The size of the program connected and idle, and what listing the biggest
+// class (class 0) adds to it, beside the names' own bytes.
+void BM_MemoryListing(benchmark::State& state) {
     PeakReply reply;
-    for (auto _ : state) reply = MeasurePeak(rewrite);
+    for (auto _ : state) reply = MeasurePeak(Measure::Listing);
+    if (reply.measured < 0 || reply.idleKib < 0 || reply.listedKib < 0)
+        return Problem(state, "the measuring child failed");
+    double nameBytes = 0;
+    for (const auto& name : Facts().classZeroNames) nameBytes += static_cast<double>(name.size());
+    state.counters["idle_kib"] = static_cast<double>(reply.idleKib);
+    state.counters["listed_kib"] = static_cast<double>(reply.listedKib);
+    state.counters["peak_kib"] = static_cast<double>(reply.measured);
+    state.counters["restarted"] = reply.restarted ? 1 : 0;
+    state.counters["names_kib"] = nameBytes / 1024.0;
+    state.counters["records"] = static_cast<double>(Facts().perClass[0]);
+}
+
+// The peak of a deletion's rewrite, above the size just before it.
+void BM_PeakRewrite(benchmark::State& state) {
+    PeakReply reply;
+    for (auto _ : state) reply = MeasurePeak(Measure::Rewrite);
     if (reply.measured < 0) return Problem(state, "the measuring child failed");
     state.counters["peak_kib"] = static_cast<double>(reply.measured);
     state.counters["whole_run_kib"] = static_cast<double>(reply.wholeRun);
     state.counters["restarted"] = reply.restarted ? 1 : 0;
     state.counters["file_kib"] = static_cast<double>(Facts().bytes) / 1024.0;
 }
-
-void BM_PeakIdle(benchmark::State& state) { Peak(state, false); }
-void BM_PeakRewrite(benchmark::State& state) { Peak(state, true); }
 
 BENCHMARK(BM_StartHeaderOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartFull)->Unit(benchmark::kMillisecond);
@@ -488,7 +534,7 @@ BENCHMARK(BM_ChooseClass_2_SortRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_3_FillRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRecordList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFolderList)->Arg(3000)->Arg(300000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeakIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryListing)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakRewrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
