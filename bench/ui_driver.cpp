@@ -532,8 +532,9 @@ BENCHMARK(BM_ChooseClass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_1_ReadRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_2_SortRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_3_FillRecordNames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenRecordList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenFolderList)->Arg(3000)->Arg(300000)->Unit(benchmark::kMillisecond);
+// Each opening is timed after a fresh fill: a fixed count keeps the fills few.
+BENCHMARK(BM_OpenRecordList)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFolderList)->Arg(3000)->Arg(300000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryListing)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakRewrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -62,12 +62,14 @@ bool PlainLess(std::string_view a, std::string_view b) {
     return false;
 }
 
-// The whole order on two names that share their first kPrefix folded ranks.
-constexpr std::size_t kPrefix = 8;
-bool LessBeyondPrefix(std::string_view a, std::string_view b) {
+// Names are ordered a chunk of kChunk folded ranks at a time.
+constexpr std::size_t kChunk = 8;
+
+// The whole order on two names whose first `from` folded ranks are equal.
+bool LessFrom(std::string_view a, std::string_view b, std::size_t from) {
     const auto& folded = Ranks().folded;
     const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = std::min(kPrefix, common); i < common; ++i) {
+    for (std::size_t i = std::min(from, common); i < common; ++i) {
         const auto ra = folded[static_cast<unsigned char>(a[i])];
         const auto rb = folded[static_cast<unsigned char>(b[i])];
         if (ra != rb) return ra < rb;
@@ -76,12 +78,13 @@ bool LessBeyondPrefix(std::string_view a, std::string_view b) {
     return PlainLess(a, b);
 }
 
-// A name's first folded ranks, one more than the rank so that 0 stands for
-// past its end, packed so that comparing two numbers compares the starts.
-std::uint64_t PrefixKey(std::string_view name) {
+// The folded ranks of a name from `from` on, one more than the rank so that
+// 0 stands for past its end, packed so that comparing two numbers compares
+// the chunks.
+std::uint64_t ChunkKey(std::string_view name, std::size_t from) {
     const auto& folded = Ranks().folded;
     std::uint64_t key = 0;
-    for (std::size_t i = 0; i < kPrefix; ++i) {
+    for (std::size_t i = from; i < from + kChunk; ++i) {
         const unsigned rank = i < name.size() ? folded[static_cast<unsigned char>(name[i])] + 1u : 0u;
         key = key << 8 | rank;
     }
@@ -89,21 +92,78 @@ std::uint64_t PrefixKey(std::string_view name) {
 }
 
 struct SortEntry {
-    std::uint64_t prefix;
+    std::uint64_t key;
     std::uint32_t index;
 };
+using Entries = std::vector<SortEntry>::iterator;
 
-// Stable least-significant-digit radix sort on the prefixes, a byte a pass;
-// a pass where every entry has the same byte is left out.
-void RadixSort(std::vector<SortEntry>& entries) {
-    std::vector<SortEntry> spare(entries.size());
-    for (int shift = 0; shift < 64; shift += 8) {
+// Stable least-significant-digit radix sort on the keys' bytes below
+// `bits`, a byte a pass; a pass where every entry has the same byte is left
+// out.
+void RadixSort(Entries begin, Entries end, int bits, std::vector<SortEntry>& spare) {
+    const auto count = static_cast<std::ptrdiff_t>(end - begin);
+    spare.resize(std::max(spare.size(), static_cast<std::size_t>(count)));
+    bool inSpare = false;
+    for (int shift = 0; shift < bits; shift += 8) {
+        const auto from = inSpare ? spare.begin() : begin;
+        const auto to = inSpare ? begin : spare.begin();
         std::array<std::size_t, 257> place{};
-        for (const SortEntry& entry : entries) ++place[((entry.prefix >> shift) & 0xff) + 1];
-        if (std::any_of(place.begin() + 1, place.end(), [&](std::size_t n) { return n == entries.size(); })) continue;
+        for (auto e = from; e != from + count; ++e) ++place[((e->key >> shift) & 0xff) + 1];
+        if (std::any_of(place.begin() + 1, place.end(), [&](std::size_t n) { return n == std::size_t(count); }))
+            continue;
         for (std::size_t b = 1; b < place.size(); ++b) place[b] += place[b - 1];
-        for (const SortEntry& entry : entries) spare[place[(entry.prefix >> shift) & 0xff]++] = entry;
-        entries.swap(spare);
+        for (auto e = from; e != from + count; ++e) to[static_cast<std::ptrdiff_t>(place[(e->key >> shift) & 0xff]++)] = *e;
+        inSpare = !inSpare;
+    }
+    if (inSpare) std::copy(spare.begin(), spare.begin() + count, begin);
+}
+
+// Entries that fit a core's own cache with their spare copy.
+constexpr std::ptrdiff_t kInCache = 8192;
+
+// The same order on all 64 bits. A long list is first split by the keys'
+// top byte (a name's first letter), so that each part is sorted on the
+// other bytes while it stays in the cache.
+void SortKeys(Entries begin, Entries end, std::vector<SortEntry>& spare) {
+    const auto count = end - begin;
+    if (count <= kInCache) return RadixSort(begin, end, 64, spare);
+    spare.resize(std::max(spare.size(), static_cast<std::size_t>(count)));
+    std::array<std::size_t, 257> place{};
+    for (auto e = begin; e != end; ++e) ++place[(e->key >> 56) + 1];
+    for (std::size_t b = 1; b < place.size(); ++b) place[b] += place[b - 1];
+    const std::array<std::size_t, 257> starts = place;
+    for (auto e = begin; e != end; ++e) spare[place[e->key >> 56]++] = *e;
+    std::copy(spare.begin(), spare.begin() + count, begin);
+    for (std::size_t b = 0; b < 256; ++b)
+        if (starts[b + 1] - starts[b] > 1)
+            RadixSort(begin + static_cast<std::ptrdiff_t>(starts[b]), begin + static_cast<std::ptrdiff_t>(starts[b + 1]),
+                      56, spare);
+}
+
+// Sorts entries whose names agree on their first `from` folded ranks: by
+// the next chunk's keys, which lie side by side and fit the cache, then each
+// run that shares them by the chunk after, and so on; short runs and names
+// equal but for letter case by plain comparison. Stable throughout, so that
+// equal names keep their order in the file.
+void SortFrom(const RecordNames& names, Entries begin, Entries end, std::size_t from, std::vector<SortEntry>& spare) {
+    const auto byName = [&](const SortEntry& a, const SortEntry& b) {
+        return LessFrom(names.at(a.index), names.at(b.index), from);
+    };
+    if (end - begin <= 32) return std::stable_sort(begin, end, byName);
+    for (auto e = begin; e != end; ++e) e->key = ChunkKey(names.at(e->index), from);
+    SortKeys(begin, end, spare);
+    for (auto run = begin; run != end;) {
+        const auto runEnd = std::find_if(run, end, [&](const SortEntry& e) { return e.key != run->key; });
+        const bool longer = std::any_of(run, runEnd, [&](const SortEntry& e) {
+            return names.at(e.index).size() > from + kChunk;
+        });
+        if (runEnd - run > 1) {
+            if (longer) SortFrom(names, run, runEnd, from + kChunk, spare);
+            else std::stable_sort(run, runEnd, [&](const SortEntry& a, const SortEntry& b) {
+                return PlainLess(names.at(a.index), names.at(b.index));
+            });
+        }
+        run = runEnd;
     }
 }
 
@@ -146,21 +206,10 @@ bool RecordNameLess(const QString& a, const QString& b) {
 void SortRecordNames(QStringList& names) { std::stable_sort(names.begin(), names.end(), RecordNameLess); }
 
 void SortRecordNames(RecordNames& names) {
-    // Most names differ within their first eight letters: those are ordered
-    // by a radix sort on small keys that lie side by side; only names that
-    // share them are compared further, within their run.
     std::vector<SortEntry> entries(names.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        entries[i] = {PrefixKey(names.at(i)), static_cast<std::uint32_t>(i)};
-    RadixSort(entries);
-    for (auto run = entries.begin(); run != entries.end();) {
-        const auto end = std::find_if(run, entries.end(), [&](const SortEntry& e) { return e.prefix != run->prefix; });
-        if (end - run > 1)
-            std::stable_sort(run, end, [&](const SortEntry& a, const SortEntry& b) {
-                return LessBeyondPrefix(names.at(a.index), names.at(b.index));
-            });
-        run = end;
-    }
+    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].index = static_cast<std::uint32_t>(i);
+    std::vector<SortEntry> spare;
+    SortFrom(names, entries.begin(), entries.end(), 0, spare);
     RecordNames sorted;
     sorted.bytes.reserve(names.bytes.size());
     sorted.ends.reserve(names.size());
