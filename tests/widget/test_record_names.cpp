@@ -12,6 +12,7 @@ class RecordNamesTest : public QObject {
     Q_OBJECT
 private slots:
     void byteOrderIsTheTextOrder();
+    void longListsWithSharedStartsKeepTheTextOrder();
     void letterCaseComesSecond();
     void insertedNameTakesItsPlaceInAFilledList();
 };
@@ -44,6 +45,30 @@ void RecordNamesTest::byteOrderIsTheTextOrder() {
     for (std::size_t i = 0; i < byBytes.size(); ++i) shown << FromCp1252(byBytes.at(i));
     QCOMPARE(shown, byText);
     QVERIFY(std::is_sorted(byText.begin(), byText.end(), RecordNameLess));
+}
+
+void RecordNamesTest::longListsWithSharedStartsKeepTheTextOrder() {
+    // Thousands of names, most sharing their first 8 or 16 letters, some
+    // ending right at those lengths, in upper and lower case and with
+    // accents, repeated: long runs of equal starts sorted chunk by chunk.
+    const QStringList starts = {"Conto co", "CONTO CO", "conto corrente ", "Conto Corrente",
+                                "Carta di credito", "carta di credito ", "\u00c8lite", "\u00e8lite club", ""};
+    const QStringList ends = {"", "a", "A", "\u00e0", "zz", "1", "10", "2", " banca", "Banca", "\u20ac", "ab", "aB"};
+    QStringList names;
+    unsigned seed = 7;
+    for (int i = 0; i < 6000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        QString name = starts[(seed >> 8) % starts.size()] + ends[(seed >> 16) % ends.size()];
+        if ((seed >> 24) % 3 == 0) name += ends[(seed >> 4) % ends.size()];
+        names << name;
+    }
+    QStringList byText = names;
+    SortRecordNames(byText);
+    RecordNames byBytes = AsBytes(names);
+    SortRecordNames(byBytes);
+    QStringList shown;
+    for (std::size_t i = 0; i < byBytes.size(); ++i) shown << FromCp1252(byBytes.at(i));
+    QCOMPARE(shown, byText);
 }
 
 void RecordNamesTest::letterCaseComesSecond() {
