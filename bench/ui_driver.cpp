@@ -221,6 +221,15 @@ void ClickAt(QWidget* widget, QPoint at) {
     QApplication::sendEvent(widget, &release);
 }
 
+// Passes over more memory than the caches hold, as the rest of the machine
+// does between the list filled and the user's click: every opening then
+// starts from cold caches, whatever the filling left in them.
+void ColdCaches() {
+    static std::vector<char> other(64 << 20);
+    for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
+    benchmark::DoNotOptimize(other.data());
+}
+
 // Opens the list and closes it again, `state`'s loop timing the opening;
 // `fill` puts the entries in first, untimed, each time, as the list is
 // first opened after it was filled. False when the list did not open.
@@ -233,6 +242,7 @@ bool TimeOpening(benchmark::State& state, QComboBox* box, Fill fill) {
         // The window idle again, as when the user gets to click.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        ColdCaches();
         state.ResumeTiming();
         ClickAt(box, arrow);
         QCoreApplication::processEvents();

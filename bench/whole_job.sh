@@ -46,13 +46,22 @@ close_menu() {
 }
 
 start_display
-for ((run = 1; run <= runs; run++)); do
+# Start-ups are short and the machine moves them most: more of them, each
+# pair taken one right after the other.
+for ((run = 1; run <= 3 * runs; run++)); do
     start=$(now)
     start_program "$build/arcavo_bare_window" "$current" "$home"
     wait_window "bare Qt" >/dev/null
     echo "bare $(($(now) - start))"
     stop_program
-
+    start=$(now)
+    start_program "$build/Arcavo6" "$current" "$home"
+    wait_main_window "$caption"
+    echo "startup $(($(now) - start))"
+    click_control "${Ebut[@]}"
+    wait_until "the program to end" program_ended
+done
+for ((run = 1; run <= runs; run++)); do
     start=$(now)
     start_program "$build/Arcavo6" "$current" "$home"
     wait_main_window "$caption"

@@ -2,6 +2,10 @@
 
 #include <QComboBox>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -206,15 +210,23 @@ bool RecordNameLess(const QString& a, const QString& b) {
 void SortRecordNames(QStringList& names) { std::stable_sort(names.begin(), names.end(), RecordNameLess); }
 
 void SortRecordNames(RecordNames& names) {
-    std::vector<SortEntry> entries(names.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].index = static_cast<std::uint32_t>(i);
-    std::vector<SortEntry> spare;
-    SortFrom(names, entries.begin(), entries.end(), 0, spare);
-    RecordNames sorted;
-    sorted.bytes.reserve(names.bytes.size());
-    sorted.ends.reserve(names.size());
-    for (const SortEntry& entry : entries) sorted.add(names.at(entry.index));
-    names = std::move(sorted);
+    {
+        std::vector<SortEntry> entries(names.size());
+        for (std::size_t i = 0; i < entries.size(); ++i) entries[i].index = static_cast<std::uint32_t>(i);
+        std::vector<SortEntry> spare;
+        SortFrom(names, entries.begin(), entries.end(), 0, spare);
+        RecordNames sorted;
+        sorted.bytes.reserve(names.bytes.size());
+        sorted.ends.reserve(names.size());
+        for (const SortEntry& entry : entries) sorted.add(names.at(entry.index));
+        names = std::move(sorted);
+    }
+#ifdef __GLIBC__
+    // The read buffer and the sort's keys were as large as the list itself;
+    // the allocator would keep their pages for later, so the list would cost
+    // about twice what it holds for as long as the program runs.
+    malloc_trim(0);
+#endif
 }
 
 void FillRecordNames(QComboBox* list, RecordNames&& sortedNames) {

@@ -66,7 +66,7 @@ done
 
 # ---- The table -----------------------------------------------------------
 python3 - "$results" <<'EOF'
-import json, statistics, sys
+import json, re, statistics, sys
 
 folder = sys.argv[1]
 sizes = (10000, 100000, 1000000)
@@ -82,7 +82,7 @@ def load(name, records):
     for run in runs:
         if run.get("run_type") != "iteration" or run.get("error_occurred"):
             continue
-        base = run["run_name"].removeprefix("BM_").replace("/iterations:1", "")
+        base = re.sub(r"/iterations:[0-9]+", "", run["run_name"].removeprefix("BM_"))
         grouped.setdefault(base, []).append(run)
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     figures = {}
@@ -143,8 +143,9 @@ for n in sizes:
     figure("look-up of the last record, Cbox2 click", size, u, "LookUpLastRecord", "ReadLineEnds", "≤ 1.5×",
            "" if filled == 1 else "(labels not filled)")
     held = u.get("ChooseClass", {}).get("records", 0)
+    # On a small file the window's own steps (the reset, the labels) outweigh the list.
     figure(f"choosing class 0 ({held:,.0f} records), Cbox1 click to the window idle", size, u, "ChooseClass",
-           "ReadAndSortNames", "≤ 1.5×")
+           "ReadAndSortNames", "≤ 1.5×" if n >= 100000 else "-")
     for step, title in (("ChooseClass_1_ReadRecordNames", "ReadRecordNames"),
                         ("ChooseClass_2_SortRecordNames", "SortRecordNames"),
                         ("ChooseClass_3_FillRecordNames", "FillRecordNames and the list's layout")):

@@ -59,6 +59,10 @@ void ShowOnlyVisibleEntries(QComboBox* box, QAbstractItemModel* model) {
     // first one's height for all instead of measuring each.
     if (auto* list = qobject_cast<QListView*>(box->view())) {
         list->setUniformItemSizes(true);
+        // Scrolling a row at a time makes the list copy every row's place
+        // each time it is shown or resized; by pixels, with a row for a
+        // step, it reads the whole height once.
+        list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         auto* layout = box->findChild<LayOutWhileIdle*>(QString(), Qt::FindDirectChildrenOnly);
         if (!layout) layout = new LayOutWhileIdle(box, list);
         layout->watch(box->model());
