@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -173,10 +174,10 @@ RecordNames ClassZeroNames(std::size_t count = SIZE_MAX) {
     return names;
 }
 
-void BM_ChooseClass_1_ReadRecordNames(benchmark::State& state) {
+void BM_ChooseClass_1_ListRecordNames(benchmark::State& state) {
     for (auto _ : state) {
         RecordNames names;
-        ReadRecordNames(Bench().store, 0, names);
+        ListRecordNames(Bench().store, 0, names);
         benchmark::DoNotOptimize(names);
     }
 }
@@ -413,6 +414,9 @@ PeakReply PeakOf(const PeakRequest& request) {
     window.form.show();
     QCoreApplication::processEvents();
     if (request.measure == Measure::Listing) {
+        // Listing gives the allocator's unused pages back; so does this, so
+        // that the idle size does not count pages the idle program was not using.
+        ::malloc_trim(0);
         reply.idleKib = ResidentKib();
         reply.restarted = RestartPeak();
         Choose(window.form.Cbox1, request.classNo);
@@ -539,7 +543,7 @@ BENCHMARK(BM_ReadLineEnds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookUpLastRecord)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndSortNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChooseClass_1_ReadRecordNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChooseClass_1_ListRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_2_SortRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_3_FillRecordNames)->Unit(benchmark::kMillisecond);
 // Each opening is timed after a fresh fill: a fixed count keeps the fills few.

@@ -85,7 +85,7 @@ void Catalogue::Qload() {
 void Catalogue::listload() {
     f.Cbox2->clear();
     RecordNames names;
-    const arcavo::Status read = ReadRecordNames(f.st.DataPath, f.st.ClassNo, names);
+    const arcavo::Status read = arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names);
     if (!read.ok()) f.SayReadFailed(read, "L'elenco dei record resta vuoto: scegli di nuovo la classe quando il file "
                                           "sar\u00e0 di nuovo al suo posto.");
     SortRecordNames(names);

@@ -8,16 +8,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
-#include <limits>
-#include <span>
 #include <utility>
 
 #include "records/name_list_model.h"
 #include "shell/cp1252.h"
-#include "storage/cipher.h"
-#include "storage/dataformat.h"
 
 namespace {
 
@@ -174,33 +169,6 @@ void SortFrom(const RecordNames& names, Entries begin, Entries end, std::size_t 
 }  // namespace
 
 const std::array<unsigned char, 256>& FoldedByteRanks() { return Ranks().folded; }
-
-bool RecordNames::add(std::string_view name) {
-    if (bytes.size() + name.size() > std::numeric_limits<std::uint32_t>::max()) return false;
-    bytes.append(name);
-    ends.push_back(static_cast<std::uint32_t>(bytes.size()));
-    return true;
-}
-
-arcavo::Status ReadRecordNames(const std::string& path, int classNo, RecordNames& names) {
-    bool header = true;
-    bool fits = true;
-    const char classChar = arcavo::ClassChar(classNo);
-    arcavo::Status status = arcavo::ForEachLine(path, [&](std::string_view line) {
-        if (std::exchange(header, false)) return true;
-        if (line.empty() || line.front() != classChar || !arcavo::IsRecordLine(line)) return true;
-        const std::string_view field = arcavo::RecordNameField(line);
-        const std::size_t at = names.bytes.size();
-        if (!(fits = names.add(field))) return false;
-        // Deciphered where it lies in the buffer; only what can be read counts.
-        const std::size_t read = arcavo::DecifraInPlace(std::span<char>(names.bytes.data() + at, field.size()));
-        names.bytes.resize(at + read);
-        names.ends.back() = static_cast<std::uint32_t>(names.bytes.size());
-        return true;
-    });
-    if (status.ok() && !fits) status = {arcavo::Failure::Read, EFBIG};
-    return status;
-}
 
 bool RecordNameLess(const QString& a, const QString& b) {
     const int folded = a.compare(b, Qt::CaseInsensitive);

@@ -146,7 +146,7 @@ for n in sizes:
     # On a small file the window's own steps (the reset, the labels) outweigh the list.
     figure(f"choosing class 0 ({held:,.0f} records), Cbox1 click to the window idle", size, u, "ChooseClass",
            "ReadAndSortNames", "≤ 1.5×" if n >= 100000 else "-")
-    for step, title in (("ChooseClass_1_ReadRecordNames", "ReadRecordNames"),
+    for step, title in (("ChooseClass_1_ListRecordNames", "ListRecordNames"),
                         ("ChooseClass_2_SortRecordNames", "SortRecordNames"),
                         ("ChooseClass_3_FillRecordNames", "FillRecordNames and the list's layout")):
         figure(f"  step: {title}", size, u, step, "ReadAndSortNames", "-")

@@ -61,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();  // the two readers must agree
 
     for (int classNo = 0; classNo < arcavo::kMaxClasses; ++classNo) {
-        std::vector<std::string> names;
+        arcavo::RecordNames names;
         arcavo::ListRecordNames(path, classNo, names);
-        for (const auto& name : names) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
             arcavo::RecordMatch match;
-            arcavo::FindRecord(path, classNo, arcavo::Cifra(name), match);
+            arcavo::FindRecord(path, classNo, arcavo::Cifra(names.at(i)), match);
             if (match.line) WalkFields(*match.line);
         }
     }
