@@ -106,8 +106,12 @@ Status ForEachRecord(const std::string& path, int classNo, const std::function<v
 }
 
 Status SortedNames(const std::string& path, int classNo, std::vector<std::string>& names) {
-    const Status status = ListRecordNames(path, classNo, names);
-    SortRecordNames(names);
+    RecordNames listed;
+    const Status status = ListRecordNames(path, classNo, listed);
+    SortRecordNames(listed);
+    names.clear();
+    names.reserve(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) names.emplace_back(listed.at(i));
     return status;
 }
 

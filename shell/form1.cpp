@@ -12,11 +12,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QStringListModel>
 
 #include <vector>
 
+#include "records/name_list_model.h"
 #include "shell/design.h"
+#include "shell/drop_down.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ void Form1::BuildControls() {
         control->setEditable(editable);
         if (editable) control->setInsertPolicy(QComboBox::NoInsert);
         control->setMaxVisibleItems(12);
+        ShowOnlyVisibleEntries(control);
         place(control, c.name, c.place, c.visible);
         stack.push_back(control);
         return control;
@@ -206,9 +208,8 @@ void Form1::BuildControls() {
     Ebut = button(design::kEbut, Face::SansSerifBold);
     Cbox2 = comboBox(design::kCbox2, true);
     Cbox2->setAccessibleName("Record");
-    // The record list can hold hundreds of thousands of names; a plain string
-    // list takes them in one go.
-    Cbox2->setModel(new QStringListModel(Cbox2));
+    // The record list can hold hundreds of thousands of names.
+    ShowOnlyVisibleEntries(Cbox2, new NameListModel(Cbox2));
     Cbox1 = comboBox(design::kCbox1, true);
     Cbox1->setAccessibleName("Classi");
     Rbut = button(design::kRbut, Face::SansSerifBold);

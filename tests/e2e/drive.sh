@@ -12,6 +12,7 @@
 
 DRIVE_TIMEOUT="${DRIVE_TIMEOUT:-30}"  # seconds to wait for anything
 DRIVE_SCALE="${DRIVE_SCALE:-1}"       # the program runs with QT_SCALE_FACTOR set to it (a whole number)
+DRIVE_POLL="${DRIVE_POLL:-0.1}"       # seconds between two looks while waiting
 DRIVE_DESIGN_HEIGHT=4815              # the client area's height in twips
 
 px() { echo $(((($1 * 2 + 15) / 30) * DRIVE_SCALE)); }
@@ -41,7 +42,7 @@ wait_until() {
     local deadline=$((SECONDS + DRIVE_TIMEOUT))
     until "$@"; do
         [ "$SECONDS" -lt "$deadline" ] || fail "timed out after ${DRIVE_TIMEOUT}s waiting for $what"
-        sleep 0.1
+        sleep "$DRIVE_POLL"
     done
 }
 

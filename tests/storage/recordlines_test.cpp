@@ -30,6 +30,12 @@ std::string Record(int classNo, const std::string& name, const std::string& note
     return RecordLine(classNo, fields);
 }
 
+std::vector<std::string> Listed(const RecordNames& names) {
+    std::vector<std::string> listed;
+    for (std::size_t i = 0; i < names.size(); ++i) listed.emplace_back(names.at(i));
+    return listed;
+}
+
 class RecordLinesTest : public ::testing::Test {
 protected:
     void write(const std::vector<std::string>& lines) { WriteBytes(path, JoinLines(lines)); }
@@ -54,23 +60,23 @@ TEST_F(RecordLinesTest, ListsTheNamesOfTheChosenClassInFileOrder) {
     });
     ASSERT_EQ(static_cast<unsigned char>(ClassLine("Alfa", kShortLabels).front()), 92);
 
-    std::vector<std::string> names;
+    RecordNames names;
     ASSERT_TRUE(ListRecordNames(path, 2, names).ok());
-    EXPECT_EQ(names, (std::vector<std::string>{"Mare", "", "Monti"}));
+    EXPECT_EQ(Listed(names), (std::vector<std::string>{"Mare", "", "Monti"}));
 
-    std::vector<std::string> cards;
+    RecordNames cards;
     ASSERT_TRUE(ListRecordNames(path, 0, cards).ok());
-    EXPECT_EQ(cards, std::vector<std::string>{"Visa"});
+    EXPECT_EQ(Listed(cards), std::vector<std::string>{"Visa"});
 
-    std::vector<std::string> none;
+    RecordNames none;
     ASSERT_TRUE(ListRecordNames(path, 9, none).ok());
-    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.size(), 0u);
 }
 
 TEST_F(RecordLinesTest, ListingAMissingFileFails) {
-    std::vector<std::string> names;
+    RecordNames names;
     EXPECT_FALSE(ListRecordNames(path, 0, names).ok());
-    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(names.size(), 0u);
 }
 
 struct FindCase {

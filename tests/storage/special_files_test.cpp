@@ -81,7 +81,7 @@ TEST_P(SpecialFileTest, EveryReaderRefusesItAtOnce) {
              return ScanClassLines(data, classes);
          }},
         {"ListRecordNames", [&] {
-             std::vector<std::string> names;
+             RecordNames names;
              return ListRecordNames(data, 0, names);
          }},
     };
