@@ -21,15 +21,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <utility>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_common.h"
@@ -337,7 +337,7 @@ enum class Measure {
 
 struct PeakRequest {
     Measure measure = Measure::Rewrite;
-    int classNo = 0;       // the last record's class
+    int classNo = 0;  // the last record's class
     char folder[1024] = {};
     char base[1024] = {};
     char name[256] = {};  // the last record's enciphered name
@@ -364,11 +364,11 @@ bool WriteFull(int fd, const void* data, std::size_t size) {
 }
 
 struct PeakReply {
-    long long wholeRun = -1;  // KiB, the child's peak up to the rewrite, the filling of Cbox2 included
-    long long measured = -1;  // KiB, the peak since then: the idle program's size, or its peak during the rewrite
-    bool restarted = false;   // false: the system would not restart the mark, `measured` is the whole run's
-    long long idleKib = -1;   // resident size connected, before any class is listed
-    long long listedKib = -1; // resident size once the class is listed and its list was opened and closed
+    long long wholeRun = -1;   // KiB, the child's peak up to the rewrite, the filling of Cbox2 included
+    long long measured = -1;   // KiB, the peak since then: the idle program's size, or its peak during the rewrite
+    bool restarted = false;    // false: the system would not restart the mark, `measured` is the whole run's
+    long long idleKib = -1;    // resident size connected, before any class is listed
+    long long listedKib = -1;  // resident size once the class is listed and its list was opened and closed
 };
 
 // Makes the high-water mark start again from the present size, so that what

@@ -55,8 +55,10 @@ void Catalogue::Qload() {
         names[n] = FromCp1252(labels.substr(start, rs == std::string_view::npos ? rs : rs - start));
         start = rs == std::string_view::npos ? labels.size() : rs + 1;
     }
-    if (f.st.ClassNo == design::kCardClass) f.layouts.CardShow();
-    else f.layouts.Labelshow();
+    if (f.st.ClassNo == design::kCardClass)
+        f.layouts.CardShow();
+    else
+        f.layouts.Labelshow();
 }
 
 void Catalogue::listload() {

@@ -29,8 +29,10 @@ void InsertRecordName(QComboBox* list, const QString& name) {
     int high = list->count();
     while (low < high) {
         const int middle = (low + high) / 2;
-        if (RecordNameLess(name, list->itemText(middle))) high = middle;
-        else low = middle + 1;
+        if (RecordNameLess(name, list->itemText(middle)))
+            high = middle;
+        else
+            low = middle + 1;
     }
     list->insertItem(low, name);
 }

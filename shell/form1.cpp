@@ -225,10 +225,13 @@ void Form1::BuildControls() {
     Pic2->setAccessibleName("Immagine della carta");
     PaintSystem(Pic2, true);
     frameStack.push_back(Pic2);
-    struct CardLabel { int index; Face face; };
+    struct CardLabel {
+        int index;
+        Face face;
+    };
     const CardLabel cardLabels[] = {
-        {9, Face::Window}, {8, Face::ArialBold}, {7, Face::Window},    {0, Face::SansSerif},   {6, Face::ArialBold},
-        {5, Face::Window}, {3, Face::ArialBold}, {2, Face::Arial12Bold}, {1, Face::Window}, {4, Face::ArialBold},
+        {9, Face::Window}, {8, Face::ArialBold}, {7, Face::Window},      {0, Face::SansSerif}, {6, Face::ArialBold},
+        {5, Face::Window}, {3, Face::ArialBold}, {2, Face::Arial12Bold}, {1, Face::Window},    {4, Face::ArialBold},
     };
     for (const auto& card : cardLabels) {
         const QByteArray name = "CLabel(" + QByteArray::number(card.index) + ")";
@@ -290,8 +293,8 @@ void Form1::BuildControls() {
         BLabel[i] = label(client_, name.constData(), design::kFieldCaptions[i], design::FieldLabel(i), Face::ArialBold);
         stack.push_back(BLabel[i]);
     }
-    LogLabel = label(client_, design::kLogLabel.name, design::kLogLabel.caption, design::kLogLabel.place,
-                     Face::ArialBold);
+    LogLabel =
+        label(client_, design::kLogLabel.name, design::kLogLabel.caption, design::kLogLabel.place, Face::ArialBold);
     LogLabel->setVisible(design::kLogLabel.visible);
     Paint(LogLabel, kWhite, palette().color(QPalette::ButtonText));
     LogLabel->setFrameShape(QFrame::Box);

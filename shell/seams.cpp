@@ -44,7 +44,9 @@ Answer DesktopDialogs::show(const Message& message) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
-    default: return message.buttons == Buttons::YesNo ? Answer::No : (message.buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
+    default:
+        return message.buttons == Buttons::YesNo ? Answer::No
+                                                 : (message.buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
     }
 }
 

@@ -28,8 +28,10 @@ QString PasswordProblem(StorableText::Why why) {
         break;
     default: what = "un carattere che l'archivio non pu\u00f2 conservare"; break;
     }
-    return QString("La password contiene %1.\r\nNulla \u00e8 stato registrato e il tentativo non \u00e8 stato "
-                   "contato: scrivi di nuovo la password.").arg(what);
+    return QString(
+               "La password contiene %1.\r\nNulla \u00e8 stato registrato e il tentativo non \u00e8 stato "
+               "contato: scrivi di nuovo la password.")
+        .arg(what);
 }
 
 // The first line of the data file when it holds a password; otherwise the
@@ -47,8 +49,9 @@ HeaderRead ReadStoredPassword(const std::string& path) {
         return false;
     });
     if (status.failure == arcavo::Failure::NotAFile) {
-        read.problem = QString("Al posto del file dati\r\n%1\r\nc'\u00e8 una FIFO, un dispositivo o un altro file "
-                               "speciale, che non \u00e8 un file dati: non \u00e8 stato letto n\u00e9 toccato.")
+        read.problem = QString(
+                           "Al posto del file dati\r\n%1\r\nc'\u00e8 una FIFO, un dispositivo o un altro file "
+                           "speciale, che non \u00e8 un file dati: non \u00e8 stato letto n\u00e9 toccato.")
                            .arg(Shown(path));
     } else if (!status.ok()) {
         read.problem = status.error == ENOENT
@@ -95,9 +98,12 @@ void Session::Pbut_Click() {
     f.st.PassText = f.LogBox->text();
     const std::optional<std::string> password = StorablePassword();
     if (!password) return;
-    if (!f.st.PassMode) FirstEntryOrConfirmation(*password);
-    else if (!f.st.KeyChange) CheckPassword(*password);
-    else ChangeConfirmation();
+    if (!f.st.PassMode)
+        FirstEntryOrConfirmation(*password);
+    else if (!f.st.KeyChange)
+        CheckPassword(*password);
+    else
+        ChangeConfirmation();
 }
 
 std::optional<std::string> Session::StorablePassword() {
@@ -146,8 +152,10 @@ void Session::CheckPassword(const std::string& password) {
 }
 
 void Session::ChangeConfirmation() {
-    if (f.st.PassText == f.st.FirstPass) f.passwordChange.Reheading();
-    else WrongPassword("  Riprova");
+    if (f.st.PassText == f.st.FirstPass)
+        f.passwordChange.Reheading();
+    else
+        WrongPassword("  Riprova");
 }
 
 void Session::CreateDataFile(const std::string& password) {

@@ -40,8 +40,8 @@ struct ByteRanks {
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         for (std::size_t byte = 0; byte < chars.size(); ++byte)
-            ranks[byte] = static_cast<unsigned char>(
-                std::lower_bound(distinct.begin(), distinct.end(), chars[byte]) - distinct.begin());
+            ranks[byte] = static_cast<unsigned char>(std::lower_bound(distinct.begin(), distinct.end(), chars[byte]) -
+                                                     distinct.begin());
     }
 };
 
@@ -111,7 +111,8 @@ void RadixSort(Entries begin, Entries end, int bits, std::vector<SortEntry>& spa
         if (std::any_of(place.begin() + 1, place.end(), [&](std::size_t n) { return n == std::size_t(count); }))
             continue;
         for (std::size_t b = 1; b < place.size(); ++b) place[b] += place[b - 1];
-        for (auto e = from; e != from + count; ++e) to[static_cast<std::ptrdiff_t>(place[(e->key >> shift) & 0xff]++)] = *e;
+        for (auto e = from; e != from + count; ++e)
+            to[static_cast<std::ptrdiff_t>(place[(e->key >> shift) & 0xff]++)] = *e;
         inSpare = !inSpare;
     }
     if (inSpare) std::copy(spare.begin(), spare.begin() + count, begin);
@@ -135,8 +136,8 @@ void SortKeys(Entries begin, Entries end, std::vector<SortEntry>& spare) {
     std::copy(spare.begin(), spare.begin() + count, begin);
     for (std::size_t b = 0; b < 256; ++b)
         if (starts[b + 1] - starts[b] > 1)
-            RadixSort(begin + static_cast<std::ptrdiff_t>(starts[b]), begin + static_cast<std::ptrdiff_t>(starts[b + 1]),
-                      56, spare);
+            RadixSort(begin + static_cast<std::ptrdiff_t>(starts[b]),
+                      begin + static_cast<std::ptrdiff_t>(starts[b + 1]), 56, spare);
 }
 
 // Sorts entries whose names agree on their first `from` folded ranks: by
@@ -153,14 +154,15 @@ void SortFrom(const RecordNames& names, Entries begin, Entries end, std::size_t 
     SortKeys(begin, end, spare);
     for (auto run = begin; run != end;) {
         const auto runEnd = std::find_if(run, end, [&](const SortEntry& e) { return e.key != run->key; });
-        const bool longer = std::any_of(run, runEnd, [&](const SortEntry& e) {
-            return names.at(e.index).size() > from + kChunk;
-        });
+        const bool longer =
+            std::any_of(run, runEnd, [&](const SortEntry& e) { return names.at(e.index).size() > from + kChunk; });
         if (runEnd - run > 1) {
-            if (longer) SortFrom(names, run, runEnd, from + kChunk, spare);
-            else std::stable_sort(run, runEnd, [&](const SortEntry& a, const SortEntry& b) {
-                return PlainLess(names.at(a.index), names.at(b.index));
-            });
+            if (longer)
+                SortFrom(names, run, runEnd, from + kChunk, spare);
+            else
+                std::stable_sort(run, runEnd, [&](const SortEntry& a, const SortEntry& b) {
+                    return PlainLess(names.at(a.index), names.at(b.index));
+                });
         }
         run = runEnd;
     }
@@ -174,11 +176,11 @@ char32_t FoldedCharacter(unsigned char byte) {
     const char32_t c = Cp1252ToUnicode(byte);
     if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
     switch (c) {
-    case 0xB5: return 0x3BC;    // micro sign folds to Greek mu
-    case 0x160: return 0x161;   // Š
-    case 0x152: return 0x153;   // Œ
-    case 0x17D: return 0x17E;   // Ž
-    case 0x178: return 0xFF;    // Ÿ
+    case 0xB5: return 0x3BC;   // micro sign folds to Greek mu
+    case 0x160: return 0x161;  // Š
+    case 0x152: return 0x153;  // Œ
+    case 0x17D: return 0x17E;  // Ž
+    case 0x178: return 0xFF;   // Ÿ
     default: return c;
     }
 }

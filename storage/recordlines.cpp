@@ -41,17 +41,20 @@ Status FindRecord(const std::string& path, int classNo, const std::string& encip
                   FileStamp* stamp) {
     const char classChar = ClassChar(classNo);
     match = RecordMatch{};
-    return ForEachLine(path, [&](std::string_view line) {
-        ++match.lastLineRead;
-        // The name field sits between the class character and the first RS.
-        if (match.lastLineRead == 0 || line.size() < encipheredName.size() + 2 || line.front() != classChar ||
-            line[encipheredName.size() + 1] != RS || line.compare(1, encipheredName.size(), encipheredName) != 0 ||
-            !IsRecordLine(line))
-            return true;
-        match.line.emplace(line);
-        match.lineNo = static_cast<std::size_t>(match.lastLineRead);
-        return false;
-    }, stamp);
+    return ForEachLine(
+        path,
+        [&](std::string_view line) {
+            ++match.lastLineRead;
+            // The name field sits between the class character and the first RS.
+            if (match.lastLineRead == 0 || line.size() < encipheredName.size() + 2 || line.front() != classChar ||
+                line[encipheredName.size() + 1] != RS || line.compare(1, encipheredName.size(), encipheredName) != 0 ||
+                !IsRecordLine(line))
+                return true;
+            match.line.emplace(line);
+            match.lineNo = static_cast<std::size_t>(match.lastLineRead);
+            return false;
+        },
+        stamp);
 }
 
 Status RewriteRecordLine(const std::string& path, std::size_t lineNo, const std::string& expected,

@@ -182,8 +182,9 @@ private:
         st->st_dev = 1;
         st->st_ino = file.inode;
         st->st_mode = S_IFREG | file.mode;
-        st->st_nlink = static_cast<nlink_t>(
-            std::count_if(files_.begin(), files_.end(), [&](const auto& entry) { return entry.second.get() == &file; }));
+        st->st_nlink = static_cast<nlink_t>(std::count_if(files_.begin(), files_.end(), [&](const auto& entry) {
+            return entry.second.get() == &file;
+        }));
         st->st_uid = ::geteuid();
         st->st_gid = ::getegid();
         st->st_size = static_cast<off_t>(file.bytes.size());

@@ -12,9 +12,9 @@
 namespace arcavo {
 namespace {
 
-using testing::JoinLines;
-using testing::FolderState;
 using testing::FileBytes;
+using testing::FolderState;
+using testing::JoinLines;
 using testing::StateOf;
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -143,9 +143,8 @@ const std::vector<std::string> kLines = {"header", "class", Record(0, "Visa"), R
 TEST_F(RecordLinesTest, RewriteRecordLineReplacesTheLineInItsPlace) {
     write(kLines);
     ASSERT_TRUE(RewriteRecordLine(path, 3, kLines[3], Record(2, "Monti")).ok());
-    EXPECT_EQ(
-        StateOf(folder.path()),
-        (FolderState{{"Custa.dla", JoinLines({kLines[0], kLines[1], kLines[2], Record(2, "Monti"), kLines[4]})}}));
+    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", JoinLines({kLines[0], kLines[1], kLines[2],
+                                                                            Record(2, "Monti"), kLines[4]})}}));
 }
 
 TEST_F(RecordLinesTest, RewriteRecordLineRemovesTheLine) {

@@ -75,7 +75,9 @@ inline arcavo::Fields DocumentFields(const QString& name, const std::string& fre
 }
 inline const QString kOddName = "Strano";
 inline const std::string kOddFreeText = Without(EveryByte(), "\r\x1e");  // still ten fields on one line
-inline std::string OddRecord(const std::string& freeText) { return arcavo::RecordLine(1, DocumentFields(kOddName, freeText)); }
+inline std::string OddRecord(const std::string& freeText) {
+    return arcavo::RecordLine(1, DocumentFields(kOddName, freeText));
+}
 
 inline const QString kLongName = "Lungo";
 // A line many times the reader's 1 MiB buffer. Under the sanitizers, which
@@ -126,43 +128,28 @@ enum class Kind {
 inline std::string BytesOf(Kind kind) {
     Lines lines = SampleFile();
     switch (kind) {
-        case Kind::EmptyFile:
-            return {};
-        case Kind::HeaderWithoutRs:
-            lines.front() = arcavo::Cifra("segreto");
-            return JoinLines(lines);
-        case Kind::LfOnly: {
-            std::string bytes;
-            for (const auto& line : lines) bytes += line + "\n";
-            return bytes;
-        }
-        case Kind::LongLine:
-            return JoinLines(lines) + LongRecord() + "\r\n";
-        case Kind::EveryByteInHeader:
-            lines.front() += EveryByte();
-            return JoinLines(lines);
-        case Kind::EveryByteInClassLine:
-            lines.insert(lines.begin() + kCasaLine, EveryByte());
-            return JoinLines(lines);
-        case Kind::EveryByteButCrRsInRecord:
-            lines.push_back(OddRecord(kOddFreeText));
-            return JoinLines(lines);
-        case Kind::EveryByteInRecordLine:
-            lines.push_back(OddRecord(EveryByte()));
-            return JoinLines(lines);
-        case Kind::OverLongRecordLine:
-            lines[kPatenteLine] = OverLongPatente();
-            return JoinLines(lines);
-        case Kind::ClassLinesAfterRecords:
-            lines.erase(lines.begin() + kCasaLine);
-            lines.push_back(LineOf(kCasaLine));
-            return JoinLines(lines);
-        case Kind::ClassCharactersOutOfRange:
-            lines.insert(lines.begin() + kPassaportoLine, {OutOfRange(-1), OutOfRange(10)});
-            return JoinLines(lines);
-        case Kind::NoReadPermission:
-        case Kind::NoWritePermission:
-            return JoinLines(lines);
+    case Kind::EmptyFile: return {};
+    case Kind::HeaderWithoutRs: lines.front() = arcavo::Cifra("segreto"); return JoinLines(lines);
+    case Kind::LfOnly: {
+        std::string bytes;
+        for (const auto& line : lines) bytes += line + "\n";
+        return bytes;
+    }
+    case Kind::LongLine: return JoinLines(lines) + LongRecord() + "\r\n";
+    case Kind::EveryByteInHeader: lines.front() += EveryByte(); return JoinLines(lines);
+    case Kind::EveryByteInClassLine: lines.insert(lines.begin() + kCasaLine, EveryByte()); return JoinLines(lines);
+    case Kind::EveryByteButCrRsInRecord: lines.push_back(OddRecord(kOddFreeText)); return JoinLines(lines);
+    case Kind::EveryByteInRecordLine: lines.push_back(OddRecord(EveryByte())); return JoinLines(lines);
+    case Kind::OverLongRecordLine: lines[kPatenteLine] = OverLongPatente(); return JoinLines(lines);
+    case Kind::ClassLinesAfterRecords:
+        lines.erase(lines.begin() + kCasaLine);
+        lines.push_back(LineOf(kCasaLine));
+        return JoinLines(lines);
+    case Kind::ClassCharactersOutOfRange:
+        lines.insert(lines.begin() + kPassaportoLine, {OutOfRange(-1), OutOfRange(10)});
+        return JoinLines(lines);
+    case Kind::NoReadPermission:
+    case Kind::NoWritePermission: return JoinLines(lines);
     }
     return {};
 }

@@ -47,13 +47,17 @@ public:
         }
         std::error_code error;
         fs::copy_file("/proc/self/exe", program(), error);
-        if (!error) fs::permissions(program(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                                   fs::perms::others_read | fs::perms::others_exec, error);
+        if (!error)
+            fs::permissions(program(),
+                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec,
+                            error);
         if (error) {
             problem_ = "the test program could not be copied for the child: " + error.message();
             return;
         }
-        if (::chown(folder_.c_str(), user->pw_uid, users->gr_gid) != 0) problem_ = "the child's folder cannot be given away";
+        if (::chown(folder_.c_str(), user->pw_uid, users->gr_gid) != 0)
+            problem_ = "the child's folder cannot be given away";
     }
     ~ChildFolder() {
         std::error_code ignored;
@@ -84,8 +88,9 @@ void RunRowInChild() {
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(folder);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start("setpriv", {QString("--reuid=") + kUser, QString("--regid=") + kGroup, "--clear-groups", "--",
-                              QString::fromStdString(child.program()), tag.isEmpty() ? function : function + ":" + tag});
+    process.start("setpriv",
+                  {QString("--reuid=") + kUser, QString("--regid=") + kGroup, "--clear-groups", "--",
+                   QString::fromStdString(child.program()), tag.isEmpty() ? function : function + ":" + tag});
     QVERIFY2(process.waitForStarted(), qPrintable("setpriv (util-linux) does not start: " + process.errorString()));
     if (!process.waitForFinished(kChildTimeoutMs)) {
         process.kill();

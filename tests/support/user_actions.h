@@ -182,10 +182,10 @@ inline bool RefusalShown(const Harness& h, std::size_t before) {
 // Checks that what was just done was refused: a refusal after the first
 // `boxes` boxes of `h`, and the file at `path` still holding `bytes`. The
 // file is compared whole but not printed: it holds enciphered lines.
-#define VERIFY_REFUSED_UNCHANGED(h, boxes, path, bytes)                                         \
-    do {                                                                                        \
-        QVERIFY2(user_actions::RefusalShown(h, boxes), "refused without a word");               \
-        QVERIFY2(FileBytes(path) == (bytes), "a refused action changed the file");              \
+#define VERIFY_REFUSED_UNCHANGED(h, boxes, path, bytes)                            \
+    do {                                                                           \
+        QVERIFY2(user_actions::RefusalShown(h, boxes), "refused without a word");  \
+        QVERIFY2(FileBytes(path) == (bytes), "a refused action changed the file"); \
     } while (false)
 
 // True when a warning or an error with one OK button was shown after the

@@ -41,7 +41,6 @@ void WriteFileOfKind(Harness& h, Kind kind) {
     if (kind == Kind::NoWritePermission) fs::permissions(h.dataPath(), fs::perms::owner_read);
 }
 
-
 QStringList FilesIn(const std::string& folder) {
     return QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 }
@@ -80,12 +79,10 @@ std::vector<Change> Changes() {
                        bytes(Kind::LfOnly, InsertAfter(BytesOf(Kind::LfOnly), ClassLineOf("Nuova")))});
     changes.push_back({"LF only, password change refused", Kind::LfOnly, ChangePassword("nuova"), std::nullopt});
 
-    changes.push_back(
-        {kLongLineSize + " line, another field modified", Kind::LongLine,
-         Modify("Doc.Personali", kLongName, 3, QString("oggi")),
-         bytes(Kind::LongLine, [](Lines lines) {
-             return ReplaceLine(LongRecord(), WithField(1, LongFields(), 3, "oggi"))(std::move(lines));
-         })});
+    changes.push_back({kLongLineSize + " line, another field modified", Kind::LongLine,
+                       Modify("Doc.Personali", kLongName, 3, QString("oggi")), bytes(Kind::LongLine, [](Lines lines) {
+                           return ReplaceLine(LongRecord(), WithField(1, LongFields(), 3, "oggi"))(std::move(lines));
+                       })});
 
     changes.push_back({"every byte in the header, record modified", Kind::EveryByteInHeader, modifyPatente,
                        bytes(Kind::EveryByteInHeader, ReplaceLine(LineOf(kPatenteLine), patente3))});
@@ -389,7 +386,8 @@ void BadFilesTest::changeDoesExactlyItsPartOrIsRefused() {
     }
     QVERIFY2(!ErrorShown(h, boxes), qPrintable(h.dialogs.last().text));
     const std::string after = (*c.after)();
-    QVERIFY2(bytes.size() == after.size(), qPrintable(QString("%1 bytes instead of %2").arg(bytes.size()).arg(after.size())));
+    QVERIFY2(bytes.size() == after.size(),
+             qPrintable(QString("%1 bytes instead of %2").arg(bytes.size()).arg(after.size())));
     QVERIFY2(bytes == after, "the file is not what the change should make of it");
 }
 
@@ -450,16 +448,12 @@ void BadFilesTest::fileGoneOrRewrittenBetweenEvents() {
     const std::size_t boxes = h.dialogs.shown.size();
     const std::string theirs = JoinLines(StoreLines(Theirs()));
     switch (Meanwhile(meanwhile)) {
-        case Meanwhile::Removed:
-            fs::remove(h.dataPath());
-            break;
-        case Meanwhile::Folder:
-            fs::remove(h.dataPath());
-            fs::create_directory(h.dataPath());
-            break;
-        case Meanwhile::Rewritten:
-            WriteBytes(h.dataPath(), theirs);
-            break;
+    case Meanwhile::Removed: fs::remove(h.dataPath()); break;
+    case Meanwhile::Folder:
+        fs::remove(h.dataPath());
+        fs::create_directory(h.dataPath());
+        break;
+    case Meanwhile::Rewritten: WriteBytes(h.dataPath(), theirs); break;
     }
 
     m.after(h);
@@ -497,7 +491,7 @@ void BadFilesTest::filesHoldingSecretsAreOwnerOnly() {
     QFETCH(QString, operation);
     const NoUmask open;
     Harness h;
-    std::string before;  // no file before a first run
+    std::string before;       // no file before a first run
     std::size_t started = 0;  // the dialogs of the start-up, with the warning about the file's mode
     if (operation == "first run") {
         h.start();
@@ -523,8 +517,8 @@ void BadFilesTest::filesHoldingSecretsAreOwnerOnly() {
     QVERIFY2(!ErrorShown(h, started), qPrintable(h.dialogs.last().text));
     QVERIFY(FileBytes(h.dataPath()) != before);
     const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
-    const auto everyone = ownerOnly | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read |
-                          fs::perms::others_write;
+    const auto everyone =
+        ownerOnly | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
     QCOMPARE(PermissionsOf(h.dataPath()), operation == "first run" ? ownerOnly : everyone);
     QCOMPARE(PermissionsOf(arcavo::LockPath(h.dataPath())), ownerOnly);
     QCOMPARE(FilesIn(h.current()), QStringList{"Custa.dla"});

@@ -20,10 +20,10 @@ namespace {
 
 // More names than the list shows at once, in no order, with letter case,
 // accents and repeated starts.
-const QStringList kNames = {"Mario",  "banca", "Zeta",   "marina", "Banca Uno", "conto",  "Conto",   "\u00c8lite",
-                            "eclair", "Amex",  "zattera", "Ma",    "Posta",     "posta 2", "Quadro", "\u00e8lica",
-                            "Visa",   "visa 2", "Nexi",   "MasterCard", "Lotto", "lago", "Karma", "iban",
-                            "Hotel",  "gas",   "Fisco",  "Dentista", "auto", "Banco"};
+const QStringList kNames = {"Mario",  "banca",  "Zeta",    "marina",     "Banca Uno", "conto",   "Conto",  "\u00c8lite",
+                            "eclair", "Amex",   "zattera", "Ma",         "Posta",     "posta 2", "Quadro", "\u00e8lica",
+                            "Visa",   "visa 2", "Nexi",    "MasterCard", "Lotto",     "lago",    "Karma",  "iban",
+                            "Hotel",  "gas",    "Fisco",   "Dentista",   "auto",      "Banco"};
 
 StoreContent Cards() {
     StoreContent content;
@@ -151,8 +151,10 @@ void ListKeyboardTest::classAndFolderListsFollowTheKeys() {
     const QStringList folders = Entries(f.Combo1);
     QCOMPARE(folders.size(), kNames.size() + 1);  // and the base folder itself
     const QString folder = Expected(folders, typed, keys);
-    if (!folder.isEmpty()) QCOMPARE(KeysInOpenList(f.Combo1, typed, keys), folder);
-    else QVERIFY(!KeysInOpenList(f.Combo1, typed, keys).isEmpty());
+    if (!folder.isEmpty())
+        QCOMPARE(KeysInOpenList(f.Combo1, typed, keys), folder);
+    else
+        QVERIFY(!KeysInOpenList(f.Combo1, typed, keys).isEmpty());
     QTest::keyClick(f.Combo1->view(), Qt::Key_Return);
     QTRY_VERIFY(!f.Combo1->view()->isVisible());
     if (!folder.isEmpty()) QCOMPARE(f.Combo1->currentText(), folder);

@@ -12,9 +12,9 @@
 
 namespace {
 
-const QStringList kNames = {"ab",    "Abc",       "abc",   "ABC",   "\u00e0bc", "\u00c0bc", "\u00e9clair",
-                            "Eclair", "eclair",   "Ma",    "mario", "MARIO",    "marina",   "\u0152uvre",
-                            "\u0153uvre", "\u00df", "\u20acuro", "Zeta", "zeta", "", "k"};
+const QStringList kNames = {"ab",         "Abc",    "abc",       "ABC",   "\u00e0bc", "\u00c0bc", "\u00e9clair",
+                            "Eclair",     "eclair", "Ma",        "mario", "MARIO",    "marina",   "\u0152uvre",
+                            "\u0153uvre", "\u00df", "\u20acuro", "Zeta",  "zeta",     "",         "k"};
 
 RecordNames Sorted(QStringList names) {
     SortRecordNames(names);
@@ -83,7 +83,13 @@ void NameListModelTest::searchesAnswerAsThePlainList_data() {
     const int starts = Qt::MatchStartsWith;
     const int wrap = Qt::MatchWrap;
     const int cs = Qt::MatchCaseSensitive;
-    const struct { const char* row; QString text; int flags; int start; int hits; } rows[] = {
+    const struct {
+        const char* row;
+        QString text;
+        int flags;
+        int start;
+        int hits;
+    } rows[] = {
         {"exact, found", "mario", exact, 0, 1},
         {"exact, other case", "Mario", exact, 0, -1},
         {"exact without case flag", "abc", Qt::MatchExactly, 0, -1},

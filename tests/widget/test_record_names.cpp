@@ -18,9 +18,9 @@ private slots:
 };
 
 namespace {
-const QStringList kNames = {"zeta", "Zeta", "abc", "Abc", "ABC", "ab", "", "\u00e0bc", "\u00c0bc", "\u20acuro",
-                            "\u00e9clair", "Eclair", "eclair", "\u00df", "\u00ff", "a b", "a\u00a0b", "Z", "9 vite",
-                            "\u0152uvre", "\u0153uvre"};
+const QStringList kNames = {"zeta",     "Zeta",     "abc",       "Abc",         "ABC",    "ab",         "",
+                            "\u00e0bc", "\u00c0bc", "\u20acuro", "\u00e9clair", "Eclair", "eclair",     "\u00df",
+                            "\u00ff",   "a b",      "a\u00a0b",  "Z",           "9 vite", "\u0152uvre", "\u0153uvre"};
 
 RecordNames AsBytes(const QStringList& names) {
     RecordNames bytes;
@@ -51,8 +51,9 @@ void RecordNamesTest::longListsWithSharedStartsKeepTheTextOrder() {
     // Thousands of names, most sharing their first 8 or 16 letters, some
     // ending right at those lengths, in upper and lower case and with
     // accents, repeated: long runs of equal starts sorted chunk by chunk.
-    const QStringList starts = {"Conto co", "CONTO CO", "conto corrente ", "Conto Corrente",
-                                "Carta di credito", "carta di credito ", "\u00c8lite", "\u00e8lite club", ""};
+    const QStringList starts = {"Conto co",       "CONTO CO",         "conto corrente ",
+                                "Conto Corrente", "Carta di credito", "carta di credito ",
+                                "\u00c8lite",     "\u00e8lite club",  ""};
     const QStringList ends = {"", "a", "A", "\u00e0", "zz", "1", "10", "2", " banca", "Banca", "\u20ac", "ab", "aB"};
     QStringList names;
     unsigned seed = 7;

@@ -196,7 +196,7 @@ void SessionTest::emptyFirstEntryOnAFirstRunKeepsWaiting() {
 }
 
 void SessionTest::firstRunCreatesTheDataFileInTheChosenFolder_data() {
-    QTest::addColumn<QString>("entry");  // empty: nothing chosen
+    QTest::addColumn<QString>("entry");   // empty: nothing chosen
     QTest::addColumn<bool>("inCurrent");  // the file lands in the current folder, else under the base folder
     QTest::addColumn<QString>("relativePath");
     QTest::newRow("nothing chosen") << "" << true << "/Custa.dla";
@@ -214,8 +214,10 @@ void SessionTest::firstRunCreatesTheDataFileInTheChosenFolder() {
     Form1& f = h.start();
     QCOMPARE(Entries(f.Combo1), QStringList({"Documenti", "Banca", "Banca/Conti/"}));
     // Nothing chosen: the choose-only list shows no entry.
-    if (entry.isEmpty()) f.Combo1->setCurrentIndex(-1);
-    else ChooseFolder(f, entry);
+    if (entry.isEmpty())
+        f.Combo1->setCurrentIndex(-1);
+    else
+        ChooseFolder(f, entry);
 
     h.login("nuova");
     QCOMPARE(h.dialogs.last().text, QString("Ripeti Password"));
@@ -325,8 +327,10 @@ void SessionTest::unreadableDataFileAtLoginIsReportedAndNotCounted() {
     Harness h;
     h.writeStore({});
     Form1& f = h.start();
-    if (removed) fs::remove(h.dataPath());
-    else WriteBytes(h.dataPath(), content.toStdString());
+    if (removed)
+        fs::remove(h.dataPath());
+    else
+        WriteBytes(h.dataPath(), content.toStdString());
 
     h.login("segreto");
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
@@ -345,10 +349,18 @@ void SessionTest::folderThatCannotHoldTheDataFileKeepsTheFirstRunGoing_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("shown");  // the path in the message, under the base folder
-    QTest::newRow("entry is a plain file") << "Nota" << "non \u00e8 una cartella" << "Nota/Custa.dla";
-    QTest::newRow("folder gone") << "Banca" << "non esiste" << "Banca/Custa.dla";
-    QTest::newRow("second-level folder gone") << "Banca/Conti/" << "non esiste" << "Banca/Conti/Custa.dla";
-    QTest::newRow("data file already there") << "Casa" << "gi\u00e0 un file o una cartella" << "Casa/Custa.dla";
+    QTest::newRow("entry is a plain file") << "Nota"
+                                           << "non \u00e8 una cartella"
+                                           << "Nota/Custa.dla";
+    QTest::newRow("folder gone") << "Banca"
+                                 << "non esiste"
+                                 << "Banca/Custa.dla";
+    QTest::newRow("second-level folder gone") << "Banca/Conti/"
+                                              << "non esiste"
+                                              << "Banca/Conti/Custa.dla";
+    QTest::newRow("data file already there") << "Casa"
+                                             << "gi\u00e0 un file o una cartella"
+                                             << "Casa/Custa.dla";
 }
 
 void SessionTest::folderThatCannotHoldTheDataFileKeepsTheFirstRunGoing() {
@@ -426,8 +438,8 @@ void SessionTest::passwordThatCannotBeStoredIsRefused_data() {
     const QString unshiftable = QString(QChar(0x00FF));  // ÿ would pass 255
     for (const bool firstRun : {false, true}) {
         const QByteArray run = firstRun ? "first run, " : "login, ";
-        QTest::newRow(run + "outside Windows-1252") << firstRun << outside << "non pu\u00f2 conservare"
-                                                    << QString(QChar(0x0141));
+        QTest::newRow(run + "outside Windows-1252")
+            << firstRun << outside << "non pu\u00f2 conservare" << QString(QChar(0x0141));
         QTest::newRow(run + "control character") << firstRun << control << "di controllo" << QString("\t");
         QTest::newRow(run + "cannot be enciphered") << firstRun << unshiftable << "cifrario" << unshiftable;
     }
@@ -454,8 +466,10 @@ void SessionTest::passwordThatCannotBeStoredIsRefused() {
     QVERIFY(f.st.PassText.isEmpty());
     QCOMPARE(f.LogBox->text(), QString());
     QVERIFY(!f.session.Connected());
-    if (firstRun) QVERIFY(FolderItems(h.base()).isEmpty() && FolderItems(h.current()).isEmpty());
-    else QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines({})));
+    if (firstRun)
+        QVERIFY(FolderItems(h.base()).isEmpty() && FolderItems(h.current()).isEmpty());
+    else
+        QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines({})));
 }
 
 QTEST_MAIN(SessionTest)

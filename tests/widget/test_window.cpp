@@ -67,9 +67,7 @@ void WindowTest::controlsHaveTheirDesignPlaces() {
     Form1& f = h.start();
     auto* control = f.findChild<QWidget*>(name);
     QVERIFY(control);
-    QCOMPARE(QRect(TwipLeft(control), TwipTop(control), TwipWidth(control),
-                   TwipHeight(control)),
-             twips);
+    QCOMPARE(QRect(TwipLeft(control), TwipTop(control), TwipWidth(control), TwipHeight(control)), twips);
     QCOMPARE(control->isVisibleTo(&f), visible);
     QString text;
     if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
@@ -112,8 +110,8 @@ void WindowTest::startupNarrowsTheWindowAndHidesTheRightPart() {
     // Everything meant to be seen fits; from 4620 twips on nothing does.
     QVERIFY(Twips(client->width()) >= 4245);
     QVERIFY(Twips(client->width()) < 4620);
-    for (QWidget* hidden : {static_cast<QWidget*>(f.Frame1), static_cast<QWidget*>(f.Image1),
-                            static_cast<QWidget*>(f.Image2)})
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(f.Frame1), static_cast<QWidget*>(f.Image1), static_cast<QWidget*>(f.Image2)})
         QVERIFY(!client->rect().intersects(hidden->geometry()));
     QCOMPARE(f.minimumWidth(), f.maximumWidth());
     QVERIFY(!f.Ckey->isEnabled());
@@ -159,8 +157,8 @@ void WindowTest::folderListFollowsTheListingRules() {
     Form1& f = h.start();
     QStringList entries;
     for (int i = 0; i < f.Combo1->count(); ++i) entries << f.Combo1->itemText(i);
-    QCOMPARE(entries, QStringList({"Documenti", "Archivio", "Banca", "Casa", "Nota", "Archivio/Vecchio/",
-                                   "Casa/Auto/", "Casa/Mutuo/"}));
+    QCOMPARE(entries, QStringList({"Documenti", "Archivio", "Banca", "Casa", "Nota", "Archivio/Vecchio/", "Casa/Auto/",
+                                   "Casa/Mutuo/"}));
 }
 
 void WindowTest::dataFileInCurrentFolderIsUsed() {
