@@ -61,9 +61,9 @@ public:
 struct Store {
     std::string name;
     std::string path;
-    int recordClass = 0;     // the class of the record that is changed and deleted
-    QString recordName;      // its plain name
-    int listedClass = 0;     // the class that is listed
+    int recordClass = 0;  // the class of the record that is changed and deleted
+    QString recordName;   // its plain name
+    int listedClass = 0;  // the class that is listed
 };
 
 long long StatusKib(const char* field) {
@@ -111,9 +111,8 @@ struct Session {
 };
 
 enum class Operation { StartUp, Listing, ClassCreation, ClassDeletion, FieldModification, RecordDeletion };
-constexpr std::array kOperations = {Operation::StartUp,           Operation::Listing,
-                                    Operation::ClassCreation,     Operation::ClassDeletion,
-                                    Operation::FieldModification, Operation::RecordDeletion};
+constexpr std::array kOperations = {Operation::StartUp,       Operation::Listing,           Operation::ClassCreation,
+                                    Operation::ClassDeletion, Operation::FieldModification, Operation::RecordDeletion};
 const char* NameOf(Operation operation) {
     switch (operation) {
     case Operation::StartUp: return "start-up";
@@ -205,7 +204,8 @@ std::string Hex(const std::string& bytes) {
 }
 std::string Unhex(const std::string& hex) {
     std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return bytes;
 }
 
@@ -223,10 +223,14 @@ Measure InChild(const char* self, Operation operation, const Store& store, const
     if (!std::filesystem::copy_file(store.path, folder + "/Custa.dla", copied)) return {};
     int result[2];
     if (::pipe(result) != 0) return {};
-    const std::vector<std::string> arguments = {
-        self, "--measure=" + std::to_string(static_cast<int>(operation)), "--folder=" + folder, "--base=" + base,
-        "--header-folder=" + headerFolder, "--record-class=" + std::to_string(store.recordClass),
-        "--record-name=" + Hex(*ToCp1252(store.recordName)), "--listed-class=" + std::to_string(store.listedClass)};
+    const std::vector<std::string> arguments = {self,
+                                                "--measure=" + std::to_string(static_cast<int>(operation)),
+                                                "--folder=" + folder,
+                                                "--base=" + base,
+                                                "--header-folder=" + headerFolder,
+                                                "--record-class=" + std::to_string(store.recordClass),
+                                                "--record-name=" + Hex(*ToCp1252(store.recordName)),
+                                                "--listed-class=" + std::to_string(store.listedClass)};
     const pid_t child = ::fork();
     if (child == 0) {
         ::dup2(result[1], STDOUT_FILENO);
@@ -280,9 +284,9 @@ int main(int argc, char** argv) {
         store.recordClass = std::stoi(TakeFlag(argc, argv, "record-class").value_or("0"));
         store.recordName = FromCp1252(Unhex(TakeFlag(argc, argv, "record-name").value_or("")));
         store.listedClass = std::stoi(TakeFlag(argc, argv, "listed-class").value_or("0"));
-        const Measure m = Run(static_cast<Operation>(std::stoi(*operation)), store,
-                              TakeFlag(argc, argv, "folder").value_or(""), TakeFlag(argc, argv, "base").value_or(""),
-                              TakeFlag(argc, argv, "header-folder").value_or(""));
+        const Measure m =
+            Run(static_cast<Operation>(std::stoi(*operation)), store, TakeFlag(argc, argv, "folder").value_or(""),
+                TakeFlag(argc, argv, "base").value_or(""), TakeFlag(argc, argv, "header-folder").value_or(""));
         std::printf("%lld %lld %d\n", m.beforeKib, m.peakKib, m.done ? 1 : 0);
         return 0;
     }
@@ -306,8 +310,8 @@ int main(int argc, char** argv) {
     const std::string tinyPath = Bench().scratch + "/tiny-records.dla";
     const std::size_t tinyCount = count / 10;
     if (!MakeRepeatedLineStore(tinyPath, tinyCount, RecordLine(kBuiltinClasses, tiny) + "\r\n")) return 1;
-    stores.push_back({std::to_string(tinyCount) + " one-letter records", tinyPath, kBuiltinClasses, "Ultimo",
-                      kBuiltinClasses});
+    stores.push_back(
+        {std::to_string(tinyCount) + " one-letter records", tinyPath, kBuiltinClasses, "Ultimo", kBuiltinClasses});
 
     bool allDone = true;
     std::printf("| operation | file | file size | peak above the size before | ratio to the file | goal | met |\n");
@@ -323,7 +327,8 @@ int main(int argc, char** argv) {
                 allDone = false;
                 continue;
             }
-            if (std::getenv("ARCAVO_BENCH_RAW")) std::fprintf(stderr, "before %lld peak %lld\n", m.beforeKib, m.peakKib);
+            if (std::getenv("ARCAVO_BENCH_RAW"))
+                std::fprintf(stderr, "before %lld peak %lld\n", m.beforeKib, m.peakKib);
             const double aboveMib = static_cast<double>(m.peakKib - m.beforeKib) / 1024.0;
             const double ratio = fileMib > 0 ? aboveMib / fileMib : 0;
             const bool met = ratio <= 2.0;

@@ -5,13 +5,16 @@
 //   arcavo_ui_driver [--store=PATH | --records=N] [benchmark flags]
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,12 +22,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_common.h"
@@ -128,6 +133,8 @@ void BM_ChooseClass(benchmark::State& state) {
         window.form.Cbox2->clear();
         state.ResumeTiming();
         Choose(window.form.Cbox1, 0);
+        // What the window does with the new list before it is idle again.
+        QCoreApplication::processEvents();
     }
     if (!SortedAndComplete(window.form.Cbox2, Facts().perClass[0]))
         return Problem(state, "Cbox2 does not list the class's records in order");
@@ -157,35 +164,128 @@ void BM_ReadAndSortNames(benchmark::State& state) {
 }
 
 // Where the time of choosing the class goes, step by step.
+RecordNames ClassZeroNames(std::size_t count = SIZE_MAX) {
+    RecordNames names;
+    for (const auto& name : Facts().classZeroNames) {
+        if (names.size() == count) break;
+        names.add(name);
+    }
+    return names;
+}
+
 void BM_ChooseClass_1_ListRecordNames(benchmark::State& state) {
     for (auto _ : state) {
-        std::vector<std::string> names;
+        RecordNames names;
         ListRecordNames(Bench().store, 0, names);
         benchmark::DoNotOptimize(names);
     }
 }
 
 void BM_ChooseClass_2_SortRecordNames(benchmark::State& state) {
-    std::vector<std::string> names;
+    const RecordNames inFileOrder = ClassZeroNames();
+    RecordNames names;
     for (auto _ : state) {
         state.PauseTiming();
-        names = Facts().classZeroNames;
+        names = inFileOrder;
         state.ResumeTiming();
         SortRecordNames(names);
     }
 }
 
 void BM_ChooseClass_3_FillRecordNames(benchmark::State& state) {
-    std::vector<std::string> names = Facts().classZeroNames;
-    SortRecordNames(names);
+    RecordNames sorted = ClassZeroNames();
+    SortRecordNames(sorted);
     Window window(FullFolder());
     for (auto _ : state) {
         state.PauseTiming();
         window.form.Cbox2->clear();
+        RecordNames names = sorted;
         state.ResumeTiming();
-        FillRecordNames(window.form.Cbox2, names);
+        FillRecordNames(window.form.Cbox2, std::move(names));
+        QCoreApplication::processEvents();
     }
     state.counters["records"] = window.form.Cbox2->count();
+}
+
+// ---- Opening a list ------------------------------------------------------
+// From the click on the box's arrow to the open list painted.
+
+// A press and release of the left button at a point of the box, as the
+// window system delivers them.
+void ClickAt(QWidget* widget, QPoint at) {
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Passes over more memory than the caches hold, as the rest of the machine
+// does between the list filled and the user's click: every opening then
+// starts from cold caches, whatever the filling left in them.
+void ColdCaches() {
+    static std::vector<char> other(64 << 20);
+    for (std::size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
+    benchmark::DoNotOptimize(other.data());
+}
+
+// Opens the list and closes it again, `state`'s loop timing the opening;
+// `fill` puts the entries in first, untimed, each time, as the list is
+// first opened after it was filled. False when the list did not open.
+template <class Fill>
+bool TimeOpening(benchmark::State& state, QComboBox* box, Fill fill) {
+    const QPoint arrow(box->width() - 4, box->height() / 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill();
+        // The window idle again, as when the user gets to click.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ColdCaches();
+        state.ResumeTiming();
+        ClickAt(box, arrow);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        const bool open = box->view()->isVisible();
+        box->hidePopup();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        if (!open) return false;
+    }
+    state.counters["entries"] = box->count();
+    return true;
+}
+
+// The record list of the biggest class: all its names, or only its first
+// 3,000 (argument 0), the baseline.
+void BM_OpenRecordList(benchmark::State& state) {
+    Window window(FullFolder());
+    window.Connect();
+    window.form.show();
+    const bool all = state.range(0) != 0;
+    const RecordNames first = ClassZeroNames(3000);
+    const bool opened = TimeOpening(state, window.form.Cbox2, [&] {
+        if (all) return Choose(window.form.Cbox1, 0);
+        RecordNames names = first;
+        FillRecordNames(window.form.Cbox2, std::move(names));
+    });
+    if (!opened) Problem(state, "the record list did not open");
+}
+
+// The folder list holding 3,000 or 300,000 entries.
+void BM_OpenFolderList(benchmark::State& state) {
+    Window window(HeaderFolder());
+    QComboBox* box = window.form.Combo1;
+    QStringList entries;
+    for (int i = 0; i < state.range(0); ++i) entries << QString("Cartella %1/").arg(i, 6, 10, QChar('0'));
+    box->setVisible(true);
+    window.form.show();
+    const bool opened = TimeOpening(state, box, [&] {
+        box->clear();
+        box->addItems(entries);
+    });
+    if (!opened) Problem(state, "the folder list did not open");
 }
 
 // ---- Choosing the last record --------------------------------------------
@@ -230,9 +330,14 @@ void BM_ReadLineEnds(benchmark::State& state) {
 // program is still small: a child forked later would start from the
 // benchmarks' own high-water mark, and exec would not clear it either.
 
+enum class Measure {
+    Rewrite,  // the peak of a deletion's rewrite
+    Listing,  // the program before and after listing the biggest class and opening its list
+};
+
 struct PeakRequest {
-    bool rewrite = false;  // false: the idle program
-    int classNo = 0;       // the last record's class
+    Measure measure = Measure::Rewrite;
+    int classNo = 0;  // the last record's class
     char folder[1024] = {};
     char base[1024] = {};
     char name[256] = {};  // the last record's enciphered name
@@ -259,9 +364,11 @@ bool WriteFull(int fd, const void* data, std::size_t size) {
 }
 
 struct PeakReply {
-    long long wholeRun = -1;  // KiB, the child's peak up to the rewrite, the filling of Cbox2 included
-    long long measured = -1;  // KiB, the peak since then: the idle program's size, or its peak during the rewrite
-    bool restarted = false;   // false: the system would not restart the mark, `measured` is the whole run's
+    long long wholeRun = -1;   // KiB, the child's peak up to the rewrite, the filling of Cbox2 included
+    long long measured = -1;   // KiB, the peak since then: the idle program's size, or its peak during the rewrite
+    bool restarted = false;    // false: the system would not restart the mark, `measured` is the whole run's
+    long long idleKib = -1;    // resident size connected, before any class is listed
+    long long listedKib = -1;  // resident size once the class is listed and its list was opened and closed
 };
 
 // Makes the high-water mark start again from the present size, so that what
@@ -274,16 +381,27 @@ bool RestartPeak() {
     return done;
 }
 
+long long ResidentKib() {
+    long long pages = 0;
+    long long resident = -1;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lld %lld", &pages, &resident) != 2) resident = -1;
+        std::fclose(statm);
+    }
+    return resident < 0 ? -1 : resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
 long long PeakKib() {
     struct rusage usage {};
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-// In the child: the program started on the folder, connected, with the last
-// record chosen and on view; for a rewrite, that record is then deleted
-// through the menu, which rewrites the file. `measured` stays -1 when the
-// program did not get there.
+// In the child: the program started on the folder and connected. For the
+// listing, its size then, and again once the biggest class is listed and
+// its list opened and closed. For a rewrite, the last record is chosen and
+// on view, then deleted through the menu, which rewrites the file.
+// `measured` stays -1 when the program did not get there.
 PeakReply PeakOf(const PeakRequest& request) {
     PeakReply reply;
     int argc = 1;
@@ -292,6 +410,24 @@ PeakReply PeakOf(const PeakRequest& request) {
     QApplication app(argc, argv);
     Window window(request.folder, request.base);
     window.Connect();
+    window.form.show();
+    QCoreApplication::processEvents();
+    if (request.measure == Measure::Listing) {
+        // Listing gives the allocator's unused pages back; so does this, so
+        // that the idle size does not count pages the idle program was not using.
+        ::malloc_trim(0);
+        reply.idleKib = ResidentKib();
+        reply.restarted = RestartPeak();
+        Choose(window.form.Cbox1, request.classNo);
+        QCoreApplication::processEvents();
+        window.form.Cbox2->showPopup();
+        QCoreApplication::processEvents();
+        window.form.Cbox2->hidePopup();
+        QCoreApplication::processEvents();
+        reply.listedKib = ResidentKib();
+        reply.measured = PeakKib();
+        return reply;
+    }
     Choose(window.form.Cbox1, request.classNo);
     const QString name = FromCp1252(Decifra(std::string_view(request.name, request.nameSize)));
     const int index = window.form.Cbox2->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -300,14 +436,12 @@ PeakReply PeakOf(const PeakRequest& request) {
     QCoreApplication::processEvents();
     reply.wholeRun = PeakKib();
     reply.restarted = RestartPeak();
-    if (request.rewrite) {
-        const std::string path = std::string(request.folder) + "/Custa.dla";
-        const auto before = StampOf(path);
-        window.dialogs.sayYes = true;
-        window.form.DRec->trigger();
-        const auto after = StampOf(path);
-        if (!before || !after || after->size >= before->size) return reply;
-    }
+    const std::string path = std::string(request.folder) + "/Custa.dla";
+    const auto before = StampOf(path);
+    window.dialogs.sayYes = true;
+    window.form.DRec->trigger();
+    const auto after = StampOf(path);
+    if (!before || !after || after->size >= before->size) return reply;
     reply.measured = PeakKib();
     return reply;
 }
@@ -359,7 +493,7 @@ void StopPeakHelper() {
     ::waitpid(helperPid, nullptr, 0);
 }
 
-PeakReply MeasurePeak(bool rewrite) {
+PeakReply MeasurePeak(Measure measure) {
     const std::string folder = Folder("peak");
     // A copy, not a link: a rewrite refuses a data file with other hard links.
     std::error_code error;
@@ -367,8 +501,8 @@ PeakReply MeasurePeak(bool rewrite) {
                                     std::filesystem::copy_options::overwrite_existing, error))
         return {};
     PeakRequest request;
-    request.rewrite = rewrite;
-    request.classNo = Facts().lastClass;
+    request.measure = measure;
+    request.classNo = measure == Measure::Listing ? 0 : Facts().lastClass;
     std::snprintf(request.folder, sizeof request.folder, "%s", folder.c_str());
     std::snprintf(request.base, sizeof request.base, "%s", BaseFolder().c_str());
     request.nameSize = std::min(Facts().lastName.size(), sizeof request.name);
@@ -378,18 +512,33 @@ PeakReply MeasurePeak(bool rewrite) {
     return reply;
 }
 
-void Peak(benchmark::State& state, bool rewrite) {
+// The size of the program connected and idle, and what listing the biggest
+// class (class 0) adds to it, beside the names' own bytes.
+void BM_MemoryListing(benchmark::State& state) {
     PeakReply reply;
-    for (auto _ : state) reply = MeasurePeak(rewrite);
+    for (auto _ : state) reply = MeasurePeak(Measure::Listing);
+    if (reply.measured < 0 || reply.idleKib < 0 || reply.listedKib < 0)
+        return Problem(state, "the measuring child failed");
+    double nameBytes = 0;
+    for (const auto& name : Facts().classZeroNames) nameBytes += static_cast<double>(name.size());
+    state.counters["idle_kib"] = static_cast<double>(reply.idleKib);
+    state.counters["listed_kib"] = static_cast<double>(reply.listedKib);
+    state.counters["peak_kib"] = static_cast<double>(reply.measured);
+    state.counters["restarted"] = reply.restarted ? 1 : 0;
+    state.counters["names_kib"] = nameBytes / 1024.0;
+    state.counters["records"] = static_cast<double>(Facts().perClass[0]);
+}
+
+// The peak of a deletion's rewrite, above the size just before it.
+void BM_PeakRewrite(benchmark::State& state) {
+    PeakReply reply;
+    for (auto _ : state) reply = MeasurePeak(Measure::Rewrite);
     if (reply.measured < 0) return Problem(state, "the measuring child failed");
     state.counters["peak_kib"] = static_cast<double>(reply.measured);
     state.counters["whole_run_kib"] = static_cast<double>(reply.wholeRun);
     state.counters["restarted"] = reply.restarted ? 1 : 0;
     state.counters["file_kib"] = static_cast<double>(Facts().bytes) / 1024.0;
 }
-
-void BM_PeakIdle(benchmark::State& state) { Peak(state, false); }
-void BM_PeakRewrite(benchmark::State& state) { Peak(state, true); }
 
 BENCHMARK(BM_StartHeaderOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartFull)->Unit(benchmark::kMillisecond);
@@ -400,7 +549,10 @@ BENCHMARK(BM_ChooseClass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_1_ListRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_2_SortRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_3_FillRecordNames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PeakIdle)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Each opening is timed after a fresh fill: a fixed count keeps the fills few.
+BENCHMARK(BM_OpenRecordList)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFolderList)->Arg(3000)->Arg(300000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MemoryListing)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakRewrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

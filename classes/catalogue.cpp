@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 #include <algorithm>
+#include <utility>
 
 #include "records/record_names.h"
 #include "shell/cp1252.h"
@@ -54,20 +55,22 @@ void Catalogue::Qload() {
         names[n] = FromCp1252(labels.substr(start, rs == std::string_view::npos ? rs : rs - start));
         start = rs == std::string_view::npos ? labels.size() : rs + 1;
     }
-    if (f.st.ClassNo == design::kCardClass) f.layouts.CardShow();
-    else f.layouts.Labelshow();
+    if (f.st.ClassNo == design::kCardClass)
+        f.layouts.CardShow();
+    else
+        f.layouts.Labelshow();
 }
 
 void Catalogue::listload() {
     f.Cbox2->clear();
-    std::vector<std::string> names;
+    RecordNames names;
     const arcavo::Status read = arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names);
     if (!read.ok())
         f.fileMessages.SayReadFailed(read,
                                      "L'elenco dei record resta vuoto: scegli di nuovo la classe quando il file "
                                      "sar\u00e0 di nuovo al suo posto.");
     SortRecordNames(names);
-    FillRecordNames(f.Cbox2, names);
+    FillRecordNames(f.Cbox2, std::move(names));
     f.Cbox2->setEditText("");
 }
 

@@ -93,21 +93,25 @@ void ClassCreate::Acla_Click() {
 void ClassCreate::SayRecordsWithoutClass(int classNo) {
     f.Say(QString("Il file dati contiene gi\u00e0 dei record della classe numero %1, la cui riga di classe non "
                   "\u00e8 al suo posto: la nuova classe li prenderebbe per suoi.\r\n"
-                  "Nessuna classe \u00e8 stata aggiunta.").arg(classNo),
+                  "Nessuna classe \u00e8 stata aggiunta.")
+              .arg(classNo),
           kTitle, Icon::Warning);
 }
 
 void ClassCreate::SayTooManyClasses() {
-    f.Say("L'archivio ha già sette classi personali, il massimo possibile.\r\n"
-          "Per aggiungerne un'altra cancellane prima una.",
-          kTitle, Icon::Warning);
+    f.Say(
+        "L'archivio ha già sette classi personali, il massimo possibile.\r\n"
+        "Per aggiungerne un'altra cancellane prima una.",
+        kTitle, Icon::Warning);
 }
 
 // The check box is the switch of the creation: checking it opens the
 // creation, unchecking it (by the user, by RESET or by the save) cancels it.
 void ClassCreate::Check2_Click() {
-    if (f.Check2->isChecked()) Open();
-    else Cancel();
+    if (f.Check2->isChecked())
+        Open();
+    else
+        Cancel();
 }
 
 void ClassCreate::Open() {
@@ -160,8 +164,10 @@ void ClassCreate::Step() {
     if (step < 0 || step >= kTypedTexts) return;
     const QString text = f.AddClass->text();
     if (!StorableAtStep(text)) return;
-    if (step == 0) f.Cbox1->setEditText(text);
-    else f.BLabel[step - 1]->setText(text);
+    if (step == 0)
+        f.Cbox1->setEditText(text);
+    else
+        f.BLabel[step - 1]->setText(text);
     f.st.ClassData[step] = text;
     f.AddClass->clear();
     ++step;
@@ -214,9 +220,10 @@ std::optional<std::string> ClassCreate::NewClassLine() {
     std::string line = arcavo::Cifra(plain);
     // Every step checked its part; this guards the line itself.
     if (arcavo::FirstUncipherable(plain) || arcavo::ClassLineTemplate(line) != plain) {
-        f.Say("La classe è troppo lunga per essere cifrata: nulla è stato scritto.\r\n"
-              "Annulla e ricomincia con testi più brevi.",
-              kInvalidTitle, Icon::Warning);
+        f.Say(
+            "La classe è troppo lunga per essere cifrata: nulla è stato scritto.\r\n"
+            "Annulla e ricomincia con testi più brevi.",
+            kInvalidTitle, Icon::Warning);
         return std::nullopt;
     }
     return line;
@@ -242,8 +249,7 @@ bool ClassCreate::Save() {
         return false;
     }
     if (file.empty()) {
-        f.Say("Il file dati è vuoto: manca la riga della password.\r\nNulla è stato scritto.", "Errore !",
-              Icon::Error);
+        f.Say("Il file dati è vuoto: manca la riga della password.\r\nNulla è stato scritto.", "Errore !", Icon::Error);
         return true;
     }
     // The class lines end where the format shows the first record line, so

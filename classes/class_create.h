@@ -44,8 +44,8 @@ private:
     // Writes List1, the new class line, then List2, if the file is still
     // the one `read` names, and reloads the catalogue; false after a failed
     // rewrite, which leaves file and catalogue as they were.
-    bool Classbuild(const arcavo::LineRange& List1, const std::string& newClassLine,
-                    const arcavo::LineRange& List2, const arcavo::FileStamp& read);
+    bool Classbuild(const arcavo::LineRange& List1, const std::string& newClassLine, const arcavo::LineRange& List2,
+                    const arcavo::FileStamp& read);
     void SayTooManyClasses();
     void SayRecordsWithoutClass(int classNo);
     Form1& f;

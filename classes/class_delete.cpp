@@ -35,8 +35,8 @@ void ClassDelete::Dcla_Click() {
         f.fileMessages.SayReadFailed(read, "Nessuna classe \u00e8 stata cancellata.");
         return;
     }
-    if (f.Say("Se la Classe non è vuota\r\ni suoi records saranno annullati", kTitle, Icon::Warning,
-              Buttons::OkCancel, Answer::Cancel) != Answer::Ok)
+    if (f.Say("Se la Classe non è vuota\r\ni suoi records saranno annullati", kTitle, Icon::Warning, Buttons::OkCancel,
+              Answer::Cancel) != Answer::Ok)
         return;
     DeleteChosenClass();
 }

@@ -18,8 +18,7 @@ std::string NotARecord(std::string_view line) {
     if (classNo < 0 || classNo >= kMaxClasses)
         return "il primo carattere (codice " + Number(static_cast<unsigned char>(line.front())) +
                ") non indica nessuna classe da 0 a 9";
-    if (ClassLineTemplate(line))
-        return "riga di classe dopo le righe dei record: la classe non viene caricata";
+    if (ClassLineTemplate(line)) return "riga di classe dopo le righe dei record: la classe non viene caricata";
     if (line.size() < 2) return "riga troppo corta per un record";
     return "non termina con il separatore dei campi: non \u00e8 una riga di record";
 }
@@ -59,8 +58,8 @@ void StoreChecker::classLine(std::string_view line) {
         return;
     }
     const auto rs = text->find(RS);
-    report_.classes.push_back({kBuiltinClasses + static_cast<int>(report_.classes.size()),
-                               text->substr(0, rs), lineNo_});
+    report_.classes.push_back(
+        {kBuiltinClasses + static_cast<int>(report_.classes.size()), text->substr(0, rs), lineNo_});
 }
 
 void StoreChecker::recordLine(std::string_view line) {
@@ -75,8 +74,10 @@ void StoreChecker::recordLine(std::string_view line) {
     std::size_t start = 1;  // past the class character
     while (start < line.size()) {
         auto rs = line.find(RS, start);
-        if (rs == std::string_view::npos) rs = line.size();
-        else ++separators;
+        if (rs == std::string_view::npos)
+            rs = line.size();
+        else
+            ++separators;
         const std::string_view field = line.substr(start, rs - start);
         if (separators <= kFieldCount && !field.empty()) {
             scratch_.assign(field.begin(), field.end());
@@ -93,19 +94,23 @@ void StoreChecker::recordLine(std::string_view line) {
 }
 
 void StoreChecker::take(std::string_view line) {
-    if (lineNo_ == 0) header(line);
+    if (lineNo_ == 0)
+        header(line);
     else if (IsRecordLine(line)) {
         classLinesOver_ = true;
         recordLine(line);
-    } else if (!classLinesOver_) classLine(line);
-    else damaged(NotARecord(line));
+    } else if (!classLinesOver_)
+        classLine(line);
+    else
+        damaged(NotARecord(line));
     ++lineNo_;
 }
 
 CheckReport StoreChecker::finish(const Status& read) {
     report_.read = read;
     report_.lineCount = lineNo_;
-    if (read.ok() && lineNo_ == 0) report_.damaged.push_back({0, "il file \u00e8 vuoto: manca l'intestazione con la password"});
+    if (read.ok() && lineNo_ == 0)
+        report_.damaged.push_back({0, "il file \u00e8 vuoto: manca l'intestazione con la password"});
     return std::move(report_);
 }
 

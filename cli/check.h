@@ -33,10 +33,10 @@ struct RecordWithoutClass {
 };
 
 struct CheckReport {
-    Status read;                       // the file could not be read (whole) when not ok
+    Status read;  // the file could not be read (whole) when not ok
     std::size_t lineCount = 0;
-    bool headerPresent = false;        // the file has a first line
-    bool passwordPresent = false;      // it holds an RS: a password before it
+    bool headerPresent = false;    // the file has a first line
+    bool passwordPresent = false;  // it holds an RS: a password before it
     HeaderTag tag = HeaderTag::Other;
     std::vector<CheckedClass> classes;           // the user classes loaded
     std::vector<std::size_t> ignoredClassLines;  // class lines past the seventh

@@ -182,17 +182,21 @@ int Show(const std::string& path, const QString& className, const QString& recor
         if (!read.ok()) return Fail(kUnreadable, ReadProblem(path, read));
     }
     if (!record)
-        return Fail(kNotFound, "nella classe \u00ab" + Shown(storeClass->name) + "\u00bb non c'\u00e8 un record di nome \u00ab" +
-                                   recordName.toStdString() + "\u00bb.");
+        return Fail(kNotFound, "nella classe \u00ab" + Shown(storeClass->name) +
+                                   "\u00bb non c'\u00e8 un record di nome \u00ab" + recordName.toStdString() +
+                                   "\u00bb.");
     std::cout << ShowText(*storeClass, *record, showPin, PictureOf(path, record->classNo, record->values[0]));
     return kDone;
 }
 
 int Export(const std::string& path, const QString& formatName, const QString& outputName) {
     ExportFormat format;
-    if (formatName == "keepass-xml") format = ExportFormat::KeePassXml;
-    else if (formatName == "csv") format = ExportFormat::Csv;
-    else return Fail(kUsage, "formato \u00ab" + formatName.toStdString() + "\u00bb sconosciuto: keepass-xml o csv.");
+    if (formatName == "keepass-xml")
+        format = ExportFormat::KeePassXml;
+    else if (formatName == "csv")
+        format = ExportFormat::Csv;
+    else
+        return Fail(kUsage, "formato \u00ab" + formatName.toStdString() + "\u00bb sconosciuto: keepass-xml o csv.");
     const Catalogue catalogue = LoadCatalogue(path);
     if (!catalogue.read.ok()) return Fail(kUnreadable, ReadProblem(path, catalogue.read));
 
@@ -202,7 +206,8 @@ int Export(const std::string& path, const QString& formatName, const QString& ou
     const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (errno == EEXIST)
-            return Fail(kUnreadable, "il file " + output + " esiste gi\u00e0: non \u00e8 stato toccato. Scegli un nome nuovo.");
+            return Fail(kUnreadable,
+                        "il file " + output + " esiste gi\u00e0: non \u00e8 stato toccato. Scegli un nome nuovo.");
         return Fail(kUnreadable, "il file " + output + " non si pu\u00f2 creare (" + std::strerror(errno) + ").");
     }
     ::fchmod(fd, 0600);
@@ -211,7 +216,8 @@ int Export(const std::string& path, const QString& formatName, const QString& ou
     QFile out;
     out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
     ExportCounts counts;
-    Status status = ExportStore(path, catalogue, format, out, [](const std::string& w) { Fail(0, w); }, counts);
+    Status status = ExportStore(
+        path, catalogue, format, out, [](const std::string& w) { Fail(0, w); }, counts);
     if (!out.flush()) status = {Failure::Write, EIO};
     out.close();
     if (status.ok() && ::fsync(fd) != 0) status = {Failure::Sync, errno};
@@ -221,9 +227,10 @@ int Export(const std::string& path, const QString& formatName, const QString& ou
         ::unlink(output.c_str());
         gPartialExport = nullptr;
         if (status.failure == Failure::Write || status.failure == Failure::Sync)
-            return Fail(kUnreadable, "l'esportazione in " + output + " non \u00e8 riuscita (" +
-                                         std::strerror(status.error ? status.error : EIO) +
-                                         "): il file parziale \u00e8 stato tolto; il file dati non \u00e8 stato toccato.");
+            return Fail(kUnreadable,
+                        "l'esportazione in " + output + " non \u00e8 riuscita (" +
+                            std::strerror(status.error ? status.error : EIO) +
+                            "): il file parziale \u00e8 stato tolto; il file dati non \u00e8 stato toccato.");
         return Fail(kUnreadable, ReadProblem(path, status) + " Il file parziale " + output + " \u00e8 stato tolto.");
     }
     gPartialExport = nullptr;
@@ -275,7 +282,9 @@ int main(int argc, char** argv) {
     const QString command = args.takeFirst();
     const std::string path = Absolute(Bytes(args.takeFirst()));
 
-    const auto wrongArguments = [&] { return Fail(kUsage, "argomenti sbagliati per " + command.toStdString() + ".\nProva: arcavo-cli --help"); };
+    const auto wrongArguments = [&] {
+        return Fail(kUsage, "argomenti sbagliati per " + command.toStdString() + ".\nProva: arcavo-cli --help");
+    };
     if (command == "check") {
         if (!args.isEmpty()) return wrongArguments();
         return Check(path, parser.isSet(json));

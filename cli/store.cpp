@@ -26,8 +26,10 @@ StoreClass FromTemplate(int number, std::string_view text) {
     while (start <= text.size() && part <= kFieldCount) {
         const auto rs = text.find(RS, start);
         const auto piece = text.substr(start, rs == std::string_view::npos ? std::string_view::npos : rs - start);
-        if (part == 0) c.name = piece;
-        else c.labels[part - 1] = piece;
+        if (part == 0)
+            c.name = piece;
+        else
+            c.labels[part - 1] = piece;
         ++part;
         if (rs == std::string_view::npos) break;
         start = rs + 1;
@@ -106,8 +108,12 @@ Status ForEachRecord(const std::string& path, int classNo, const std::function<v
 }
 
 Status SortedNames(const std::string& path, int classNo, std::vector<std::string>& names) {
-    const Status status = ListRecordNames(path, classNo, names);
-    SortRecordNames(names);
+    RecordNames listed;
+    const Status status = ListRecordNames(path, classNo, listed);
+    SortRecordNames(listed);
+    names.clear();
+    names.reserve(listed.size());
+    for (std::size_t i = 0; i < listed.size(); ++i) names.emplace_back(listed.at(i));
     return status;
 }
 
@@ -145,7 +151,8 @@ std::vector<std::string> PictureNames(int classNo, std::string_view name) {
     if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos ||
         name.front() == '.')
         return names;
-    for (const auto extension : PictureExtensions(classNo)) names.push_back(Cp1252ToUtf8(name) + std::string(extension));
+    for (const auto extension : PictureExtensions(classNo))
+        names.push_back(Cp1252ToUtf8(name) + std::string(extension));
     return names;
 }
 

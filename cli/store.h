@@ -43,7 +43,7 @@ struct Record {
     int classNo = 0;
     std::size_t lineNo = 0;  // 0-based
     std::array<std::string, kFieldCount> values;
-    std::size_t fieldCount = 0;      // fields the line holds, up to ten
+    std::size_t fieldCount = 0;         // fields the line holds, up to ten
     std::vector<int> partlyDeciphered;  // fields cut short
 };
 Record DecipherRecord(std::string_view line, std::size_t lineNo);

@@ -90,9 +90,10 @@ bool FieldEdit::TakeRecordLine() {
         return false;
     }
     if (line != f.st.RecLine) {
-        f.Say("Il file dati è cambiato dopo essere stato letto, alla scelta del record.\r\n"
-              "Nulla è stato modificato: scegli di nuovo il record e riprova.",
-              kTitle, Icon::Warning);
+        f.Say(
+            "Il file dati è cambiato dopo essere stato letto, alla scelta del record.\r\n"
+            "Nulla è stato modificato: scegli di nuovo il record e riprova.",
+            kTitle, Icon::Warning);
         return false;
     }
     arcavo::Fields fields;
@@ -100,17 +101,19 @@ bool FieldEdit::TakeRecordLine() {
     for (std::size_t k = 0; k < pieces.size() && k < fields.size(); ++k) fields[k] = pieces[k];
     // The rebuilt line holds ten fields: a line with more would lose the rest.
     if (!arcavo::JoinFields(fields).starts_with(*line)) {
-        f.Say("Il record ha pi\u00f9 di dieci campi: modificarlo farebbe perdere quelli in pi\u00f9.\r\n"
-              "Nulla \u00e8 stato modificato.",
-              kTitle, Icon::Warning);
+        f.Say(
+            "Il record ha pi\u00f9 di dieci campi: modificarlo farebbe perdere quelli in pi\u00f9.\r\n"
+            "Nulla \u00e8 stato modificato.",
+            kTitle, Icon::Warning);
         return false;
     }
     // A damaged field shows only what deciphers; a new text would replace
     // bytes the user never saw.
     if (!arcavo::Decipherable(fields[f.st.FieldNo])) {
-        f.Say("Il campo \u00e8 danneggiato nel file dati e se ne vede solo una parte: modificarlo farebbe "
-              "perdere il resto.\r\nNulla \u00e8 stato modificato.",
-              kTitle, Icon::Warning);
+        f.Say(
+            "Il campo \u00e8 danneggiato nel file dati e se ne vede solo una parte: modificarlo farebbe "
+            "perdere il resto.\r\nNulla \u00e8 stato modificato.",
+            kTitle, Icon::Warning);
         return false;
     }
     f.st.EditData = std::move(fields);
@@ -143,8 +146,8 @@ void FieldEdit::Save() {
     const std::string newLine = arcavo::JoinFields(fields);
     // The line is replaced only if it still reads as it did at the beginning,
     // wherever the view or another program has gone since.
-    const arcavo::Status status = arcavo::RewriteRecordLine(
-        f.st.DataPath, static_cast<std::size_t>(f.st.EditLineNo), f.st.EditLine, newLine);
+    const arcavo::Status status =
+        arcavo::RewriteRecordLine(f.st.DataPath, static_cast<std::size_t>(f.st.EditLineNo), f.st.EditLine, newLine);
     const bool inView = EditedRecordInView();
     if (status.ok()) {
         f.fileMessages.NoteOldBackup(status);
@@ -181,7 +184,8 @@ void FieldEdit::ShowValue(const QString& plain) {
     const int n = f.st.FieldNo;
     if (f.st.ClassNo == design::kCardClass)
         f.CLabel[n]->setText(n == design::kPhoneField ? design::kPhonePrefix + plain : plain);
-    else f.ALabel[n]->setText(plain);
+    else
+        f.ALabel[n]->setText(plain);
 }
 
 void FieldEdit::End() {

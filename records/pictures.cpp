@@ -40,7 +40,8 @@ std::optional<QByteArray> ReadRegularFile(const std::string& path) {
         QByteArray content(qsizetype(st.st_size), Qt::Uninitialized);
         qsizetype done = 0;
         ssize_t got = 1;
-        while (done < content.size() && (got = fs.read(fd, content.data() + done, std::size_t(content.size() - done))) > 0)
+        while (done < content.size() &&
+               (got = fs.read(fd, content.data() + done, std::size_t(content.size() - done))) > 0)
             done += got;
         if (got >= 0) {
             content.truncate(done);
@@ -117,8 +118,10 @@ void Pictures::PhotoStep() {
               Icon::Warning);
         return;
     }
-    if (photo.width() < photo.height()) ShowPortrait(photo);
-    else ShowLandscape(photo);
+    if (photo.width() < photo.height())
+        ShowPortrait(photo);
+    else
+        ShowLandscape(photo);
 }
 
 void Pictures::ShowPortrait(const QPixmap& photo) {

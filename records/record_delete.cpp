@@ -18,8 +18,8 @@ void RecordDelete::DRec_Click() {
         f.Say("Nessun record in vista:\r\nscegli prima il record da cancellare.", kTitle, Icon::Information);
         return;
     }
-    if (f.Say("Confermi di cancellare \r\n  il presente Record ?", kTitle, Icon::Warning, Buttons::YesNo,
-              Answer::No) != Answer::Yes)
+    if (f.Say("Confermi di cancellare \r\n  il presente Record ?", kTitle, Icon::Warning, Buttons::YesNo, Answer::No) !=
+        Answer::Yes)
         return;
     const long long deleted = f.st.SearchLineNo;
     // Only the line that still reads as the record shown goes; if another

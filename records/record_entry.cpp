@@ -10,8 +10,8 @@
 #include "shell/design.h"
 #include "shell/form1.h"
 #include "storage/cipher.h"
-#include "storage/datafile.h"
 #include "storage/classlines.h"
+#include "storage/datafile.h"
 #include "storage/dataformat.h"
 
 namespace {
@@ -45,8 +45,10 @@ void RecordEntry::Arec_Click() {
 // (the user's, or RESET unchecking it) cancels what holds the button.
 // Unchecking never opens: RESET unchecks the box from within the cancel.
 void RecordEntry::Check1_Click() {
-    if (Shown(f.Abut)) Cancel();
-    else if (f.Check1->isChecked()) Open();
+    if (Shown(f.Abut))
+        Cancel();
+    else if (f.Check1->isChecked())
+        Open();
 }
 
 void RecordEntry::Open() {
@@ -101,8 +103,10 @@ void RecordEntry::Step() {
         return;
     }
     std::string kept = value.bytes;
-    if (f.st.EntryClassNo == design::kCardClass) kept = ShowOnCard(text, value.bytes);
-    else ShowInGrid(text);
+    if (f.st.EntryClassNo == design::kCardClass)
+        kept = ShowOnCard(text, value.bytes);
+    else
+        ShowInGrid(text);
     f.st.NewData[step] = arcavo::Cifra(kept);
     f.Addbox->clear();
     ++step;
@@ -167,9 +171,10 @@ bool RecordEntry::ClassesUnchanged() const {
 
 bool RecordEntry::ClassStillInFile() {
     if (ClassesUnchanged()) return true;
-    f.Say("Le classi del file dati non sono pi\u00f9 quelle mostrate: forse le ha cambiate un altro programma.\r\n"
-          "Il record non \u00e8 stato salvato. Annulla con \"Dato\", riavvia il programma e riprova.",
-          "Nuovo Record", Icon::Warning);
+    f.Say(
+        "Le classi del file dati non sono pi\u00f9 quelle mostrate: forse le ha cambiate un altro programma.\r\n"
+        "Il record non \u00e8 stato salvato. Annulla con \"Dato\", riavvia il programma e riprova.",
+        "Nuovo Record", Icon::Warning);
     return false;
 }
 

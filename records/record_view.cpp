@@ -18,8 +18,10 @@ void RecordView::Cbox2_Click(int index) {
 
     // A name the program could not have stored finds nothing.
     const StorableText name = CheckStorable(f.Cbox2->itemText(index));
-    if (name.ok()) LookUp(name.bytes);
-    else f.st.SearchLineNo = -1;
+    if (name.ok())
+        LookUp(name.bytes);
+    else
+        f.st.SearchLineNo = -1;
 
     // CardShow made the PIN label visible with whatever it held; it must not
     // stay in view after a card choice, found or not, whole line or short.
@@ -42,8 +44,10 @@ void RecordView::LookUp(const std::string& plainName) {
 void RecordView::Opencode(std::string Rcod) {
     const auto fields = arcavo::SplitFields(Rcod);
     for (std::size_t n = 0; n < fields.size(); ++n) {
-        if (f.st.ClassNo == design::kCardClass) ShowCardField(static_cast<int>(n), fields[n]);
-        else ShowGridField(static_cast<int>(n), fields[n]);
+        if (f.st.ClassNo == design::kCardClass)
+            ShowCardField(static_cast<int>(n), fields[n]);
+        else
+            ShowGridField(static_cast<int>(n), fields[n]);
     }
     if (f.st.ClassNo == design::kPhotoClass) f.pictures.PhotoStep();
 }
@@ -58,20 +62,14 @@ void RecordView::ShowCardField(int n, std::string_view field) {
     const QString plain = FromCp1252(arcavo::Decifra(field));
     f.CLabel[n]->setVisible(true);
     switch (n) {
-    case design::kPhoneField:
-        f.CLabel[n]->setText(design::kPhonePrefix + plain);
-        break;
+    case design::kPhoneField: f.CLabel[n]->setText(design::kPhonePrefix + plain); break;
     case design::kPinField:
         // The PIN waits, hidden, for a click on "Pin".
         f.CLabel[n]->setText(plain);
         f.CLabel[n]->setVisible(false);
         break;
-    case design::kFreeTagField:
-        f.CLabel[n]->setText(design::kFreeTag);
-        break;
-    default:
-        f.CLabel[n]->setText(plain);
-        break;
+    case design::kFreeTagField: f.CLabel[n]->setText(design::kFreeTag); break;
+    default: f.CLabel[n]->setText(plain); break;
     }
 }
 

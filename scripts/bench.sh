@@ -1,51 +1,75 @@
 #!/usr/bin/env bash
 # Benchmarks against the machine's own limits. Builds in Release into
-# build-bench/, generates two data files (100,000 and 1,000,000 records) once
-# into a temporary folder, runs every benchmark on them, and prints each
-# figure as a ratio to its baseline, measured in the same run on the same
-# file, followed by the machine it ran on.
+# build-bench/, generates three data files (10,000, 100,000 and 1,000,000
+# records) once into a temporary folder, runs every benchmark on them, and
+# prints each figure as a ratio to its baseline, measured in the same run on
+# the same file, followed by the machine it ran on.
 #   scripts/bench.sh [repetitions]    (default 3; the fastest of them counts,
 #                                      other programs on the machine only add)
 # The data files stay in $ARCAVO_BENCH_DATA (default $TMPDIR/arcavo-bench-data)
-# and are made again only when the generator has been rebuilt.
+# and are made again only when the generator has been rebuilt. The whole job
+# through the real window runs under Xvfb with xdotool (scripts/setup.sh
+# installs them); without them its rows read "not run".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repetitions="${1:-3}"
 build=build-bench
 data="${ARCAVO_BENCH_DATA:-${TMPDIR:-/tmp}/arcavo-bench-data}"
 results="$data/results"
+sizes=(10000 100000 1000000)
 
 [ -f "$build/build.ninja" ] || cmake --preset bench
-# On a machine shared for building, ARCAVO_BUILD_LOCK names a lock file to build under.
-${ARCAVO_BUILD_LOCK:+flock "$ARCAVO_BUILD_LOCK"} cmake --build "$build" \
-    --target arcavo_make_store arcavo_bench_storage arcavo_ui_driver
+# On a machine shared for building, ARCAVO_BUILD_LOCK names a lock file to build under and
+# ARCAVO_BUILD_JOBS how many compilers to run at once.
+${ARCAVO_BUILD_LOCK:+flock "$ARCAVO_BUILD_LOCK"} cmake --build "$build" --parallel "${ARCAVO_BUILD_JOBS:-$(nproc)}" \
+    --target arcavo_make_store arcavo_bench_storage arcavo_ui_driver arcavo_bare_window Arcavo6
 
 mkdir -p "$data" "$results"
-for records in 100000 1000000; do
+for records in "${sizes[@]}"; do
     store="$data/store-$records.dla"
     [ "$store" -nt "$build/arcavo_make_store" ] || "$build/arcavo_make_store" "$records" "$store"
 done
 
-export QT_QPA_PLATFORM=offscreen
 load_before=$(cut -d ' ' -f 1-3 /proc/loadavg)
 run() {  # program, records, output name, extra flags...
     local program="$1" records="$2" name="$3"
     shift 3
     echo "running $program on $records records..."
-    "$build/$program" --store="$data/store-$records.dla" --benchmark_repetitions="$repetitions" \
+    QT_QPA_PLATFORM=offscreen "$build/$program" --store="$data/store-$records.dla" \
+        --benchmark_repetitions="$repetitions" \
         --benchmark_out="$results/$name-$records.json" --benchmark_out_format=json "$@" \
         >"$results/$name-$records.txt" 2>&1 || { cat "$results/$name-$records.txt"; exit 1; }
 }
+# The whole job through the real window, under Xvfb.
+run_window() {  # records
+    echo "running the whole job through the window on $1 records..."
+    local status=0
+    bench/whole_job.sh "$build" "$data/store-$1.dla" "$repetitions" >"$results/window-$1.txt" \
+        2>"$results/window-$1.log" || status=$?
+    if [ "$status" -eq 77 ]; then
+        cat "$results/window-$1.log"
+        rm -f "$results/window-$1.txt"
+    elif [ "$status" -ne 0 ]; then
+        cat "$results/window-$1.log"
+        exit 1
+    fi
+}
+
+# ---- Time ----------------------------------------------------------------
 # The cipher does not depend on the file: it runs once, with the large one.
 run arcavo_bench_storage 100000 storage --benchmark_filter='ReadLineEnds|FindLastRecord|CopyAndSync|Rewrite'
-run arcavo_ui_driver 100000 ui
 run arcavo_bench_storage 1000000 storage
-run arcavo_ui_driver 1000000 ui
+for records in "${sizes[@]}"; do
+    run arcavo_ui_driver "$records" ui
+    run_window "$records"
+done
 
+# ---- The table -----------------------------------------------------------
 python3 - "$results" <<'EOF'
-import json, statistics, sys
+import json, re, statistics, sys
 
 folder = sys.argv[1]
+sizes = (10000, 100000, 1000000)
 
 def load(name, records):
     """Fastest real time (ms) of each benchmark over its repetitions, and median counters."""
@@ -58,58 +82,134 @@ def load(name, records):
     for run in runs:
         if run.get("run_type") != "iteration" or run.get("error_occurred"):
             continue
-        base = run["run_name"].split("/")[0].removeprefix("BM_")
+        base = re.sub(r"/iterations:[0-9]+", "", run["run_name"].removeprefix("BM_"))
         grouped.setdefault(base, []).append(run)
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
     figures = {}
     for base, group in grouped.items():
         entry = {"ms": min(r["real_time"] * scale[r["time_unit"]] for r in group)}
         for key in group[0]:
-            if key in ("labels_filled", "same_order", "records", "peak_kib", "whole_run_kib", "file_kib",
-                       "restarted"):
+            if key in ("labels_filled", "records", "entries", "peak_kib", "whole_run_kib", "file_kib", "restarted",
+                       "idle_kib", "listed_kib", "names_kib"):
                 entry[key] = statistics.median(r[key] for r in group)
         figures[base] = entry
     return figures
 
+def window(records):
+    """Fastest of the runs through the real window, per figure (ms)."""
+    figures = {}
+    try:
+        with open(f"{folder}/window-{records}.txt") as f:
+            for line in f:
+                name, ms = line.split()
+                figures.setdefault(name, []).append(float(ms))
+    except FileNotFoundError:
+        return {}
+    return {name: {"ms": min(values), "runs": values} for name, values in figures.items()}
+
 rows = []
-def figure(title, records, data, name, baseline, goal, note=""):
-    if name not in data or baseline not in data:
+def met(ratio, goal):
+    return "" if goal == "-" else ("yes" if ratio <= float(goal.strip("≤ ×")) else "NO")
+
+def row(title, records, measured, baseline, ratio, goal, note=""):
+    rows.append((title, records, measured, baseline, ratio, goal, (met(float(ratio.rstrip("×")), goal) + " " + note).strip()
+                 if ratio != "-" else note))
+
+def figure(title, records, data, name, baseline, goal, note="", base_data=None):
+    base_data = data if base_data is None else base_data
+    if name not in data or baseline not in base_data:
         rows.append((title, records, "-", "-", "-", goal, "not run"))
         return
-    ratio = data[name]["ms"] / data[baseline]["ms"]
-    met = "" if goal == "-" else ("yes" if ratio <= float(goal.strip("≤ ×")) else "NO")
-    rows.append((title, records, f"{data[name]['ms']:.1f} ms", f"{baseline} {data[baseline]['ms']:.1f} ms",
-                 f"{ratio:.2f}×", goal, (met + " " + note).strip()))
+    ratio = data[name]["ms"] / base_data[baseline]["ms"]
+    row(title, records, f"{data[name]['ms']:.1f} ms", f"{baseline} {base_data[baseline]['ms']:.1f} ms",
+        f"{ratio:.2f}×", goal, note)
 
-for records in (100000, 1000000):
-    s, u = load("storage", records), load("ui", records)
-    n = f"{records:,}"
-    if "Cifra" in s:
-        for name in ("Cifra", "Decifra", "CifraInPlace", "DecifraInPlace"):
-            figure(f"{name}, 64 MB of field-sized texts", "-", s, name, "MemcpyTexts", "≤ 2×")
-        figure("  a string per text, nothing else (bound of the above)", "-", s, "StringPerText", "MemcpyTexts", "-")
-    figure("look-up of the last record, FindRecord", n, s, "FindLastRecord", "ReadLineEnds", "≤ 1.5×")
+storage = {n: load("storage", n) for n in sizes}
+ui = {n: load("ui", n) for n in sizes}
+shown = {n: window(n) for n in sizes}
+
+s = storage[1000000]
+if "Cifra" in s:
+    for name in ("Cifra", "Decifra", "CifraInPlace", "DecifraInPlace"):
+        figure(f"{name}, 64 MB of field-sized texts", "-", s, name, "MemcpyTexts", "≤ 2×")
+    figure("  a string per text, nothing else (bound of the above)", "-", s, "StringPerText", "MemcpyTexts", "-")
+
+for n in sizes:
+    s, u, w = storage[n], ui[n], shown[n]
+    size = f"{n:,}"
+    if s:
+        figure("look-up of the last record, FindRecord", size, s, "FindLastRecord", "ReadLineEnds", "≤ 1.5×")
     filled = u.get("LookUpLastRecord", {}).get("labels_filled")
-    figure("look-up of the last record, Cbox2 click", n, u, "LookUpLastRecord", "ReadLineEnds", "≤ 1.5×",
+    figure("look-up of the last record, Cbox2 click", size, u, "LookUpLastRecord", "ReadLineEnds", "≤ 1.5×",
            "" if filled == 1 else "(labels not filled)")
     held = u.get("ChooseClass", {}).get("records", 0)
-    figure(f"choosing class 0 ({held:,.0f} records), Cbox1 click", n, u, "ChooseClass", "ReadAndSortNames", "≤ 2×")
+    # On a small file the window's own steps (the reset, the labels) outweigh the list.
+    figure(f"choosing class 0 ({held:,.0f} records), Cbox1 click to the window idle", size, u, "ChooseClass",
+           "ReadAndSortNames", "≤ 1.5×" if n >= 100000 else "-")
     for step, title in (("ChooseClass_1_ListRecordNames", "ListRecordNames"),
-                        ("ChooseClass_2_SortRecordNames", "SortRecordNames on the name bytes"),
-                        ("ChooseClass_3_FillRecordNames", "FillRecordNames, one string list")):
-        figure(f"  step: {title}", n, u, step, "ReadAndSortNames", "-")
-    figure("field modification, RewriteRecordLine", n, s, "RewriteModify", "CopyAndSync", "≤ 1.5×")
-    figure("record deletion, RewriteRecordLine", n, s, "RewriteDelete", "CopyAndSync", "≤ 1.5×")
-    figure("start-up to the window shown", n, u, "StartFull", "StartHeaderOnly", "≤ 1.1×")
-    idle, peak = u.get("PeakIdle"), u.get("PeakRewrite")
-    if idle and peak:
-        above = (peak["peak_kib"] - idle["peak_kib"]) / peak["file_kib"]
+                        ("ChooseClass_2_SortRecordNames", "SortRecordNames"),
+                        ("ChooseClass_3_FillRecordNames", "FillRecordNames and the list's layout")):
+        figure(f"  step: {title}", size, u, step, "ReadAndSortNames", "-")
+    entries = u.get("OpenRecordList/1", {}).get("entries", 0)
+    figure(f"opening the record list of {entries:,.0f} names, click to list shown", size, u, "OpenRecordList/1",
+           "OpenRecordList/0", "≤ 1.5×", "(baseline: the same list holding 3,000 names)")
+    if s:
+        figure("field modification, RewriteRecordLine", size, s, "RewriteModify", "CopyAndSync", "≤ 1.5×")
+        figure("record deletion, RewriteRecordLine", size, s, "RewriteDelete", "CopyAndSync", "≤ 1.5×")
+    figure("start-up to the window shown (offscreen)", size, u, "StartFull", "StartHeaderOnly", "≤ 1.1×")
+    figure("start-up through the real window, exec to shown (Xvfb)", size, w, "startup", "bare", "≤ 1.5×",
+           "(baseline: a bare Qt window)")
+    for step, title in (("login", "password typed and Connetti, to the class list open"),
+                        ("class", "the class chosen, to the window answering"),
+                        ("list", "the record list's arrow clicked, to the list shown"),
+                        ("record", "End and Return, to the record shown")):
+        if step in w:
+            rows.append((f"  job step: {title}", size, f"{w[step]['ms']:.0f} ms", "-", "-", "-", ""))
+
+# Per-record cost of choosing the class, and of the whole job, across sizes.
+def per_record(n):
+    u = ui[n].get("ChooseClass")
+    return u["ms"] / u["records"] if u and u.get("records") else None
+small, large = per_record(100000), per_record(1000000)
+if small and large:
+    row("choosing class 0: per-record cost at 1,000,000 against 100,000", "-", f"{large * 1e3:.2f} µs",
+        f"at 100,000 {small * 1e3:.2f} µs", f"{large / small:.2f}×", "≤ 1.3×")
+for n in (100000, 1000000):
+    w, base, read = shown[n], shown[10000], ui[n].get("ReadLineEnds")
+    if "job" in w and "job" in base and read:
+        ratio = (w["job"]["ms"] - read["ms"]) / base["job"]["ms"]
+        row("whole job through the window, exec to the last record shown", f"{n:,}", f"{w['job']['ms']:.0f} ms",
+            f"job at 10,000 {base['job']['ms']:.0f} ms + one read {read['ms']:.0f} ms", f"{ratio:.2f}×", "≤ 1.5×",
+            "(ratio: the job less one read, to the job at 10,000)")
+    else:
+        rows.append(("whole job through the window, exec to the last record shown", f"{n:,}", "-", "-", "-",
+                     "≤ 1.5×", "not run"))
+if "job" in shown[10000]:
+    rows.append(("whole job through the window, exec to the last record shown", "10,000",
+                 f"{shown[10000]['job']['ms']:.0f} ms", "-", "-", "-", "(the baseline of the above)"))
+
+u = ui[1000000]
+figure("opening the folder list of 300,000 entries", "-", u, "OpenFolderList/300000", "OpenFolderList/3000", "≤ 1.5×",
+       "(baseline: 3,000 entries)")
+
+# ---- Memory ----
+for n in sizes:
+    u, size = ui[n], f"{n:,}"
+    listing, peak = u.get("MemoryListing"), u.get("PeakRewrite")
+    if listing:
+        rows.append(("idle program, connected, no class listed", size, f"{listing['idle_kib'] / 1024:.1f} MiB", "-",
+                     "-", "-", ""))
+        above = (listing["listed_kib"] - listing["idle_kib"]) / listing["names_kib"]
+        row(f"listing class 0 ({listing['records']:,.0f} names) and opening its list, above idle", size,
+            f"{(listing['listed_kib'] - listing['idle_kib']) / 1024:.1f} MiB",
+            f"the names' bytes {listing['names_kib'] / 1024:.1f} MiB", f"{above:.2f}×",
+            "≤ 2×" if n == 1000000 else "-", f"(peak {listing['peak_kib'] / 1024:.1f} MiB)")
+    if listing and peak:
+        above = (peak["peak_kib"] - listing["idle_kib"]) / peak["file_kib"]
         restarted = "" if peak.get("restarted", 1) == 1 else " (whole run: mark not restartable)"
-        rows.append(("peak memory, record deletion through the menu" + restarted, n,
-                     f"{peak['peak_kib'] / 1024:.1f} MiB", f"idle {idle['peak_kib'] / 1024:.1f} MiB",
-                     f"{above:.3f}× file", "≤ 2× file", "yes" if above <= 2 else "NO"))
-        rows.append(("  peak before the deletion (start, class, record)", n,
-                     f"{peak['whole_run_kib'] / 1024:.1f} MiB", "-", "-", "-", ""))
+        row("peak memory, record deletion through the menu, above idle" + restarted, size,
+            f"{peak['peak_kib'] / 1024:.1f} MiB", f"the file {peak['file_kib'] / 1024:.1f} MiB", f"{above:.3f}×",
+            "≤ 2×")
 
 header = ("figure", "records", "measured", "baseline", "ratio", "goal", "met")
 widths = [max(len(str(row[i])) for row in rows + [header]) for i in range(len(header))]
@@ -117,8 +217,8 @@ line = lambda cells: "| " + " | ".join(str(c).ljust(w) for c, w in zip(cells, wi
 print()
 print(line(header))
 print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
-for row in rows:
-    print(line(row))
+for r in rows:
+    print(line(r))
 EOF
 
 echo

@@ -24,6 +24,6 @@ for target in fuzz_readers fuzz_writers; do
     echo "== $target, $seconds s"
     mkdir -p "$out/corpus-$target"
     cp tests/fuzz/corpus/* "$out/corpus-$target/"
-    "$out/$target" -max_total_time="$seconds" -max_len=4194304 -len_control=100 -timeout=10 -rss_limit_mb=2048 \
+    "$out/$target" -artifact_prefix="$out/" -max_total_time="$seconds" -max_len=4194304 -len_control=100 -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 "$out/corpus-$target" 2>&1 | tail -n 25
 done

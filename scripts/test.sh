@@ -1,23 +1,85 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test headless: the suite,
-# the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, and
-# a short fuzzing run of the data-file readers and writers.
-#   ARCAVO_QUICK=1 scripts/test.sh   runs the plain suite only
+# Installs what is missing, builds, and runs every test headless: the code's
+# format, the suite, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and a short fuzzing run of the data-file readers
+# and writers. A failing stage does not stop the stages after it; the closing
+# summary names every stage's outcome and every skipped test, and the exit
+# status is non-zero when any stage failed.
+#   ARCAVO_QUICK=1 scripts/test.sh   runs the format check and the plain suite only
 set -euo pipefail
 cd "$(dirname "$0")/.."
+started=$SECONDS
 scripts/setup.sh
-# Here, unlike in a developer's own builds, a warning fails the run.
-cmake --preset default -DARCAVO_WERROR=ON >/dev/null
-scripts/build.sh
-ctest --preset default -j"$(nproc)"
-[ "${ARCAVO_QUICK:-0}" = 1 ] && exit 0
+export QT_QPA_PLATFORM=offscreen
 
-echo "== The suite under AddressSanitizer and UndefinedBehaviorSanitizer"
-[ -f build-asan/build.ninja ] || cmake --preset asan
-cmake --build --preset asan
-# Qt's own plugins are not built with the sanitizer; leaks at exit are theirs
-# (the preset sets detect_leaks=0 and leaves out benchmarks, packaging, e2e).
-ctest --preset asan -j"$(nproc)"
+outcomes=()
+failed=0
+# stage NAME COMMAND...: runs one stage and notes how it ended.
+stage() {
+    local name="$1" status=0
+    shift
+    echo "== $name"
+    "$@" || status=$?
+    if [ "$status" -eq 0 ]; then
+        outcomes+=("ok      $name")
+    else
+        outcomes+=("FAILED  $name (exit status $status)")
+        failed=1
+    fi
+}
 
-echo "== Fuzzing the data-file readers and writers"
-scripts/fuzz.sh "${ARCAVO_FUZZ_SECONDS:-30}"  # seconds for each of the two targets
+# The names of the tests that did not run, and of the rows inside a test
+# program that skipped, from ctest's JUnit report: ctest's own skips (a
+# test's skip return code), Qt Test's "SKIP" lines and GoogleTest's
+# "[  SKIPPED ]" lines.
+skipped_in() {
+    [ -f "$1" ] || return 0
+    awk '
+        /<testcase / {
+            match($0, /name="[^"]*"/); test = substr($0, RSTART + 6, RLENGTH - 7)
+            if ($0 ~ /status="notrun"/) print test ": did not run"
+        }
+        /^SKIP   : / { sub(/^SKIP   : /, ""); print test ": " $0 }
+        /\[  SKIPPED \] [A-Za-z_]/ { sub(/.*\[  SKIPPED \] /, ""); sub(/ \([0-9]+ ms\)$/, ""); print test ": " $0 }
+    ' "$1" | sed 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&apos;/'"'"'/g; s/&amp;/\&/g' | sort -u
+}
+
+# ctest keeps only the first kilobyte of a passing test's output in its report
+# unless told otherwise, and a skipped row may come after it.
+report_whole_output="--test-output-size-passed 16777216"
+
+plain_suite() {
+    # Here, unlike in a developer's own builds, a warning fails the run.
+    cmake --preset default -DARCAVO_WERROR=ON >/dev/null || return
+    scripts/build.sh && ctest --preset default -j"$(nproc)" --output-junit junit.xml $report_whole_output
+}
+
+sanitized_suite() {
+    [ -f build-asan/build.ninja ] || cmake --preset asan >/dev/null || return
+    cmake --build --preset asan || return
+    # Qt's own plugins are not built with the sanitizer; leaks at exit are theirs
+    # (the preset sets detect_leaks=0 and leaves out benchmarks, packaging, e2e).
+    ctest --preset asan -j"$(nproc)" --output-junit junit.xml $report_whole_output
+}
+
+rm -f build/junit.xml build-asan/junit.xml
+stage "the code's format (scripts/format.sh --check)" scripts/format.sh --check
+stage "the suite" plain_suite
+if [ "${ARCAVO_QUICK:-0}" != 1 ]; then
+    stage "the suite under AddressSanitizer and UndefinedBehaviorSanitizer" sanitized_suite
+    # seconds for each of the two targets
+    stage "fuzzing the data-file readers and writers" scripts/fuzz.sh "${ARCAVO_FUZZ_SECONDS:-30}"
+fi
+
+echo
+echo "== Summary"
+printf '%s\n' "${outcomes[@]}"
+for report in build/junit.xml build-asan/junit.xml; do
+    skips="$(skipped_in "$report")"
+    [ -n "$skips" ] || continue
+    echo "SKIPPED, not passed, in ${report%/junit.xml}/:"
+    sed 's/^/    /' <<<"$skips"
+done
+elapsed=$((SECONDS - started))
+printf 'Time: %dm %02ds\n' $((elapsed / 60)) $((elapsed % 60))
+exit "$failed"

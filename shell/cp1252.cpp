@@ -34,23 +34,30 @@ StorableText CheckStorable(const QString& text) {
         if (c.isHighSurrogate() || c.isLowSurrogate() || !ToByte(c.unicode())) {
             const QString shown = c.isHighSurrogate() && i + 1 < text.size() ? text.mid(i, 2) : QString(c);
             result.why = StorableText::Why::NoByte;
-            result.problem = QStringLiteral("Il carattere \u00ab%1\u00bb non pu\u00f2 essere conservato "
-                                            "nell'archivio: toglilo o sostituiscilo.").arg(shown);
+            result.problem = QStringLiteral(
+                                 "Il carattere \u00ab%1\u00bb non pu\u00f2 essere conservato "
+                                 "nell'archivio: toglilo o sostituiscilo.")
+                                 .arg(shown);
             return result;
         }
         if (IsControl(c.unicode())) {
             result.why = StorableText::Why::Control;
-            result.problem = QStringLiteral("Il testo contiene un carattere di controllo (codice %1), "
-                                            "che non pu\u00f2 essere conservato nell'archivio.").arg(c.unicode());
+            result.problem = QStringLiteral(
+                                 "Il testo contiene un carattere di controllo (codice %1), "
+                                 "che non pu\u00f2 essere conservato nell'archivio.")
+                                 .arg(c.unicode());
             return result;
         }
     }
     result.bytes = *ToCp1252(text);
     if (const auto index = arcavo::FirstUncipherable(result.bytes)) {
         result.why = StorableText::Why::Uncipherable;
-        result.problem = QStringLiteral("Il carattere \u00ab%1\u00bb in posizione %2 non pu\u00f2 essere cifrato "
-                                        "in un testo di questa lunghezza: accorcia il testo o usa un altro "
-                                        "carattere.").arg(text.at(static_cast<qsizetype>(*index))).arg(*index + 1);
+        result.problem = QStringLiteral(
+                             "Il carattere \u00ab%1\u00bb in posizione %2 non pu\u00f2 essere cifrato "
+                             "in un testo di questa lunghezza: accorcia il testo o usa un altro "
+                             "carattere.")
+                             .arg(text.at(static_cast<qsizetype>(*index)))
+                             .arg(*index + 1);
         result.bytes.clear();
     }
     return result;

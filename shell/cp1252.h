@@ -17,9 +17,9 @@ std::optional<std::string> ToCp1252(const QString& text);
 // hold no control character, and every character must survive the cipher.
 struct StorableText {
     enum class Why { None, NoByte, Control, Uncipherable };
-    std::string bytes;     // valid when `problem` is empty
-    QString problem;       // an Italian sentence telling the user what is wrong
-    Why why = Why::None;   // the same, for a caller that words it otherwise
+    std::string bytes;    // valid when `problem` is empty
+    QString problem;      // an Italian sentence telling the user what is wrong
+    Why why = Why::None;  // the same, for a caller that words it otherwise
     bool ok() const { return problem.isEmpty(); }
 };
 StorableText CheckStorable(const QString& text);

@@ -39,7 +39,7 @@ inline constexpr Control kCbox2{"Cbox2", {2445, 0, 1800, 315}, true, ""};
 inline constexpr Control kCbox1{"Cbox1", {920, 0, 1575, 315}, false, ""};
 inline constexpr Control kRbut{"Rbut", {60, 0, 855, 315}, true, "RESET"};
 inline constexpr Control kFrame1{"Frame1", {4740, 960, 3720, 2955}, true, ""};
-inline constexpr Control kPic2{"Pic2", {2580, 600, 720, 405}, false, ""};  // in Frame1
+inline constexpr Control kPic2{"Pic2", {2580, 600, 720, 405}, false, ""};      // in Frame1
 inline constexpr Control kShape1{"Shape1", {120, 180, 3495, 2115}, true, ""};  // in Frame1
 inline constexpr Control kCombo1{"Combo1", {480, 3900, 3435, 315}, false, ""};
 inline constexpr Control kImage2{"Image2", {4620, 660, 2450, 3280}, true, ""};
@@ -48,8 +48,8 @@ inline constexpr Control kQLabel{"QLabel", {240, 360, 1155, 255}, true, ""};
 inline constexpr Control kLogLabel{"LogLabel", {60, 4380, 975, 315}, true, ""};
 
 // The controls that stand alone, for the tests and the end-to-end driver.
-inline constexpr std::array kControls = {kAddbox, kCheck2, kAddClass, kAbut,  kCheck1, kLockBut, kPbut,
-                                         kLogBox, kEbut,   kCbox2,    kCbox1, kRbut,   kFrame1,  kPic2,
+inline constexpr std::array kControls = {kAddbox, kCheck2, kAddClass, kAbut,   kCheck1, kLockBut, kPbut,
+                                         kLogBox, kEbut,   kCbox2,    kCbox1,  kRbut,   kFrame1,  kPic2,
                                          kShape1, kCombo1, kImage2,   kImage1, kQLabel, kLogLabel};
 
 // The card's labels CLabel(0) to CLabel(9), in Frame1; all hidden at the start.
@@ -91,14 +91,14 @@ inline constexpr int kImage2InViewTop = 300;
 
 // The classes the program brings, by number, and what the fields of a card
 // hold: the storage layer's facts, named here for the window.
-inline constexpr int kCardClass = arcavo::kCardClass;    // credit cards, shown on the card
-inline constexpr int kPhotoClass = arcavo::kPhotoClass;  // photographs
-inline constexpr int kPictureField = 0;                                // names the card's picture; not drawn
-inline constexpr int kPhoneField = arcavo::kCardPhoneField;            // shown after "Ph."
-inline constexpr int kPinTagField = arcavo::kCardPinButtonField;       // always "Pin"; a click shows or hides the PIN
-inline constexpr int kPinField = arcavo::kCardPinField;                // hidden until "Pin" is clicked
-inline constexpr int kFreeTagField = arcavo::kCardFreeButtonField;     // always "Free"; a click opens the free text
-inline constexpr int kFreeTextField = 9;                               // the free text, of cards and grids alike
+inline constexpr int kCardClass = arcavo::kCardClass;               // credit cards, shown on the card
+inline constexpr int kPhotoClass = arcavo::kPhotoClass;             // photographs
+inline constexpr int kPictureField = 0;                             // names the card's picture; not drawn
+inline constexpr int kPhoneField = arcavo::kCardPhoneField;         // shown after "Ph."
+inline constexpr int kPinTagField = arcavo::kCardPinButtonField;    // always "Pin"; a click shows or hides the PIN
+inline constexpr int kPinField = arcavo::kCardPinField;             // hidden until "Pin" is clicked
+inline constexpr int kFreeTagField = arcavo::kCardFreeButtonField;  // always "Free"; a click opens the free text
+inline constexpr int kFreeTextField = 9;                            // the free text, of cards and grids alike
 inline constexpr const char* kPinTag = arcavo::kPinMark.data();
 inline constexpr const char* kFreeTag = arcavo::kFreeLabel.data();
 inline constexpr const char* kPhonePrefix = arcavo::kCardPhonePrefix.data();

@@ -65,38 +65,42 @@ void FileMessages::SayWriteFailed(const arcavo::Status& status) {
     QString text;
     switch (status.failure) {
     case arcavo::Failure::Stale:
-        text = "Il file dati \u00e8 cambiato dopo essere stato letto (un'altra operazione o un altro "
-               "programma).\r\nNulla \u00e8 stato scritto: scegli di nuovo il record e riprova.";
+        text =
+            "Il file dati \u00e8 cambiato dopo essere stato letto (un'altra operazione o un altro "
+            "programma).\r\nNulla \u00e8 stato scritto: scegli di nuovo il record e riprova.";
         break;
     case arcavo::Failure::Missing:
         text = "Il file dati non si trova pi\u00f9 al suo posto.\r\nNulla \u00e8 stato scritto.";
         break;
     case arcavo::Failure::NotAFile:
-        text = "Al posto del file dati c'\u00e8 una FIFO, un dispositivo o un altro file speciale, che non "
-               "\u00e8 stato toccato.\r\nNulla \u00e8 stato scritto.";
+        text =
+            "Al posto del file dati c'\u00e8 una FIFO, un dispositivo o un altro file speciale, che non "
+            "\u00e8 stato toccato.\r\nNulla \u00e8 stato scritto.";
         break;
     case arcavo::Failure::Exists:
-        text = "Un file con lo stesso nome \u00e8 gi\u00e0 presente e non \u00e8 stato toccato.\r\n"
-               "Nulla \u00e8 stato scritto.";
+        text =
+            "Un file con lo stesso nome \u00e8 gi\u00e0 presente e non \u00e8 stato toccato.\r\n"
+            "Nulla \u00e8 stato scritto.";
         break;
-    case arcavo::Failure::Busy:
-        text = BusyText();
-        break;
+    case arcavo::Failure::Busy: text = BusyText(); break;
     case arcavo::Failure::Linked:
-        text = "Il file dati ha pi\u00f9 di un nome (collegamenti fisici): riscriverlo darebbe il contenuto nuovo "
-               "a questo nome soltanto e lascerebbe agli altri quello vecchio.\r\nNulla \u00e8 stato scritto: "
-               "il file dati \u00e8 rimasto com'era. Lascia al file un nome solo (gli altri possono diventare "
-               "collegamenti simbolici) e riprova.";
+        text =
+            "Il file dati ha pi\u00f9 di un nome (collegamenti fisici): riscriverlo darebbe il contenuto nuovo "
+            "a questo nome soltanto e lascerebbe agli altri quello vecchio.\r\nNulla \u00e8 stato scritto: "
+            "il file dati \u00e8 rimasto com'era. Lascia al file un nome solo (gli altri possono diventare "
+            "collegamenti simbolici) e riprova.";
         break;
     case arcavo::Failure::Owner:
-        text = QString("Il file dati appartiene a un altro utente o gruppo, o ha permessi che il programma non "
-                       "pu\u00f2 ridare al file riscritto (%1).\r\nNulla \u00e8 stato scritto: il file dati "
-                       "\u00e8 rimasto com'era.")
+        text = QString(
+                   "Il file dati appartiene a un altro utente o gruppo, o ha permessi che il programma non "
+                   "pu\u00f2 ridare al file riscritto (%1).\r\nNulla \u00e8 stato scritto: il file dati "
+                   "\u00e8 rimasto com'era.")
                    .arg(SystemReason(status.error));
         break;
     default:
-        text = QString("Impossibile scrivere il file dati (%1).\r\n"
-                       "Il contenuto precedente \u00e8 rimasto intatto.")
+        text = QString(
+                   "Impossibile scrivere il file dati (%1).\r\n"
+                   "Il contenuto precedente \u00e8 rimasto intatto.")
                    .arg(SystemReason(status.error));
         break;
     }
@@ -131,8 +135,9 @@ void FileMessages::WarnOfExposure() {
         text += QString("\r\n- il file\r\n%1\r\n  pu\u00f2 essere scritto da altri; per rimediare: chmod 600 \"%1\"")
                     .arg(Shown(exposure.file));
     if (!exposure.folder.empty())
-        text += QString("\r\n- nella cartella\r\n%1\r\n  altri possono creare, rinominare e cancellare file; "
-                        "per rimediare: chmod go-w \"%1\"")
+        text += QString(
+                    "\r\n- nella cartella\r\n%1\r\n  altri possono creare, rinominare e cancellare file; "
+                    "per rimediare: chmod go-w \"%1\"")
                     .arg(Shown(exposure.folder));
     text += "\r\nIl programma continua a funzionare.";
     f.Say(text, "Attenzione", Icon::Warning);

@@ -12,11 +12,12 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
-#include <QStringListModel>
 
 #include <vector>
 
+#include "records/name_list_model.h"
 #include "shell/design.h"
+#include "shell/drop_down.h"
 
 namespace {
 
@@ -186,6 +187,7 @@ void Form1::BuildControls() {
         control->setEditable(editable);
         if (editable) control->setInsertPolicy(QComboBox::NoInsert);
         control->setMaxVisibleItems(12);
+        ShowOnlyVisibleEntries(control);
         place(control, c.name, c.place, c.visible);
         stack.push_back(control);
         return control;
@@ -206,9 +208,8 @@ void Form1::BuildControls() {
     Ebut = button(design::kEbut, Face::SansSerifBold);
     Cbox2 = comboBox(design::kCbox2, true);
     Cbox2->setAccessibleName("Record");
-    // The record list can hold hundreds of thousands of names; a plain string
-    // list takes them in one go.
-    Cbox2->setModel(new QStringListModel(Cbox2));
+    // The record list can hold hundreds of thousands of names.
+    ShowOnlyVisibleEntries(Cbox2, new NameListModel(Cbox2));
     Cbox1 = comboBox(design::kCbox1, true);
     Cbox1->setAccessibleName("Classi");
     Rbut = button(design::kRbut, Face::SansSerifBold);
@@ -224,10 +225,13 @@ void Form1::BuildControls() {
     Pic2->setAccessibleName("Immagine della carta");
     PaintSystem(Pic2, true);
     frameStack.push_back(Pic2);
-    struct CardLabel { int index; Face face; };
+    struct CardLabel {
+        int index;
+        Face face;
+    };
     const CardLabel cardLabels[] = {
-        {9, Face::Window}, {8, Face::ArialBold}, {7, Face::Window},    {0, Face::SansSerif},   {6, Face::ArialBold},
-        {5, Face::Window}, {3, Face::ArialBold}, {2, Face::Arial12Bold}, {1, Face::Window}, {4, Face::ArialBold},
+        {9, Face::Window}, {8, Face::ArialBold}, {7, Face::Window},      {0, Face::SansSerif}, {6, Face::ArialBold},
+        {5, Face::Window}, {3, Face::ArialBold}, {2, Face::Arial12Bold}, {1, Face::Window},    {4, Face::ArialBold},
     };
     for (const auto& card : cardLabels) {
         const QByteArray name = "CLabel(" + QByteArray::number(card.index) + ")";
@@ -289,8 +293,8 @@ void Form1::BuildControls() {
         BLabel[i] = label(client_, name.constData(), design::kFieldCaptions[i], design::FieldLabel(i), Face::ArialBold);
         stack.push_back(BLabel[i]);
     }
-    LogLabel = label(client_, design::kLogLabel.name, design::kLogLabel.caption, design::kLogLabel.place,
-                     Face::ArialBold);
+    LogLabel =
+        label(client_, design::kLogLabel.name, design::kLogLabel.caption, design::kLogLabel.place, Face::ArialBold);
     LogLabel->setVisible(design::kLogLabel.visible);
     Paint(LogLabel, kWhite, palette().color(QPalette::ButtonText));
     LogLabel->setFrameShape(QFrame::Box);

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QDir>
-#include <QFont>
 
 #include "shell/form1.h"
 #include "shell/hardening.h"
@@ -13,9 +12,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(build.programName);
     QApplication::setApplicationVersion(ARCAVO_VERSION);
     QApplication::setDesktopFileName(build.programName);
-    // The window's design fonts, drawn by their metric-compatible stand-ins.
-    QFont::insertSubstitution("MS Sans Serif", "Liberation Sans");
-    QFont::insertSubstitution("Arial", "Liberation Sans");
+    UseProgramFonts();
 
     DesktopDialogs dialogs;
     DesktopPlatform platform;

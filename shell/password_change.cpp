@@ -18,10 +18,11 @@ void PasswordChange::Ckey_Click() {
         return;
     f.st.PathStem = f.st.DataPath.substr(0, f.st.DataPath.size() >= 3 ? f.st.DataPath.size() - 3 : 0);
     if (FirstLineHoldsMore()) {
-        f.Say("La password non \u00e8 stata cambiata: la prima riga del file dati contiene, oltre alla password, "
-              "altri dati (forse il file \u00e8 stato salvato da un altro programma), che il cambio "
-              "cancellerebbe.\r\nIl file dati \u00e8 rimasto com'era.",
-              "Errore !", Icon::Error);
+        f.Say(
+            "La password non \u00e8 stata cambiata: la prima riga del file dati contiene, oltre alla password, "
+            "altri dati (forse il file \u00e8 stato salvato da un altro programma), che il cambio "
+            "cancellerebbe.\r\nIl file dati \u00e8 rimasto com'era.",
+            "Errore !", Icon::Error);
         return;
     }
     const arcavo::Status moved = arcavo::MoveToBackup(f.st.DataPath, &held_);
@@ -49,9 +50,11 @@ void PasswordChange::SayMoveFailed(const arcavo::Status& status) {
     QString why;
     switch (status.failure) {
     case arcavo::Failure::Exists:
-        why = QString("accanto al file dati c'\u00e8 gi\u00e0 un backup\r\n%1\r\n"
-                      "forse di un cambio password non concluso. Non \u00e8 stato toccato: aprilo o toglilo, "
-                      "poi riprova.").arg(Shown(backup));
+        why = QString(
+                  "accanto al file dati c'\u00e8 gi\u00e0 un backup\r\n%1\r\n"
+                  "forse di un cambio password non concluso. Non \u00e8 stato toccato: aprilo o toglilo, "
+                  "poi riprova.")
+                  .arg(Shown(backup));
         break;
     case arcavo::Failure::Missing:
         why = QString("il file dati\r\n%1\r\nnon si trova pi\u00f9 al suo posto.").arg(Shown(f.st.DataPath));

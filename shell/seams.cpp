@@ -1,6 +1,7 @@
 #include "shell/seams.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
@@ -43,8 +44,19 @@ Answer DesktopDialogs::show(const Message& message) {
     case QMessageBox::Ok: return Answer::Ok;
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
-    default: return message.buttons == Buttons::YesNo ? Answer::No : (message.buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
+    default:
+        return message.buttons == Buttons::YesNo ? Answer::No
+                                                 : (message.buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel);
     }
+}
+
+void UseProgramFonts() {
+    const QString face = QStringLiteral("Liberation Sans");
+    QFont::insertSubstitution("MS Sans Serif", face);
+    QFont::insertSubstitution("Arial", face);
+    QFont font = QApplication::font();
+    font.setFamilies({face});
+    QApplication::setFont(font);
 }
 
 void DesktopPlatform::endProgram() {

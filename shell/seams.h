@@ -39,6 +39,13 @@ public:
     virtual QString findProgram(const QString& name) = 0;
 };
 
+// The faces the program draws with: the window's design fonts ("Arial",
+// "MS Sans Serif") by their metric-compatible stand-in, and that same
+// sans-serif face for everything else, message boxes included, whatever
+// face the system gives "sans-serif" (with the Liberation fonts alone,
+// fontconfig gives Liberation Mono). Called once the application exists.
+void UseProgramFonts();
+
 // The real ones, over QMessageBox and QProcess.
 class DesktopDialogs final : public Dialogs {
 public:

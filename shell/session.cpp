@@ -13,6 +13,7 @@
 #include "storage/cipher.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
+#include "storage/locate.h"
 
 namespace {
 
@@ -27,8 +28,10 @@ QString PasswordProblem(StorableText::Why why) {
         break;
     default: what = "un carattere che l'archivio non pu\u00f2 conservare"; break;
     }
-    return QString("La password contiene %1.\r\nNulla \u00e8 stato registrato e il tentativo non \u00e8 stato "
-                   "contato: scrivi di nuovo la password.").arg(what);
+    return QString(
+               "La password contiene %1.\r\nNulla \u00e8 stato registrato e il tentativo non \u00e8 stato "
+               "contato: scrivi di nuovo la password.")
+        .arg(what);
 }
 
 // The first line of the data file when it holds a password; otherwise the
@@ -46,8 +49,9 @@ HeaderRead ReadStoredPassword(const std::string& path) {
         return false;
     });
     if (status.failure == arcavo::Failure::NotAFile) {
-        read.problem = QString("Al posto del file dati\r\n%1\r\nc'\u00e8 una FIFO, un dispositivo o un altro file "
-                               "speciale, che non \u00e8 un file dati: non \u00e8 stato letto n\u00e9 toccato.")
+        read.problem = QString(
+                           "Al posto del file dati\r\n%1\r\nc'\u00e8 una FIFO, un dispositivo o un altro file "
+                           "speciale, che non \u00e8 un file dati: non \u00e8 stato letto n\u00e9 toccato.")
                            .arg(Shown(path));
     } else if (!status.ok()) {
         read.problem = status.error == ENOENT
@@ -94,9 +98,12 @@ void Session::Pbut_Click() {
     f.st.PassText = f.LogBox->text();
     const std::optional<std::string> password = StorablePassword();
     if (!password) return;
-    if (!f.st.PassMode) FirstEntryOrConfirmation(*password);
-    else if (!f.st.KeyChange) CheckPassword(*password);
-    else ChangeConfirmation();
+    if (!f.st.PassMode)
+        FirstEntryOrConfirmation(*password);
+    else if (!f.st.KeyChange)
+        CheckPassword(*password);
+    else
+        ChangeConfirmation();
 }
 
 std::optional<std::string> Session::StorablePassword() {
@@ -145,14 +152,17 @@ void Session::CheckPassword(const std::string& password) {
 }
 
 void Session::ChangeConfirmation() {
-    if (f.st.PassText == f.st.FirstPass) f.passwordChange.Reheading();
-    else WrongPassword("  Riprova");
+    if (f.st.PassText == f.st.FirstPass)
+        f.passwordChange.Reheading();
+    else
+        WrongPassword("  Riprova");
 }
 
 void Session::CreateDataFile(const std::string& password) {
     const std::string path = ChosenDataPath();
-    const arcavo::Status status =
-        arcavo::CreateDataFile(path, {arcavo::HeaderLine(password, arcavo::kCreationTag)});
+    arcavo::Status status;
+    if (f.Combo1->currentText() == "Documenti") status = arcavo::MakeBaseFolder(f.st.BaseDir);
+    if (status.ok()) status = arcavo::CreateDataFile(path, {arcavo::HeaderLine(password, arcavo::kCreationTag)});
     if (!status.ok()) {
         // The first run goes on: FirstPass stays, so another folder can be
         // chosen and the password confirmed again.
@@ -172,11 +182,11 @@ void Session::CreateDataFile(const std::string& password) {
 }
 
 std::string Session::ChosenDataPath() const {
-    const std::string fileName = "/" + std::string(arcavo::kDataFileName);
+    const std::string fileName(arcavo::kDataFileName);
     const QString entry = f.Combo1->currentText();
-    if (entry.isEmpty()) return f.places.currentDir + fileName;
-    if (entry == "Documenti") return f.st.BaseDir + fileName;
-    return f.st.BaseDir + QFile::encodeName(entry).toStdString() + fileName;
+    if (entry.isEmpty()) return arcavo::InFolder(f.places.currentDir, fileName);
+    if (entry == "Documenti") return arcavo::InFolder(f.st.BaseDir, fileName);
+    return arcavo::InFolder(f.st.BaseDir + QFile::encodeName(entry).toStdString(), fileName);
 }
 
 void Session::OpenSession() {

@@ -25,12 +25,14 @@ void Startup::Form_Load() {
               "Ripristino", Icon::Information);
     for (const auto& path : search.unrestored)
         f.Say(QString("Il backup\r\n%1\r\nnon ha potuto riprendere il nome del file dati. "
-                      "Non \u00e8 stato toccato.").arg(QFile::decodeName(path.c_str())),
+                      "Non \u00e8 stato toccato.")
+                  .arg(QFile::decodeName(path.c_str())),
               "Ripristino", Icon::Warning);
     for (const auto& path : search.inUse)
         f.Say(QString("Un altro programma sta cambiando la password del file dati: per ora il suo contenuto "
                       "\u00e8 nel backup\r\n%1\r\nche non \u00e8 stato toccato. Chiudi questo programma e "
-                      "riaprilo quando l'altro ha finito.").arg(QFile::decodeName(path.c_str())),
+                      "riaprilo quando l'altro ha finito.")
+                  .arg(QFile::decodeName(path.c_str())),
               "Ripristino", Icon::Warning);
     f.fileMessages.WarnOfExposure();
 }

@@ -25,16 +25,22 @@ void StepButton::Abut_Click() {
     const bool entry = !f.Check1->isHidden();
     switch (f.st.Abut) {
     case AbutMode::New:
-        if (entry) f.recordEntry.Start();
-        else f.classCreate.Start();
+        if (entry)
+            f.recordEntry.Start();
+        else
+            f.classCreate.Start();
         break;
     case AbutMode::Next:
-        if (entry) f.recordEntry.Step();
-        else f.classCreate.Step();
+        if (entry)
+            f.recordEntry.Step();
+        else
+            f.classCreate.Step();
         break;
     case AbutMode::Save:
-        if (entry) f.recordEntry.Save();
-        else if (!f.classCreate.Save()) return;
+        if (entry)
+            f.recordEntry.Save();
+        else if (!f.classCreate.Save())
+            return;
         break;
     case AbutMode::Modify: f.fieldEdit.Save(); break;
     }

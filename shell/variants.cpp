@@ -7,7 +7,7 @@ const BuildVariant& MainBuild() {
 }
 
 const BuildVariant& SecondBuild() {
-    static const BuildVariant build{"Arcavo5", "Arcavo2002-Vers.1.1 by Kelmor", "/Arcavo2k2.hlp",
-                                    QColor(0, 0, 255), QColor(0, 0, 255)};
+    static const BuildVariant build{"Arcavo5", "Arcavo2002-Vers.1.1 by Kelmor", "/Arcavo2k2.hlp", QColor(0, 0, 255),
+                                    QColor(0, 0, 255)};
     return build;
 }

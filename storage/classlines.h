@@ -14,9 +14,9 @@ namespace arcavo {
 inline constexpr int kMaxUserClasses = 7;
 
 struct ClassLines {
-    std::vector<std::string> templates;   // plain templates of the user classes, at most seven
-    std::vector<std::size_t> lineNos;     // the line number of each of them
-    std::size_t firstRecordLine = 0;      // line number of the first record line, or the line count
+    std::vector<std::string> templates;  // plain templates of the user classes, at most seven
+    std::vector<std::size_t> lineNos;    // the line number of each of them
+    std::size_t firstRecordLine = 0;     // line number of the first record line, or the line count
 };
 
 // Feed the file's lines from line 0 on; `take` returns false once the class

@@ -1,20 +1,20 @@
 #include "storage/datafile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <random>
-#include <thread>
 #include <memory>
 #include <new>
+#include <random>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "storage/dataformat.h"
@@ -60,7 +60,9 @@ std::string FreshName(const std::string& path) {
 class FileCloser {
 public:
     explicit FileCloser(int fd) : fd_(fd) {}
-    ~FileCloser() { if (fd_ >= 0) Fs().close(fd_); }
+    ~FileCloser() {
+        if (fd_ >= 0) Fs().close(fd_);
+    }
     FileCloser(const FileCloser&) = delete;
     FileCloser& operator=(const FileCloser&) = delete;
     int release() { return std::exchange(fd_, -1); }
@@ -145,8 +147,8 @@ Status WriteFreshFile(const std::string& path, const Producer& produce, std::str
 bool HasOtherNames(const std::string& path, const struct stat& st) {
     if (st.st_nlink <= 1) return false;
     struct stat backup {};
-    const bool backupIsLink = Fs().lstat(BackupPath(path), &backup) == 0 && backup.st_dev == st.st_dev &&
-                              backup.st_ino == st.st_ino;
+    const bool backupIsLink =
+        Fs().lstat(BackupPath(path), &backup) == 0 && backup.st_dev == st.st_dev && backup.st_ino == st.st_ino;
     return st.st_nlink > (backupIsLink ? 2u : 1u);
 }
 
@@ -286,7 +288,8 @@ std::string ResolvedPath(const std::string& path) {
             target.empty())
             break;
         const auto slash = resolved.find_last_of('/');
-        resolved = target.front() == '/' || slash == std::string::npos ? target : resolved.substr(0, slash + 1) + target;
+        resolved =
+            target.front() == '/' || slash == std::string::npos ? target : resolved.substr(0, slash + 1) + target;
     }
     return resolved;
 }
@@ -344,8 +347,7 @@ std::string BackupPath(const std::string& dataPath) {
     return dataPath.substr(0, dataPath.size() >= 3 ? dataPath.size() - 3 : 0) + std::string(kBackupExtension);
 }
 
-Status ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line,
-                   FileStamp* stamp) {
+Status ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line, FileStamp* stamp) {
     struct stat st {};
     int fd = -1;
     if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
@@ -357,7 +359,7 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
     const std::size_t bufferSize =
         std::min(kBufferSize, std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 64 << 10));
     std::unique_ptr<char[]> buffer(new char[bufferSize]);  // not zeroed: every byte used is read first
-    std::string carry;  // a line that runs over the end of a buffer
+    std::string carry;                                     // a line that runs over the end of a buffer
     bool skipLf = false;
     for (;;) {
         const ssize_t got = Fs().read(fd, buffer.get(), bufferSize);
@@ -381,8 +383,10 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
             if (!line(text)) return {};
             carry.clear();
             p = cr + 1;
-            if (p == end) skipLf = true;
-            else if (*p == '\n') ++p;
+            if (p == end)
+                skipLf = true;
+            else if (*p == '\n')
+                ++p;
         }
     }
     if (!carry.empty()) line(carry);
@@ -390,10 +394,13 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
 }
 
 Status ReadAllLines(const std::string& path, std::vector<std::string>& lines, FileStamp* stamp) {
-    return ForEachLine(path, [&](std::string_view text) {
-        lines.emplace_back(text);
-        return true;
-    }, stamp);
+    return ForEachLine(
+        path,
+        [&](std::string_view text) {
+            lines.emplace_back(text);
+            return true;
+        },
+        stamp);
 }
 
 Status ReadAllLines(const std::string& path, LineBuffer& lines, FileStamp* stamp) {
@@ -417,9 +424,7 @@ Status ReadAllLines(const std::string& path, LineBuffer& lines, FileStamp* stamp
             filled += static_cast<std::size_t>(got);
         }
         bytes.resize(filled);
-    } catch (const std::bad_alloc&) {
-        return Fail(Failure::Read, ENOMEM);
-    } catch (const std::length_error&) {
+    } catch (const std::bad_alloc&) { return Fail(Failure::Read, ENOMEM); } catch (const std::length_error&) {
         return Fail(Failure::Read, ENOMEM);
     }
     lines.assignFileBytes(std::move(bytes));
@@ -444,10 +449,13 @@ Status CreateDataFile(const std::string& path, const std::vector<std::string>& l
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
     std::string fresh;
-    Status status = WriteFreshFile(target, [&](LineSink& sink) {
-        for (const auto& text : lines) sink.add(text);
-        return Status{};
-    }, fresh);
+    Status status = WriteFreshFile(
+        target,
+        [&](LineSink& sink) {
+            for (const auto& text : lines) sink.add(text);
+            return Status{};
+        },
+        fresh);
     if (status.ok()) status = TakeFreeName(fresh, target);
     if (status.ok()) RemoveLeftovers(target);
     return status;
@@ -518,8 +526,10 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     } else if (Fs().rename(fresh, target) != 0) {
         status = Fail(Failure::Rename);
     }
-    if (!status.ok()) Fs().unlink(fresh);
-    else Fs().syncFolder(FolderOf(target));
+    if (!status.ok())
+        Fs().unlink(fresh);
+    else
+        Fs().syncFolder(FolderOf(target));
     if (!backup.empty()) Fs().unlink(backup);
     if (status.ok()) RemoveLeftovers(target);
     status.keptOldBackup = keptOldBackup;
@@ -527,10 +537,13 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
 }
 
 Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected) {
-    return Rewrite(path, [&](LineSink& sink) {
-        for (const auto& text : lines) sink.add(text);
-        return Status{};
-    }, expected);
+    return Rewrite(
+        path,
+        [&](LineSink& sink) {
+            for (const auto& text : lines) sink.add(text);
+            return Status{};
+        },
+        expected);
 }
 
 Status MoveToBackup(const std::string& path, WriteLock* held) {
@@ -559,15 +572,18 @@ Status RestoreWithNewHeader(const std::string& path, std::string_view header, Wr
     struct stat old {};
     if (Fs().stat(backup, &old) != 0) return Fail(Failure::Missing);
     std::string fresh;
-    Status status = WriteFreshFile(target, [&](LineSink& sink) {
-        sink.add(header);
-        bool first = true;
-        return ForEachLine(backup, [&](std::string_view text) {
-            if (!first) sink.add(text);
-            first = false;
-            return true;
-        });
-    }, fresh, &old);
+    Status status = WriteFreshFile(
+        target,
+        [&](LineSink& sink) {
+            sink.add(header);
+            bool first = true;
+            return ForEachLine(backup, [&](std::string_view text) {
+                if (!first) sink.add(text);
+                first = false;
+                return true;
+            });
+        },
+        fresh, &old);
     if (!status.ok()) return status;
     status = TakeFreeName(fresh, target);
     if (!status.ok()) return status;

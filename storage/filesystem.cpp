@@ -1,10 +1,10 @@
 #include "storage/filesystem.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdio>
 
 #include <utility>
 
@@ -38,7 +38,9 @@ ssize_t FileSystem::pread(int fd, void* buffer, std::size_t size, off_t offset) 
 ssize_t FileSystem::write(int fd, const void* buffer, std::size_t size) {
     return RetryOnSignal([&] { return ::write(fd, buffer, size); });
 }
-int FileSystem::fsync(int fd) { return RetryOnSignal([&] { return ::fsync(fd); }); }
+int FileSystem::fsync(int fd) {
+    return RetryOnSignal([&] { return ::fsync(fd); });
+}
 int FileSystem::close(int fd) { return ::close(fd); }
 int FileSystem::ftruncate(int fd, off_t length) {
     return RetryOnSignal([&] { return ::ftruncate(fd, length); });
@@ -51,12 +53,8 @@ int FileSystem::renameNoReplace(const std::string& from, const std::string& to) 
     if (::link(from.c_str(), to.c_str()) != 0) return -1;
     return ::unlink(from.c_str());
 }
-int FileSystem::rename(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str());
-}
-int FileSystem::link(const std::string& from, const std::string& to) {
-    return ::link(from.c_str(), to.c_str());
-}
+int FileSystem::rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
+int FileSystem::link(const std::string& from, const std::string& to) { return ::link(from.c_str(), to.c_str()); }
 int FileSystem::unlink(const std::string& path) { return ::unlink(path.c_str()); }
 int FileSystem::stat(const std::string& path, struct stat* st) { return ::stat(path.c_str(), st); }
 int FileSystem::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
@@ -72,6 +70,7 @@ int FileSystem::syncFolder(const std::string& folder) {
     ::close(fd);
     return result;
 }
+int FileSystem::mkdir(const std::string& path, mode_t mode) { return ::mkdir(path.c_str(), mode); }
 int FileSystem::listFolder(const std::string& folder, std::vector<std::string>& names) {
     names.clear();
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());

@@ -43,6 +43,7 @@ public:
     // EAGAIN while another open of the file holds it. The lock belongs to the
     // open file, not the process, and ends when it is closed or the process dies.
     virtual int tryLock(int fd);
+    virtual int mkdir(const std::string& path, mode_t mode);
     // The names in a folder, without "." and "..".
     virtual int listFolder(const std::string& folder, std::vector<std::string>& names);
 };

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
@@ -23,20 +24,19 @@ bool IsRegularFile(const std::string& path) {
     return Fs().stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The data file's path in `folder` (joined by `separator`, which may double
-// one the folder already ends with), under its own name or one that differs
+// The data file's path in `folder`, under its own name or one that differs
 // only in letter case. A data file that a password change left under the
 // backup's name alone is given back its own name, so that the old password
 // opens it again. Empty when the folder holds neither.
-std::string ProbeFolder(const std::string& folder, const std::string& separator, DataFileSearch& search) {
-    const std::string exactPath = folder + separator + std::string(kDataFileName);
-    if (const auto name = FindName(folder, kDataFileName, FileExists)) return folder + separator + *name;
+std::string ProbeFolder(const std::string& folder, DataFileSearch& search) {
+    const std::string exactPath = InFolder(folder, std::string(kDataFileName));
+    if (const auto name = FindName(folder, kDataFileName, FileExists)) return InFolder(folder, *name);
     // A data file that is a symbolic link has its backup beside its target.
     std::string backup = BackupPath(ResolvedPath(exactPath));
     if (!FileExists(backup)) {
         const auto backupName = FindName(folder, BackupPath(std::string(kDataFileName)), FileExists);
         if (!backupName) return {};
-        backup = folder + separator + *backupName;
+        backup = InFolder(folder, *backupName);
     }
     // Only a regular file may take the data file's name: a FIFO or a device
     // under the backup's name is left where it is.
@@ -69,13 +69,31 @@ std::vector<std::string> ListFolderItems(const std::string& folder) {
     return items;
 }
 
+std::string InFolder(const std::string& folder, const std::string& name) {
+    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+}
+
+Status MakeBaseFolder(const std::string& baseDir) {
+    std::string folder = baseDir;
+    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    if (Fs().mkdir(folder, S_IRWXU) != 0) {
+        if (errno == EEXIST) return {};
+        return {Failure::Open, errno};
+    }
+    // The new folder's name must reach the disk before the data file in it.
+    const std::size_t slash = folder.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    if (Fs().syncFolder(parent) != 0) return {Failure::Sync, errno};
+    return {};
+}
+
 DataFileSearch FindDataFile(const std::string& currentDir, const std::string& baseDir) {
     DataFileSearch search;
     search.BaseDir = currentDir;
-    search.DataPath = ProbeFolder(currentDir, "/", search);
+    search.DataPath = ProbeFolder(currentDir, search);
     if (!search.DataPath.empty()) return search;
     search.BaseDir = baseDir;
-    search.DataPath = ProbeFolder(baseDir, "", search);
+    search.DataPath = ProbeFolder(baseDir, search);
     if (!search.DataPath.empty()) return search;
 
     auto& list = search.folderList;
@@ -90,7 +108,7 @@ DataFileSearch FindDataFile(const std::string& currentDir, const std::string& ba
     }
     // The last entry that holds a data file wins.
     for (const auto& entry : list) {
-        std::string found = ProbeFolder(baseDir + entry, "/", search);
+        std::string found = ProbeFolder(baseDir + entry, search);
         if (!found.empty()) search.DataPath = std::move(found);
     }
     return search;

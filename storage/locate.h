@@ -26,4 +26,14 @@ std::vector<std::string> ListFolderItems(const std::string& folder);
 // True when a non-folder item of that name exists.
 bool FileExists(const std::string& path);
 
+// `name` in `folder`, joined by exactly one separator whether or not the
+// folder's text ends with one, so that no path shown holds "//".
+std::string InFolder(const std::string& folder, const std::string& name);
+
+struct Status;
+// Makes the base folder, owner-only, when nothing of that name is there: on a
+// fresh system a first run offers it before anything has made it. Whatever
+// is there already is left alone.
+Status MakeBaseFolder(const std::string& baseDir);
+
 }  // namespace arcavo

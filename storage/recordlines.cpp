@@ -1,5 +1,8 @@
 #include "storage/recordlines.h"
 
+#include <cerrno>
+#include <limits>
+#include <span>
 #include <utility>
 
 #include "storage/cipher.h"
@@ -7,35 +10,51 @@
 
 namespace arcavo {
 
-Status ListRecordNames(const std::string& path, int classNo, std::vector<std::string>& names) {
+bool RecordNames::add(std::string_view name) {
+    if (bytes.size() + name.size() > std::numeric_limits<std::uint32_t>::max()) return false;
+    bytes.append(name);
+    ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+    return true;
+}
+
+Status ListRecordNames(const std::string& path, int classNo, RecordNames& names) {
     bool header = true;
+    bool fits = true;
     const char classChar = ClassChar(classNo);
-    return ForEachLine(path, [&](std::string_view line) {
+    Status status = ForEachLine(path, [&](std::string_view line) {
         if (std::exchange(header, false)) return true;
-        if (!line.empty() && line.front() == classChar && IsRecordLine(line)) {
-            // Deciphered where it lies: no string is made but the name's own.
-            std::string& name = names.emplace_back(RecordNameField(line));
-            name.resize(DecifraInPlace(name));
-        }
+        if (line.empty() || line.front() != classChar || !IsRecordLine(line)) return true;
+        const std::string_view field = RecordNameField(line);
+        const std::size_t at = names.bytes.size();
+        if (!(fits = names.add(field))) return false;
+        // Deciphered where it lies in the buffer; only what can be read counts.
+        const std::size_t read = DecifraInPlace(std::span<char>(names.bytes.data() + at, field.size()));
+        names.bytes.resize(at + read);
+        names.ends.back() = static_cast<std::uint32_t>(names.bytes.size());
         return true;
     });
+    if (status.ok() && !fits) status = {Failure::Read, EFBIG};
+    return status;
 }
 
 Status FindRecord(const std::string& path, int classNo, const std::string& encipheredName, RecordMatch& match,
                   FileStamp* stamp) {
     const char classChar = ClassChar(classNo);
     match = RecordMatch{};
-    return ForEachLine(path, [&](std::string_view line) {
-        ++match.lastLineRead;
-        // The name field sits between the class character and the first RS.
-        if (match.lastLineRead == 0 || line.size() < encipheredName.size() + 2 || line.front() != classChar ||
-            line[encipheredName.size() + 1] != RS || line.compare(1, encipheredName.size(), encipheredName) != 0 ||
-            !IsRecordLine(line))
-            return true;
-        match.line.emplace(line);
-        match.lineNo = static_cast<std::size_t>(match.lastLineRead);
-        return false;
-    }, stamp);
+    return ForEachLine(
+        path,
+        [&](std::string_view line) {
+            ++match.lastLineRead;
+            // The name field sits between the class character and the first RS.
+            if (match.lastLineRead == 0 || line.size() < encipheredName.size() + 2 || line.front() != classChar ||
+                line[encipheredName.size() + 1] != RS || line.compare(1, encipheredName.size(), encipheredName) != 0 ||
+                !IsRecordLine(line))
+                return true;
+            match.line.emplace(line);
+            match.lineNo = static_cast<std::size_t>(match.lastLineRead);
+            return false;
+        },
+        stamp);
 }
 
 Status RewriteRecordLine(const std::string& path, std::size_t lineNo, const std::string& expected,

@@ -3,17 +3,34 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/datafile.h"
 
 namespace arcavo {
 
+// Names of bytes end to end in one buffer: a few bytes for each name beside
+// its own, where a string per name would cost dozens.
+struct RecordNames {
+    std::string bytes;
+    std::vector<std::uint32_t> ends;  // name i ends at ends[i] and starts where name i - 1 ends
+
+    std::size_t size() const { return ends.size(); }
+    std::size_t start(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
+    std::string_view at(std::size_t i) const { return std::string_view(bytes).substr(start(i), ends[i] - start(i)); }
+    // False, with nothing added, when the buffer would pass what the ends can
+    // address (4 GiB).
+    bool add(std::string_view name);
+};
+
 // The plain names of the record lines of class `classNo`, in file order.
-// The header, class lines and damaged lines are passed over.
-Status ListRecordNames(const std::string& path, int classNo, std::vector<std::string>& names);
+// The header, class lines and damaged lines are passed over. Fails (EFBIG)
+// if the names pass 4 GiB.
+Status ListRecordNames(const std::string& path, int classNo, RecordNames& names);
 
 struct RecordMatch {
     std::optional<std::string> line;  // the record's line, when found

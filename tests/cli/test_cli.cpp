@@ -169,7 +169,7 @@ void CliTest::checkNamesTheLinesTheWindowPassesOver_data() {
     row("empty file", Kind::EmptyFile, 1, {1});
     row("header without RS", Kind::HeaderWithoutRs, 1, {1});
     row("LF only: one line", Kind::LfOnly, 1, {1});
-    row("a line of 50 MB, its free text not enciphered", Kind::FiftyMegabyteLine, 1, {9});
+    row("a line of 50 MB, its free text not enciphered", Kind::LongLine, 1, {9});
     row("every byte in the header", Kind::EveryByteInHeader, 1, {1, 2});
     row("every byte in a class line", Kind::EveryByteInClassLine, 1, {3, 4});
     row("every byte but CR and RS in a free text", Kind::EveryByteButCrRsInRecord, 1, {9});

@@ -46,12 +46,12 @@ std::vector<std::string> LargeStore(int records) {
                                    arcavo::ClassLine("Banca", {"Conto", "IBAN", "", "", "", "", "", "", ""})};
     for (int i = 0; i < records; ++i) {
         if (i == records / 2)
-            lines.push_back(arcavo::RecordLine(
-                1, Enciphered({"Sorvegliato", "N1", "V0", "2020", "2030", "", "", "", "", "nota"})));
+            lines.push_back(
+                arcavo::RecordLine(1, Enciphered({"Sorvegliato", "N1", "V0", "2020", "2030", "", "", "", "", "nota"})));
         const std::string n = std::to_string(i);
         lines.push_back(arcavo::RecordLine(i % 4, Enciphered({"Record " + n, "Valore " + n, "Citt\xe0 " + n,
-                                                               "01/01/2020", "12/2030", "06 " + n, "Pin", n,
-                                                               "Free", "Una nota di prova numero " + n})));
+                                                              "01/01/2020", "12/2030", "06 " + n, "Pin", n, "Free",
+                                                              "Una nota di prova numero " + n})));
     }
     return lines;
 }

@@ -12,6 +12,7 @@
 
 DRIVE_TIMEOUT="${DRIVE_TIMEOUT:-30}"  # seconds to wait for anything
 DRIVE_SCALE="${DRIVE_SCALE:-1}"       # the program runs with QT_SCALE_FACTOR set to it (a whole number)
+DRIVE_POLL="${DRIVE_POLL:-0.1}"       # seconds between two looks while waiting
 DRIVE_DESIGN_HEIGHT=4815              # the client area's height in twips
 
 px() { echo $(((($1 * 2 + 15) / 30) * DRIVE_SCALE)); }
@@ -41,7 +42,7 @@ wait_until() {
     local deadline=$((SECONDS + DRIVE_TIMEOUT))
     until "$@"; do
         [ "$SECONDS" -lt "$deadline" ] || fail "timed out after ${DRIVE_TIMEOUT}s waiting for $what"
-        sleep 0.1
+        sleep "$DRIVE_POLL"
     done
 }
 
@@ -203,6 +204,7 @@ menu_item() {
 LogLabel=(60 4380 975 315)
 Pbut=(1080 4380 855 315)
 Ebut=(3420 4380 795 315)
+Combo1=(480 3900 3435 315)
 Cbox1=(920 0 1575 315)
 Cbox2=(2445 0 1800 315)
 Check1=(2520 600 735 255)

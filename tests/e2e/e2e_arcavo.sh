@@ -8,7 +8,9 @@
 #      with AVANTI, SALVA: the record line is appended;
 #   3. login, the class and the record chosen: the file is unchanged and the
 #      program still runs;
-#   4. four wrong passwords: an "Errore !" box each; the fourth ends the program.
+#   4. four wrong passwords: an "Errore !" box each; the fourth ends the program;
+#   5. a first run on a home without ~/Documenti, "Documenti" chosen: the
+#      folder is made, owner-only, with the data file in it.
 #   tests/e2e/e2e_arcavo.sh [PROGRAM [HELPER]]
 # PROGRAM defaults to build/Arcavo6 and HELPER to build/arcavo_expected_lines
 # ($ARCAVO_BUILD instead of build/ when set). Exits 77, skipped, when Xvfb or
@@ -172,5 +174,24 @@ ok "the guide stands beside the main window"
 quit_arcavo
 if has_window "Come fare... - Guida di Arcavo"; then fail "the guide outlived the program"; fi
 ok "ESCI closes the guide with the program"
+
+echo "== 6. A first run on a fresh home, \"Documenti\" chosen"
+fresh_current="$DRIVE_WORK/fresh-current"
+fresh_home="$DRIVE_WORK/fresh-home"
+mkdir "$fresh_current" "$fresh_home"
+start_program "$program" "$fresh_current" "$fresh_home"
+wait_main_window "$caption"
+ok_box "Scelta Sincro"
+choose_in_combo "${Combo1[@]}" 0 1
+ok "\"Documenti\", the only folder offered, chosen"
+type_password "$password"
+ok_box "Verifica"
+type_password "$password"
+wait_until "the data file to be created in ~/Documenti" size_is "$fresh_home/Documenti/Custa.dla" "$(size_of "$DRIVE_WORK/header")"
+cmp "$fresh_home/Documenti/Custa.dla" "$DRIVE_WORK/header" || fail "the new data file is not the expected header line"
+[ "$(stat -c %a "$fresh_home/Documenti")" = 700 ] || fail "~/Documenti has mode $(stat -c %a "$fresh_home/Documenti")"
+[ -z "$(ls -A "$fresh_current")" ] || fail "the first run wrote into the current folder: $(ls -A "$fresh_current")"
+ok "~/Documenti made with mode 700, Custa.dla in it holds the header line"
+quit_arcavo
 
 echo "$passed passed, 0 failed"

@@ -11,8 +11,8 @@
 #include "cli/check.h"
 #include "storage/cipher.h"
 #include "storage/classlines.h"
-#include "storage/dataformat.h"
 #include "storage/datafile.h"
+#include "storage/dataformat.h"
 #include "storage/linebuffer.h"
 #include "storage/recordlines.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -60,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const arcavo::cli::CheckReport report = arcavo::cli::CheckStore(kPath);
     Check(report.classes.size() == fromFile.templates.size());
     for (int classNo = 0; classNo < arcavo::kMaxClasses; ++classNo) {
-        std::vector<std::string> names;
+        arcavo::RecordNames names;
         Check(arcavo::ListRecordNames(kPath, classNo, names).ok());
         Check(report.recordsPerClass[static_cast<std::size_t>(classNo)] == names.size());
-        for (const auto& name : names) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
             arcavo::RecordMatch match;
-            arcavo::FindRecord(kPath, classNo, arcavo::Cifra(name), match);
+            arcavo::FindRecord(kPath, classNo, arcavo::Cifra(names.at(i)), match);
             if (match.line) WalkFields(*match.line);
         }
     }

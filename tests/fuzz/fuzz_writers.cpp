@@ -72,16 +72,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string expectedLine = there && expectTheLine ? before[lineNo] : replacement;
         expected = before;
         if (there && before[lineNo] == expectedLine) {
-            if (replace) expected[lineNo] = replacement;
-            else expected.erase(expected.begin() + lineNo);
+            if (replace)
+                expected[lineNo] = replacement;
+            else
+                expected.erase(expected.begin() + lineNo);
         }
         status = arcavo::RewriteRecordLine(kPath, lineNo, expectedLine,
                                            replace ? std::optional<std::string>(replacement) : std::nullopt);
     }
     const std::string* after = memory.bytes(kPath);
     Check(after != nullptr);
-    if (status.ok()) Check(LinesNow() == expected);
-    else Check(*after == content);
-    Check(memory.fileCount() == 1 && memory.openCount() == 0);
+    if (status.ok())
+        Check(LinesNow() == expected);
+    else
+        Check(*after == content);
+    Check(memory.fileCountBesidesLocks() == 1 && memory.openCount() == 0);
     return 0;
 }

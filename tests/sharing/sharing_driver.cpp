@@ -158,8 +158,8 @@ public:
         f.Arec->trigger();
         tick(f.Check1);
         QTest::mouseClick(f.Abut, Qt::LeftButton);
-        for (const QString& value : {name, QString("AB 123"), QString("Comune"), QString("01/01/2020"),
-                                     QString("2030"), QString(), QString(), QString(), QString(), QString("nuova")})
+        for (const QString& value : {name, QString("AB 123"), QString("Comune"), QString("01/01/2020"), QString("2030"),
+                                     QString(), QString(), QString(), QString(), QString("nuova")})
             type(f.Addbox, value);
         write(f.Abut);
         // A refused save leaves the entry open: "Dato" ends it.

@@ -143,8 +143,8 @@ TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
         if (present && count == 0) ++lost, ADD_FAILURE() << "lost: " << name;
         if (!present && count > 0) ++resurrected, ADD_FAILURE() << "came back: " << name;
         if (present && count > 0 && found.records.find(name)->second != expected.values[name])
-            ++reverted, ADD_FAILURE() << "value of " << name << " is " << found.records.find(name)->second
-                                      << ", not " << expected.values[name];
+            ++reverted, ADD_FAILURE() << "value of " << name << " is " << found.records.find(name)->second << ", not "
+                                      << expected.values[name];
     }
     for (const auto& [name, present] : expected.classes) {
         if (present && !found.classes.contains(name)) ++lost, ADD_FAILURE() << "lost class: " << name;

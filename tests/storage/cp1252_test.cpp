@@ -25,8 +25,7 @@ TEST_P(Utf8Refused, GivesNothing) { EXPECT_FALSE(Utf8ToCp1252(GetParam().utf8).h
 
 INSTANTIATE_TEST_SUITE_P(Cp1252, Utf8Refused,
                          ::testing::Values(Refused{"no byte in the code page", "\xc5\x82"},
-                                           Refused{"cut short", "a\xc3"},
-                                           Refused{"a continuation byte alone", "\x80"},
+                                           Refused{"cut short", "a\xc3"}, Refused{"a continuation byte alone", "\x80"},
                                            Refused{"over-long form of a slash", "\xc0\xaf"},
                                            Refused{"outside the basic plane", "\xf0\x9f\x98\x80"},
                                            Refused{"lead byte without continuation", "\xe2\x82x"}));

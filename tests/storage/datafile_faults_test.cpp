@@ -10,18 +10,18 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/support/faulty_filesystem.h"
 #include "storage/datafile.h"
 #include "storage/filesystem.h"
 #include "storage/recordlines.h"
+#include "tests/support/faulty_filesystem.h"
 #include "tests/support/files.h"
 
 namespace arcavo {
 namespace {
 
-using testing::JoinLines;
 using testing::FaultyFileSystem;
 using testing::FolderState;
+using testing::JoinLines;
 using testing::Op;
 using testing::StateOf;
 using testing::TempFolder;
@@ -77,8 +77,9 @@ const std::vector<Scenario> kScenarios = {
      [](const std::string& path) { return RestoreWithNewHeader(path, "new header"); }},
 };
 
-const std::vector<Op> kOps = {Op::Open, Op::Read,   Op::Write, Op::Fsync, Op::Close,     Op::Rename,
-                              Op::RenameNoReplace, Op::Link, Op::Unlink, Op::Lock, Op::ListFolder};
+const std::vector<Op> kOps = {Op::Open,   Op::Read,   Op::Write,           Op::Fsync,
+                              Op::Close,  Op::Rename, Op::RenameNoReplace, Op::Link,
+                              Op::Unlink, Op::Lock,   Op::ListFolder};
 
 std::string Names(const FolderState& state) {
     std::string names;

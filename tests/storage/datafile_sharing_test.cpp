@@ -1,9 +1,9 @@
 // The data file among other programs and users, on the real file system:
 // links, owners and modes, a lock held by another process, what dead writers
 // leave behind, temporary names nobody can guess, folders others can write.
-#include <gtest/gtest.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -27,9 +27,9 @@ namespace arcavo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::JoinLines;
-using testing::FolderState;
 using testing::FileBytes;
+using testing::FolderState;
+using testing::JoinLines;
 using testing::StateOf;
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -45,7 +45,10 @@ struct WriterCase {
 };
 
 const std::vector<WriterCase> kRewriters = {
-    {"Rewrite", [](const std::string& p) { return Rewrite(p, {"new header", "class"}); },
+    {"Rewrite",
+     [](const std::string& p) {
+         return Rewrite(p, {"new header", "class"});
+     },
      "new header\r\nclass\r\n"},
     {"RewriteRecordLine", [](const std::string& p) { return RewriteRecordLine(p, 2, "record one", "record 1"); },
      "header\r\nclass\r\nrecord 1\r\nrecord two\r\n"},
@@ -60,8 +63,8 @@ const std::vector<WriterCase> kRewriters = {
 
 std::vector<WriterCase> AllChanges() {
     std::vector<WriterCase> all = kRewriters;
-    all.push_back({"AppendLine", [](const std::string& p) { return AppendLine(p, "appended"); },
-                   kOldBytes + "appended\r\n"});
+    all.push_back(
+        {"AppendLine", [](const std::string& p) { return AppendLine(p, "appended"); }, kOldBytes + "appended\r\n"});
     return all;
 }
 
@@ -372,9 +375,9 @@ TEST_P(Leftovers, OfDeadWritersGoAfterTheNextWrite) {
     const std::vector<std::string> kept = {
         "Custa.dla.tmp-" + alive + "-3f09a1c2b4d5e6f7",  // its writer is running
         "Custa.dla.tmp-" + dead + "-3F09",               // not the pattern
-        "Custa.dla.tmp-" + dead,                          // not the pattern
-        "Custa.dla.tmp-" + dead + "-12.bak",              // not the pattern
-        "Altro.dla.tmp-" + dead + "-12",                  // another data file's
+        "Custa.dla.tmp-" + dead,                         // not the pattern
+        "Custa.dla.tmp-" + dead + "-12.bak",             // not the pattern
+        "Altro.dla.tmp-" + dead + "-12",                 // another data file's
         "xCusta.dla.tmp-" + dead + "-12",
     };
     for (const auto& name : removed) WriteBytes(folder.file(name), "old secrets\r\n");

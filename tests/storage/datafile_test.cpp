@@ -2,22 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sys/stat.h>
+#include <fstream>
 
 #include <string>
 #include <vector>
 
-#include "tests/support/faulty_filesystem.h"
 #include "storage/filesystem.h"
+#include "tests/support/faulty_filesystem.h"
 #include "tests/support/files.h"
 
 namespace arcavo {
 namespace {
 
-using testing::JoinLines;
-using testing::FolderState;
 using testing::FileBytes;
+using testing::FolderState;
+using testing::JoinLines;
 using testing::StateOf;
 using testing::TempFolder;
 using testing::WriteBytes;

@@ -1,6 +1,9 @@
 #include "storage/locate.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <string>
@@ -64,10 +67,10 @@ TEST_F(FindDataFileTest, LastSubFolderInNameOrderWins) {
     EXPECT_EQ(search.folderList, (List{"Documenti", "A", "B"}));
 }
 
-TEST_F(FindDataFileTest, SecondLevelIsFoundThroughADoubledSeparator) {
+TEST_F(FindDataFileTest, SecondLevelIsFoundAndJoinedWithOneSeparator) {
     make(base.path(), "A/B/Custa.dla", "header\r\nline\r\n");
     const DataFileSearch search = find();
-    EXPECT_EQ(search.DataPath, baseDir + "A/B//Custa.dla");
+    EXPECT_EQ(search.DataPath, baseDir + "A/B/Custa.dla");
     EXPECT_EQ(search.folderList, (List{"Documenti", "A", "A/B/"}));
 
     std::vector<std::string> lines;
@@ -134,7 +137,7 @@ TEST_F(FindDataFileTest, LoneBackupIsGivenBackItsName) {
         {current.path(), "", current.path() + "/Custa.dla"},
         {base.path(), "", baseDir + "Custa.dla"},
         {base.path(), "A/", baseDir + "A/Custa.dla"},
-        {base.path(), "A/B/", baseDir + "A/B//Custa.dla"},
+        {base.path(), "A/B/", baseDir + "A/B/Custa.dla"},
     };
     for (const auto& [root, folder, dataPath] : cases) {
         SCOPED_TRACE(dataPath);
@@ -175,7 +178,7 @@ TEST_F(FindDataFileTest, DataFileAndBackupInOtherLetterCasesAreFound) {
         {current.path(), "", current.path() + "/"},
         {base.path(), "", baseDir},
         {base.path(), "A/", baseDir + "A/"},
-        {base.path(), "A/B/", baseDir + "A/B//"},
+        {base.path(), "A/B/", baseDir + "A/B/"},
     };
     for (const auto& [root, folder, prefix] : cases) {
         SCOPED_TRACE(prefix);
@@ -206,6 +209,29 @@ TEST_F(FindDataFileTest, BackupInAnotherCaseBesideADataFileMovesNothing) {
     EXPECT_EQ(search.DataPath, baseDir + "A/custa.DLA");
     EXPECT_TRUE(search.restored.empty());
     EXPECT_EQ(FileBytes(baseDir + "A/CUSTA.BAK"), "backup\r\n");
+}
+
+TEST(MakeBaseFolderTest, MakesItOwnerOnlyAndLeavesWhatIsThereAlone) {
+    namespace fs = std::filesystem;
+    TempFolder home;
+    const std::string base = home.path() + "/Documenti/";
+    const mode_t umask = ::umask(0);
+    const Status made = MakeBaseFolder(base);
+    ::umask(umask);
+    ASSERT_TRUE(made.ok()) << made.error;
+    EXPECT_EQ(fs::status(base).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    WriteBytes(base + "Custa.dla", "header\r\n");
+    fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_TRUE(MakeBaseFolder(base).ok());
+    EXPECT_EQ(fs::status(base).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+    EXPECT_EQ(FileBytes(base + "Custa.dla"), "header\r\n");
+
+    const Status orphan = MakeBaseFolder(home.path() + "/gone/Documenti/");
+    EXPECT_EQ(orphan.failure, Failure::Open);
+    EXPECT_EQ(orphan.error, ENOENT);
+    EXPECT_FALSE(fs::exists(home.path() + "/gone"));
 }
 
 }  // namespace

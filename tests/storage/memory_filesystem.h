@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "storage/filesystem.h"
 
@@ -34,6 +36,11 @@ public:
         return it == files_.end() ? nullptr : &it->second->bytes;
     }
     std::size_t fileCount() const { return files_.size(); }
+    // The files but the writers' lock files, which stay once made.
+    std::size_t fileCountBesidesLocks() const {
+        return std::count_if(files_.begin(), files_.end(),
+                             [](const auto& entry) { return !entry.first.ends_with(".lock"); });
+    }
     std::size_t openCount() const { return open_.size(); }
 
     int open(const std::string& path, int flags, mode_t mode) override {
@@ -127,6 +134,28 @@ public:
     }
     int clearNonBlocking(int fd) override { return find(fd) ? 0 : fail(EBADF); }
     int syncFolder(const std::string&) override { return 0; }
+    // No symbolic links here: a name describes its file.
+    int lstat(const std::string& path, struct stat* st) override { return stat(path, st); }
+    int readLink(const std::string& path, std::string&) override { return fail(files_.count(path) ? EINVAL : ENOENT); }
+    // Every file belongs to the running user, who may give it back.
+    int fchown(int fd, uid_t, gid_t) override { return find(fd) ? 0 : fail(EBADF); }
+    int fchmod(int fd, mode_t mode) override {
+        Descriptor* d = find(fd);
+        if (!d) return fail(EBADF);
+        d->file->mode = mode & 07777;
+        return 0;
+    }
+    // One program at a time: a lock is always free.
+    int tryLock(int fd) override { return find(fd) ? 0 : fail(EBADF); }
+    int mkdir(const std::string&, mode_t) override { return 0; }
+    int listFolder(const std::string& folder, std::vector<std::string>& names) override {
+        names.clear();
+        const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+        for (const auto& [path, file] : files_)
+            if (path.starts_with(prefix) && path.find('/', prefix.size()) == std::string::npos)
+                names.push_back(path.substr(prefix.size()));
+        return 0;
+    }
 
 private:
     struct File {
@@ -153,7 +182,11 @@ private:
         st->st_dev = 1;
         st->st_ino = file.inode;
         st->st_mode = S_IFREG | file.mode;
-        st->st_nlink = 1;
+        st->st_nlink = static_cast<nlink_t>(std::count_if(files_.begin(), files_.end(), [&](const auto& entry) {
+            return entry.second.get() == &file;
+        }));
+        st->st_uid = ::geteuid();
+        st->st_gid = ::getegid();
         st->st_size = static_cast<off_t>(file.bytes.size());
         st->st_mtim.tv_sec = file.modified / 1000000000;
         st->st_mtim.tv_nsec = file.modified % 1000000000;

@@ -12,9 +12,9 @@
 namespace arcavo {
 namespace {
 
-using testing::JoinLines;
-using testing::FolderState;
 using testing::FileBytes;
+using testing::FolderState;
+using testing::JoinLines;
 using testing::StateOf;
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -28,6 +28,12 @@ std::string Record(int classNo, const std::string& name, const std::string& note
     fields[0] = Cifra(name);
     fields[9] = Cifra(note);
     return RecordLine(classNo, fields);
+}
+
+std::vector<std::string> Listed(const RecordNames& names) {
+    std::vector<std::string> listed;
+    for (std::size_t i = 0; i < names.size(); ++i) listed.emplace_back(names.at(i));
+    return listed;
 }
 
 class RecordLinesTest : public ::testing::Test {
@@ -54,23 +60,23 @@ TEST_F(RecordLinesTest, ListsTheNamesOfTheChosenClassInFileOrder) {
     });
     ASSERT_EQ(static_cast<unsigned char>(ClassLine("Alfa", kShortLabels).front()), 92);
 
-    std::vector<std::string> names;
+    RecordNames names;
     ASSERT_TRUE(ListRecordNames(path, 2, names).ok());
-    EXPECT_EQ(names, (std::vector<std::string>{"Mare", "", "Monti"}));
+    EXPECT_EQ(Listed(names), (std::vector<std::string>{"Mare", "", "Monti"}));
 
-    std::vector<std::string> cards;
+    RecordNames cards;
     ASSERT_TRUE(ListRecordNames(path, 0, cards).ok());
-    EXPECT_EQ(cards, std::vector<std::string>{"Visa"});
+    EXPECT_EQ(Listed(cards), std::vector<std::string>{"Visa"});
 
-    std::vector<std::string> none;
+    RecordNames none;
     ASSERT_TRUE(ListRecordNames(path, 9, none).ok());
-    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(none.size(), 0u);
 }
 
 TEST_F(RecordLinesTest, ListingAMissingFileFails) {
-    std::vector<std::string> names;
+    RecordNames names;
     EXPECT_FALSE(ListRecordNames(path, 0, names).ok());
-    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(names.size(), 0u);
 }
 
 struct FindCase {
@@ -137,9 +143,8 @@ const std::vector<std::string> kLines = {"header", "class", Record(0, "Visa"), R
 TEST_F(RecordLinesTest, RewriteRecordLineReplacesTheLineInItsPlace) {
     write(kLines);
     ASSERT_TRUE(RewriteRecordLine(path, 3, kLines[3], Record(2, "Monti")).ok());
-    EXPECT_EQ(
-        StateOf(folder.path()),
-        (FolderState{{"Custa.dla", JoinLines({kLines[0], kLines[1], kLines[2], Record(2, "Monti"), kLines[4]})}}));
+    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", JoinLines({kLines[0], kLines[1], kLines[2],
+                                                                            Record(2, "Monti"), kLines[4]})}}));
 }
 
 TEST_F(RecordLinesTest, RewriteRecordLineRemovesTheLine) {

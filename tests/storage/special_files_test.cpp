@@ -68,20 +68,24 @@ TEST_P(SpecialFileTest, EveryReaderRefusesItAtOnce) {
     make(data);
     const std::vector<std::pair<const char*, std::function<Status()>>> readers = {
         {"ForEachLine", [&] { return ForEachLine(data, [](std::string_view) { return true; }); }},
-        {"ReadAllLines into strings", [&] {
+        {"ReadAllLines into strings",
+         [&] {
              std::vector<std::string> lines;
              return ReadAllLines(data, lines);
          }},
-        {"ReadAllLines into a LineBuffer", [&] {
+        {"ReadAllLines into a LineBuffer",
+         [&] {
              LineBuffer lines;
              return ReadAllLines(data, lines);
          }},
-        {"ScanClassLines", [&] {
+        {"ScanClassLines",
+         [&] {
              ClassLines classes;
              return ScanClassLines(data, classes);
          }},
-        {"ListRecordNames", [&] {
-             std::vector<std::string> names;
+        {"ListRecordNames",
+         [&] {
+             RecordNames names;
              return ListRecordNames(data, 0, names);
          }},
     };

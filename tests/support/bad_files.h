@@ -75,11 +75,23 @@ inline arcavo::Fields DocumentFields(const QString& name, const std::string& fre
 }
 inline const QString kOddName = "Strano";
 inline const std::string kOddFreeText = Without(EveryByte(), "\r\x1e");  // still ten fields on one line
-inline std::string OddRecord(const std::string& freeText) { return arcavo::RecordLine(1, DocumentFields(kOddName, freeText)); }
+inline std::string OddRecord(const std::string& freeText) {
+    return arcavo::RecordLine(1, DocumentFields(kOddName, freeText));
+}
 
 inline const QString kLongName = "Lungo";
-constexpr std::size_t kFiftyMegabytes = 50u << 20;
-inline arcavo::Fields LongFields() { return DocumentFields(kLongName, std::string(kFiftyMegabytes, 'x')); }
+// A line many times the reader's 1 MiB buffer. Under the sanitizers, which
+// check every byte the program touches, a line over a few buffers already
+// takes each path a 50 MB one takes, in a tenth of the time.
+#ifdef ARCAVO_SANITIZED
+constexpr int kLongLineMegabytes = 3;
+#else
+constexpr int kLongLineMegabytes = 50;
+#endif
+inline const QString kLongLineSize = QString("%1 MB").arg(kLongLineMegabytes);
+inline arcavo::Fields LongFields() {
+    return DocumentFields(kLongName, std::string(std::size_t(kLongLineMegabytes) << 20, 'x'));
+}
 inline std::string LongRecord() { return arcavo::RecordLine(1, LongFields()); }
 
 // Patente with two fields more than a record line has.
@@ -101,7 +113,7 @@ enum class Kind {
     EmptyFile,
     HeaderWithoutRs,
     LfOnly,
-    FiftyMegabyteLine,
+    LongLine,
     EveryByteInHeader,
     EveryByteInClassLine,
     EveryByteButCrRsInRecord,
@@ -116,43 +128,28 @@ enum class Kind {
 inline std::string BytesOf(Kind kind) {
     Lines lines = SampleFile();
     switch (kind) {
-        case Kind::EmptyFile:
-            return {};
-        case Kind::HeaderWithoutRs:
-            lines.front() = arcavo::Cifra("segreto");
-            return JoinLines(lines);
-        case Kind::LfOnly: {
-            std::string bytes;
-            for (const auto& line : lines) bytes += line + "\n";
-            return bytes;
-        }
-        case Kind::FiftyMegabyteLine:
-            return JoinLines(lines) + LongRecord() + "\r\n";
-        case Kind::EveryByteInHeader:
-            lines.front() += EveryByte();
-            return JoinLines(lines);
-        case Kind::EveryByteInClassLine:
-            lines.insert(lines.begin() + kCasaLine, EveryByte());
-            return JoinLines(lines);
-        case Kind::EveryByteButCrRsInRecord:
-            lines.push_back(OddRecord(kOddFreeText));
-            return JoinLines(lines);
-        case Kind::EveryByteInRecordLine:
-            lines.push_back(OddRecord(EveryByte()));
-            return JoinLines(lines);
-        case Kind::OverLongRecordLine:
-            lines[kPatenteLine] = OverLongPatente();
-            return JoinLines(lines);
-        case Kind::ClassLinesAfterRecords:
-            lines.erase(lines.begin() + kCasaLine);
-            lines.push_back(LineOf(kCasaLine));
-            return JoinLines(lines);
-        case Kind::ClassCharactersOutOfRange:
-            lines.insert(lines.begin() + kPassaportoLine, {OutOfRange(-1), OutOfRange(10)});
-            return JoinLines(lines);
-        case Kind::NoReadPermission:
-        case Kind::NoWritePermission:
-            return JoinLines(lines);
+    case Kind::EmptyFile: return {};
+    case Kind::HeaderWithoutRs: lines.front() = arcavo::Cifra("segreto"); return JoinLines(lines);
+    case Kind::LfOnly: {
+        std::string bytes;
+        for (const auto& line : lines) bytes += line + "\n";
+        return bytes;
+    }
+    case Kind::LongLine: return JoinLines(lines) + LongRecord() + "\r\n";
+    case Kind::EveryByteInHeader: lines.front() += EveryByte(); return JoinLines(lines);
+    case Kind::EveryByteInClassLine: lines.insert(lines.begin() + kCasaLine, EveryByte()); return JoinLines(lines);
+    case Kind::EveryByteButCrRsInRecord: lines.push_back(OddRecord(kOddFreeText)); return JoinLines(lines);
+    case Kind::EveryByteInRecordLine: lines.push_back(OddRecord(EveryByte())); return JoinLines(lines);
+    case Kind::OverLongRecordLine: lines[kPatenteLine] = OverLongPatente(); return JoinLines(lines);
+    case Kind::ClassLinesAfterRecords:
+        lines.erase(lines.begin() + kCasaLine);
+        lines.push_back(LineOf(kCasaLine));
+        return JoinLines(lines);
+    case Kind::ClassCharactersOutOfRange:
+        lines.insert(lines.begin() + kPassaportoLine, {OutOfRange(-1), OutOfRange(10)});
+        return JoinLines(lines);
+    case Kind::NoReadPermission:
+    case Kind::NoWritePermission: return JoinLines(lines);
     }
     return {};
 }

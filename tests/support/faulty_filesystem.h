@@ -36,9 +36,9 @@ enum class Op {
 };
 
 inline const char* OpName(Op op) {
-    static constexpr const char* kNames[] = {"open",   "read",   "write",     "fsync",      "close", "rename",
-                                             "renameNoReplace", "link", "unlink", "pread", "ftruncate",
-                                             "syncFolder",      "fchown", "fchmod", "lock", "listFolder", "any"};
+    static constexpr const char* kNames[] = {
+        "open",  "read",      "write",      "fsync",  "close",  "rename", "renameNoReplace", "link", "unlink",
+        "pread", "ftruncate", "syncFolder", "fchown", "fchmod", "lock",   "listFolder",      "any"};
     return kNames[static_cast<int>(op)];
 }
 

@@ -51,8 +51,11 @@ inline std::string FileBytes(const std::string& path) {
 
 // Each line followed by CR LF, as the program writes them.
 inline std::string JoinLines(const std::vector<std::string>& lines) {
+    std::size_t size = 0;
+    for (const auto& line : lines) size += line.size() + 2;
     std::string bytes;
-    for (const auto& line : lines) bytes += line + "\r\n";
+    bytes.reserve(size);
+    for (const auto& line : lines) bytes.append(line).append("\r\n");
     return bytes;
 }
 

@@ -17,8 +17,8 @@
 #include "shell/variant.h"
 #include "tests/support/files.h"
 
-using arcavo::testing::FileBytes;   // the whole file, raw
-using arcavo::testing::JoinLines;   // each line + CR LF
+using arcavo::testing::FileBytes;  // the whole file, raw
+using arcavo::testing::JoinLines;  // each line + CR LF
 using arcavo::testing::WriteBytes;
 
 // A box as a failed comparison prints it.
@@ -41,19 +41,28 @@ public:
     bool startDetached(const QString& program, const QStringList& arguments) override;
     QString findProgram(const QString& name) override;
     int ended = 0;
-    struct Started { QString program; QStringList arguments; };
+    struct Started {
+        QString program;
+        QStringList arguments;
+    };
     std::vector<Started> started;
-    QStringList programsOnPath;    // names findProgram finds, as /usr/bin/<name>
-    QStringList programsThatStart; // full paths startDetached succeeds with
+    QStringList programsOnPath;     // names findProgram finds, as /usr/bin/<name>
+    QStringList programsThatStart;  // full paths startDetached succeeds with
 };
 
 // A data file's content built from plain texts, written with the program's
 // own line formats.
 struct StoreContent {
     QString password = "segreto";
-    struct UserClass { QString name; std::array<QString, 9> labels; };
+    struct UserClass {
+        QString name;
+        std::array<QString, 9> labels;
+    };
     std::vector<UserClass> classes;
-    struct Record { int classNo; std::array<QString, 10> values; };
+    struct Record {
+        int classNo;
+        std::array<QString, 10> values;
+    };
     std::vector<Record> records;
 };
 std::vector<std::string> StoreLines(const StoreContent& content);

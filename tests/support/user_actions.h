@@ -31,20 +31,15 @@ using Lines = std::vector<std::string>;
 // and an LF right after it belongs to that end; every other byte is kept.
 inline Lines ReaderLines(const std::string& bytes) {
     Lines lines;
-    std::string line;
-    bool open = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r') {
-            line += bytes[i];
-            open = true;
-            continue;
-        }
-        lines.push_back(std::move(line));
-        line.clear();
-        open = false;
-        if (i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    std::size_t start = 0;
+    // Whole stretches between two CRs are copied at once: a line may be tens
+    // of megabytes long.
+    for (std::size_t cr; (cr = bytes.find('\r', start)) != std::string::npos;) {
+        lines.emplace_back(bytes, start, cr - start);
+        start = cr + 1;
+        if (start < bytes.size() && bytes[start] == '\n') ++start;
     }
-    if (open) lines.push_back(line);
+    if (start < bytes.size()) lines.emplace_back(bytes, start);
     return lines;
 }
 
@@ -187,10 +182,10 @@ inline bool RefusalShown(const Harness& h, std::size_t before) {
 // Checks that what was just done was refused: a refusal after the first
 // `boxes` boxes of `h`, and the file at `path` still holding `bytes`. The
 // file is compared whole but not printed: it holds enciphered lines.
-#define VERIFY_REFUSED_UNCHANGED(h, boxes, path, bytes)                                         \
-    do {                                                                                        \
-        QVERIFY2(user_actions::RefusalShown(h, boxes), "refused without a word");               \
-        QVERIFY2(FileBytes(path) == (bytes), "a refused action changed the file");              \
+#define VERIFY_REFUSED_UNCHANGED(h, boxes, path, bytes)                            \
+    do {                                                                           \
+        QVERIFY2(user_actions::RefusalShown(h, boxes), "refused without a word");  \
+        QVERIFY2(FileBytes(path) == (bytes), "a refused action changed the file"); \
     } while (false)
 
 // True when a warning or an error with one OK button was shown after the

@@ -22,6 +22,7 @@
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/pictures_and_captions.h"
 #include "tests/support/user_actions.h"
 
@@ -40,10 +41,6 @@ void WriteFileOfKind(Harness& h, Kind kind) {
     if (kind == Kind::NoWritePermission) fs::permissions(h.dataPath(), fs::perms::owner_read);
 }
 
-// Permissions stop a normal user only.
-bool PermissionsDoNotCount(Kind kind) { return NeedsPermissionsToCount(kind) && geteuid() == 0; }
-constexpr const char* kRunAsNormalUser = "permissions do not stop the superuser: run this row as a normal user";
-
 QStringList FilesIn(const std::string& folder) {
     return QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
 }
@@ -53,7 +50,9 @@ struct Change {
     QString name;
     Kind kind;
     Action act;
-    std::optional<std::string> after;  // the file's bytes afterwards; none: refused, file as it was
+    // The file's bytes afterwards, made only when the row runs: some hold a
+    // line of megabytes. None: refused, the file as it was.
+    std::optional<std::function<std::string()>> after;
 };
 
 std::vector<Change> Changes() {
@@ -62,7 +61,9 @@ std::vector<Change> Changes() {
     const arcavo::Fields conto = Enciphered(kConto);
     const std::string newDocument = arcavo::RecordLine(1, Enciphered(NewRecordValues("Nuovo")));
     const std::string newHeader = arcavo::HeaderLine("nuova", arcavo::kChangeTag);
-    const auto bytes = [](Kind kind, const Edit& edit) { return Rewritten(BytesOf(kind), edit); };
+    const auto bytes = [](Kind kind, Edit edit) {
+        return std::function<std::string()>([=] { return Rewritten(BytesOf(kind), edit); });
+    };
     const auto modifyPatente = Modify("Doc.Personali", "Patente", 3, QString("15/03/2001"));
     const std::string patente3 = WithField(1, patente, 3, "15/03/2001");
     // Banca goes with its record; Mutuo, of the class above, moves down to 3.
@@ -73,15 +74,15 @@ std::vector<Change> Changes() {
     std::vector<Change> changes;
 
     changes.push_back({"LF only, record saved", Kind::LfOnly, Add("Doc.Personali", "Nuovo"),
-                       Appended(BytesOf(Kind::LfOnly), newDocument)});
+                       [=] { return Appended(BytesOf(Kind::LfOnly), newDocument); }});
     changes.push_back({"LF only, class created", Kind::LfOnly, CreateClass("Nuova"),
                        bytes(Kind::LfOnly, InsertAfter(BytesOf(Kind::LfOnly), ClassLineOf("Nuova")))});
     changes.push_back({"LF only, password change refused", Kind::LfOnly, ChangePassword("nuova"), std::nullopt});
 
-    changes.push_back(
-        {"50 MB line, another field modified", Kind::FiftyMegabyteLine,
-         Modify("Doc.Personali", kLongName, 3, QString("oggi")),
-         bytes(Kind::FiftyMegabyteLine, ReplaceLine(LongRecord(), WithField(1, LongFields(), 3, "oggi")))});
+    changes.push_back({kLongLineSize + " line, another field modified", Kind::LongLine,
+                       Modify("Doc.Personali", kLongName, 3, QString("oggi")), bytes(Kind::LongLine, [](Lines lines) {
+                           return ReplaceLine(LongRecord(), WithField(1, LongFields(), 3, "oggi"))(std::move(lines));
+                       })});
 
     changes.push_back({"every byte in the header, record modified", Kind::EveryByteInHeader, modifyPatente,
                        bytes(Kind::EveryByteInHeader, ReplaceLine(LineOf(kPatenteLine), patente3))});
@@ -302,7 +303,7 @@ void BadFilesTest::startsAndShowsWhatItCanRead_data() {
         << false << kBuiltins << "" << QStringList() << "" << QStringList();
     row("LF only: one line", Kind::LfOnly)
         << true << kBuiltins << "Doc.Personali" << QStringList() << "" << QStringList();
-    row("a line of 50 MB", Kind::FiftyMegabyteLine)
+    row(qPrintable("a line of " + kLongLineSize), Kind::LongLine)
         << true << kAllClasses << "Doc.Personali" << QStringList{kLongName, "Passaporto", "Patente"} << ""
         << QStringList();
     row("every byte in the header", Kind::EveryByteInHeader)
@@ -330,7 +331,7 @@ void BadFilesTest::startsAndShowsWhatItCanRead() {
     QFETCH(QStringList, records);
     QFETCH(QString, chosenRecord);
     QFETCH(QStringList, shown);
-    if (PermissionsDoNotCount(Kind(kind))) QSKIP(kRunAsNormalUser);
+    if (NeedsPermissionsToCount(Kind(kind)) && ordinary_user::RanAsOrdinaryUser()) return;
     Harness h;
     WriteFileOfKind(h, Kind(kind));
     const std::string before = BytesOf(Kind(kind));
@@ -364,7 +365,7 @@ void BadFilesTest::changeDoesExactlyItsPartOrIsRefused_data() {
 void BadFilesTest::changeDoesExactlyItsPartOrIsRefused() {
     QFETCH(int, change);
     const Change c = Changes()[change];
-    if (PermissionsDoNotCount(c.kind)) QSKIP(kRunAsNormalUser);
+    if (NeedsPermissionsToCount(c.kind) && ordinary_user::RanAsOrdinaryUser()) return;
     Harness h;
     WriteFileOfKind(h, c.kind);
     const std::string before = BytesOf(c.kind);
@@ -384,9 +385,10 @@ void BadFilesTest::changeDoesExactlyItsPartOrIsRefused() {
         return;
     }
     QVERIFY2(!ErrorShown(h, boxes), qPrintable(h.dialogs.last().text));
-    QVERIFY2(bytes.size() == c.after->size(),
-             qPrintable(QString("%1 bytes instead of %2").arg(bytes.size()).arg(c.after->size())));
-    QVERIFY2(bytes == *c.after, "the file is not what the change should make of it");
+    const std::string after = (*c.after)();
+    QVERIFY2(bytes.size() == after.size(),
+             qPrintable(QString("%1 bytes instead of %2").arg(bytes.size()).arg(after.size())));
+    QVERIFY2(bytes == after, "the file is not what the change should make of it");
 }
 
 void BadFilesTest::folderInPlaceOfTheDataFile() {
@@ -407,7 +409,7 @@ void BadFilesTest::folderInPlaceOfTheDataFile() {
 }
 
 void BadFilesTest::unreadableFileOpensOnceReadable() {
-    if (PermissionsDoNotCount(Kind::NoReadPermission)) QSKIP(kRunAsNormalUser);
+    if (ordinary_user::RanAsOrdinaryUser()) return;
     Harness h;
     WriteFileOfKind(h, Kind::NoReadPermission);
     Form1& f = h.start();
@@ -446,16 +448,12 @@ void BadFilesTest::fileGoneOrRewrittenBetweenEvents() {
     const std::size_t boxes = h.dialogs.shown.size();
     const std::string theirs = JoinLines(StoreLines(Theirs()));
     switch (Meanwhile(meanwhile)) {
-        case Meanwhile::Removed:
-            fs::remove(h.dataPath());
-            break;
-        case Meanwhile::Folder:
-            fs::remove(h.dataPath());
-            fs::create_directory(h.dataPath());
-            break;
-        case Meanwhile::Rewritten:
-            WriteBytes(h.dataPath(), theirs);
-            break;
+    case Meanwhile::Removed: fs::remove(h.dataPath()); break;
+    case Meanwhile::Folder:
+        fs::remove(h.dataPath());
+        fs::create_directory(h.dataPath());
+        break;
+    case Meanwhile::Rewritten: WriteBytes(h.dataPath(), theirs); break;
     }
 
     m.after(h);
@@ -493,7 +491,7 @@ void BadFilesTest::filesHoldingSecretsAreOwnerOnly() {
     QFETCH(QString, operation);
     const NoUmask open;
     Harness h;
-    std::string before;  // no file before a first run
+    std::string before;       // no file before a first run
     std::size_t started = 0;  // the dialogs of the start-up, with the warning about the file's mode
     if (operation == "first run") {
         h.start();
@@ -519,8 +517,8 @@ void BadFilesTest::filesHoldingSecretsAreOwnerOnly() {
     QVERIFY2(!ErrorShown(h, started), qPrintable(h.dialogs.last().text));
     QVERIFY(FileBytes(h.dataPath()) != before);
     const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
-    const auto everyone = ownerOnly | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read |
-                          fs::perms::others_write;
+    const auto everyone =
+        ownerOnly | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
     QCOMPARE(PermissionsOf(h.dataPath()), operation == "first run" ? ownerOnly : everyone);
     QCOMPARE(PermissionsOf(arcavo::LockPath(h.dataPath())), ownerOnly);
     QCOMPARE(FilesIn(h.current()), QStringList{"Custa.dla"});

@@ -64,8 +64,8 @@ void CatalogueTest::templatesKeepTheLabelsWithoutTheName() {
     Harness h;
     h.writeStore({});
     Form1& f = h.start();
-    QCOMPARE(f.st.Templates[0], Joined({"Tipo Carta", "Emessa da", "Nr.Carta", "Titolare", "Validità",
-                                        "Tel.Assistenza", "Premi AVANTI", "Nr. Pin", "Premi AVANTI", "Free"}));
+    QCOMPARE(f.st.Templates[0], Joined({"Tipo Carta", "Emessa da", "Nr.Carta", "Titolare", "Validità", "Tel.Assistenza",
+                                        "Premi AVANTI", "Nr. Pin", "Premi AVANTI", "Free"}));
 }
 
 void CatalogueTest::choosingABuiltinClassLaysOutItsView_data() {
@@ -74,8 +74,7 @@ void CatalogueTest::choosingABuiltinClassLaysOutItsView_data() {
     QTest::addColumn<bool>("card");
     QTest::newRow("Carte Credito") << "Carte Credito"
                                    << QStringList({"Tipo Carta", "Emessa da", "Nr.Carta", "Titolare", "Validità",
-                                                   "Tel.Assistenza", "Premi AVANTI", "Nr. Pin", "Premi AVANTI",
-                                                   "Free"})
+                                                   "Tel.Assistenza", "Premi AVANTI", "Nr. Pin", "Premi AVANTI", "Free"})
                                    << true;
     QTest::newRow("Doc.Personali") << "Doc.Personali"
                                    << QStringList({"Nome Doc.", "Nr. Doc.", "Emesso da", "Emesso il", "Validità",
@@ -126,7 +125,7 @@ void CatalogueTest::recordListHoldsTheChosenClassInOrder() {
 void CatalogueTest::classLineWithARecordLikeFirstByteIsLoaded() {
     const StoreContent::UserClass agenda{"Agenda", {"Via", "Citta", "Cap", "Tel", "Fax", "Mail", "", "", ""}};
     const StoreContent content{.classes = {agenda, UserClass("Banca")},
-                         .records = {Record(2, "Mare"), Record(3, "Casa"), Record(4, "Conto")}};
+                               .records = {Record(2, "Mare"), Record(3, "Casa"), Record(4, "Conto")}};
     QCOMPARE(int(static_cast<unsigned char>(StoreLines(content)[1].front())), 92);
     Harness h;
     h.writeStore(content);

@@ -11,16 +11,16 @@
 #include <filesystem>
 
 #include "storage/filesystem.h"
-#include "tests/support/faulty_filesystem.h"
 #include "tests/support/class_steps.h"
+#include "tests/support/faulty_filesystem.h"
 #include "tests/support/harness.h"
 #include "tests/support/start_steps.h"
 
 using namespace class_steps;
-using start_steps::StartConnected;
-using start_steps::StartConnectedOnLines;
 using arcavo::testing::FaultyFileSystem;
 using arcavo::testing::Op;
+using start_steps::StartConnected;
+using start_steps::StartConnectedOnLines;
 
 namespace {
 
@@ -33,8 +33,12 @@ const std::array<QString, 9> kBancaLabels = {"Istituto", "Città", "IBAN", "Fili
 StoreContent MixedStore() {
     StoreContent content;
     content.classes = {UserClass("Auto"), UserClass("Casa")};
-    content.records = {{1, {"Patente", "AB123"}}, {3, {"Fiat", "targa"}}, {0, {"Visa", "Banca"}},
-                    {4, {"Mutuo"}},            {2, {"Mare"}},           {3, {"Opel"}}};
+    content.records = {{1, {"Patente", "AB123"}},
+                       {3, {"Fiat", "targa"}},
+                       {0, {"Visa", "Banca"}},
+                       {4, {"Mutuo"}},
+                       {2, {"Mare"}},
+                       {3, {"Opel"}}};
     return content;
 }
 
@@ -248,7 +252,8 @@ void ClassCreateTest::textThatCannotBeStoredIsRefused_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("problem");
     QTest::newRow("not Windows-1252") << QString("Złoty") << "non può essere conservato";
-    QTest::newRow("control character") << QString("Conto") + QChar(0x1e) + "x" << "carattere di controllo";
+    QTest::newRow("control character") << QString("Conto") + QChar(0x1e) + "x"
+                                       << "carattere di controllo";
     QTest::newRow("beyond the cipher") << QString("ÿ") << "non può essere cifrato";
 }
 

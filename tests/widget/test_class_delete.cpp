@@ -10,8 +10,8 @@
 #include <filesystem>
 
 #include "storage/filesystem.h"
-#include "tests/support/faulty_filesystem.h"
 #include "tests/support/class_steps.h"
+#include "tests/support/faulty_filesystem.h"
 #include "tests/support/harness.h"
 #include "tests/support/start_steps.h"
 
@@ -27,9 +27,9 @@ StoreContent::Record Record(int classNo, const QString& name) { return {classNo,
 StoreContent ThreeClasses() {
     StoreContent content;
     content.classes = {UserClass("Auto"), UserClass("Banca"), UserClass("Casa")};
-    content.records = {Record(0, "Visa"),  Record(3, "Fiat"),  Record(4, "Conto"), Record(5, "Mutuo"),
-                    Record(1, "Patente"), Record(4, "Deposito"), Record(5, "Affitto"), Record(3, "Opel"),
-                    Record(2, "Mare")};
+    content.records = {Record(0, "Visa"),    Record(3, "Fiat"),    Record(4, "Conto"),
+                       Record(5, "Mutuo"),   Record(1, "Patente"), Record(4, "Deposito"),
+                       Record(5, "Affitto"), Record(3, "Opel"),    Record(2, "Mare")};
     return content;
 }
 

@@ -55,7 +55,8 @@ std::vector<Writer> Writers() {
     const StoreContent sample = Sample();
     std::vector<Writer> writers;
 
-    writers.push_back({"first run", true, [](Harness&) {}, [](Harness& h) {
+    writers.push_back({"first run", true, [](Harness&) {},
+                       [](Harness& h) {
                            h.login("nuova");
                            h.login("nuova");
                        },
@@ -63,15 +64,15 @@ std::vector<Writer> Writers() {
 
     StoreContent saved = sample;
     saved.records.push_back({1, {"Patente", "U1234", "Motorizzazione", "2019", "2029", "", "", "", "", "B"}});
-    writers.push_back({"record save", false, [](Harness& h) { h.chooseClass("Doc.Personali"); },
-                       [](Harness& h) {
-                           entry_steps::StartEntry(h);
-                           for (const char* value :
-                                {"Patente", "U1234", "Motorizzazione", "2019", "2029", "", "", "", "", "B"})
-                               entry_steps::TypeStep(h, value);
-                           QTest::mouseClick(h.form().Abut, Qt::LeftButton);
-                       },
-                       Content(saved)});
+    writers.push_back(
+        {"record save", false, [](Harness& h) { h.chooseClass("Doc.Personali"); },
+         [](Harness& h) {
+             entry_steps::StartEntry(h);
+             for (const char* value : {"Patente", "U1234", "Motorizzazione", "2019", "2029", "", "", "", "", "B"})
+                 entry_steps::TypeStep(h, value);
+             QTest::mouseClick(h.form().Abut, Qt::LeftButton);
+         },
+         Content(saved)});
 
     writers.push_back({"field modification", false,
                        [](Harness& h) {
@@ -209,8 +210,11 @@ void FaultWalkTest::everyFailureOfEveryWriterIsToldInItalian_data() {
     QTest::addColumn<int>("error");
     const auto writers = Writers();
     for (int i = 0; i < static_cast<int>(writers.size()); ++i)
-        for (const auto& [name, error] : {std::pair{"disk full", ENOSPC}, {"read-only disk", EROFS},
-                                          {"name taken", EEXIST}, {"no permission", EACCES}, {"broken disk", EIO}})
+        for (const auto& [name, error] : {std::pair{"disk full", ENOSPC},
+                                          {"read-only disk", EROFS},
+                                          {"name taken", EEXIST},
+                                          {"no permission", EACCES},
+                                          {"broken disk", EIO}})
             QTest::newRow(qPrintable(writers[i].name + ", " + name)) << i << error;
 }
 

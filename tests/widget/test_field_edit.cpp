@@ -82,18 +82,26 @@ void FieldEditTest::modificationRewritesOnlyItsField_data() {
     QTest::addColumn<QString>("newValue");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<bool>("wide");
-    QTest::newRow("grid, field 3") << "Doc.Personali" << int(kPatente) << 3 << "01/02/2000" << "15/03/2001"
+    QTest::newRow("grid, field 3") << "Doc.Personali" << int(kPatente) << 3 << "01/02/2000"
+                                   << "15/03/2001"
                                    << "15/03/2001" << false;
-    QTest::newRow("grid, free text") << "Doc.Personali" << int(kPatente) << 9 << "libera" << "nuova è libera"
+    QTest::newRow("grid, free text") << "Doc.Personali" << int(kPatente) << 9 << "libera"
+                                     << "nuova è libera"
                                      << "nuova è libera" << true;
-    QTest::newRow("card, issuer") << "Carte Credito" << int(kVisa) << 1 << "Banca X" << "Banca Z" << "Banca Z"
-                                  << false;
-    QTest::newRow("card, phone without its prefix") << "Carte Credito" << int(kVisa) << 5 << "0212" << "0213"
+    QTest::newRow("card, issuer") << "Carte Credito" << int(kVisa) << 1 << "Banca X"
+                                  << "Banca Z"
+                                  << "Banca Z" << false;
+    QTest::newRow("card, phone without its prefix") << "Carte Credito" << int(kVisa) << 5 << "0212"
+                                                    << "0213"
                                                     << "Ph.0213" << false;
-    QTest::newRow("card, phone saved as it was") << "Carte Credito" << int(kVisa) << 5 << "0212" << "0212"
+    QTest::newRow("card, phone saved as it was") << "Carte Credito" << int(kVisa) << 5 << "0212"
+                                                 << "0212"
                                                  << "Ph.0212" << false;
-    QTest::newRow("card, PIN") << "Carte Credito" << int(kVisa) << 7 << "1234" << "9876" << "9876" << false;
-    QTest::newRow("card, free text") << "Carte Credito" << int(kVisa) << 9 << "note varie" << "altre note"
+    QTest::newRow("card, PIN") << "Carte Credito" << int(kVisa) << 7 << "1234"
+                               << "9876"
+                               << "9876" << false;
+    QTest::newRow("card, free text") << "Carte Credito" << int(kVisa) << 9 << "note varie"
+                                     << "altre note"
                                      << "altre note" << true;
 }
 
@@ -188,9 +196,9 @@ void FieldEditTest::withoutARecordInViewNothingBegins_data() {
     QTest::newRow("class just chosen") << "class" << noRecord;
     QTest::newRow("look-up that found nothing") << "not found" << noRecord;
     QTest::newRow("end of an entry") << "entry" << noRecord;
-    QTest::newRow("record chosen during an entry")
-        << "entry, record" << "È in corso l'inserimento di un record o di una classe.\r\n"
-                              "Concludilo, o annullalo, prima di modificare un campo.";
+    QTest::newRow("record chosen during an entry") << "entry, record"
+                                                   << "È in corso l'inserimento di un record o di una classe.\r\n"
+                                                      "Concludilo, o annullalo, prima di modificare un campo.";
 }
 
 void FieldEditTest::withoutARecordInViewNothingBegins() {
@@ -251,8 +259,10 @@ void FieldEditTest::saveWritesTheLineItBeganWith() {
     QCOMPARE(FileBytes(h.dataPath()), FileOf(expected));
     QVERIFY(EditingEnded(f));
     // What the view shows now is not the record that was changed.
-    if (meanwhile == "choose") QCOMPARE(f.ALabel[3]->text(), QString("03/03/2003"));
-    else QCOMPARE(f.ALabel[3]->text(), QString());
+    if (meanwhile == "choose")
+        QCOMPARE(f.ALabel[3]->text(), QString("03/03/2003"));
+    else
+        QCOMPARE(f.ALabel[3]->text(), QString());
 }
 
 void FieldEditTest::lineChangedByAnotherProgramIsNotOverwritten_data() {
@@ -271,8 +281,10 @@ void FieldEditTest::lineChangedByAnotherProgramIsNotOverwritten() {
     const std::string theirs = FileOf(WithValue(content, kPatente, 4, "2040"));
     if (beforeTheSave) BeginEdit(h, 3);
     WriteBytes(h.dataPath(), theirs);
-    if (!beforeTheSave) BeginEdit(h, 3);
-    else SaveEdit(h, "15/03/2001");
+    if (!beforeTheSave)
+        BeginEdit(h, 3);
+    else
+        SaveEdit(h, "15/03/2001");
     QCOMPARE(h.dialogs.last().title, title);
     QVERIFY(h.dialogs.last().text.startsWith("Il file dati è cambiato dopo essere stato letto"));
     QCOMPARE(FileBytes(h.dataPath()), theirs);

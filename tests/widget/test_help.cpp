@@ -3,8 +3,8 @@
 // disclaimer.
 #include <QAction>
 #include <QApplication>
-#include <QRegularExpression>
 #include <QDir>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -41,7 +41,8 @@ GuideContent Read(QTextBrowser& guide) {
             if (format.isAnchor() && !format.anchorHref().isEmpty()) content.links.insert(format.anchorHref());
             if (format.isImageFormat()) {
                 const QString name = format.toImageFormat().name();
-                if (document.resource(QTextDocument::ImageResource, QUrl(name)).isNull()) content.missingPictures << name;
+                if (document.resource(QTextDocument::ImageResource, QUrl(name)).isNull())
+                    content.missingPictures << name;
             }
         }
     }
@@ -69,22 +70,22 @@ void HelpTest::helpStartsAViewerOnTheHelpFile_data() {
     QTest::addColumn<QString>("fileOnDisk");  // the help file as it lies in the current folder
     QTest::addColumn<QStringList>("onPath");
     QTest::addColumn<QStringList>("thatStart");
-    QTest::addColumn<QStringList>("tried");     // programs started, in order, by one click
-    QTest::addColumn<bool>("throughWine");     // the last one started is Wine
+    QTest::addColumn<QStringList>("tried");  // programs started, in order, by one click
+    QTest::addColumn<bool>("throughWine");   // the last one started is Wine
     const QString winhlp = "/usr/bin/winhlp32";
     const QString wine = "/usr/bin/wine";
     QTest::newRow("WinHelp viewer, Arcavo6") << false << "ARCAVOHELP.hlp" << QStringList{"winhlp32", "wine"}
                                              << QStringList{winhlp, wine} << QStringList{winhlp} << false;
-    QTest::newRow("WinHelp viewer, Arcavo5") << true << "Arcavo2k2.hlp" << QStringList{"winhlp32"}
-                                             << QStringList{winhlp} << QStringList{winhlp} << false;
+    QTest::newRow("WinHelp viewer, Arcavo5")
+        << true << "Arcavo2k2.hlp" << QStringList{"winhlp32"} << QStringList{winhlp} << QStringList{winhlp} << false;
     QTest::newRow("Wine's viewer") << false << "ARCAVOHELP.hlp" << QStringList{"wine"} << QStringList{wine}
                                    << QStringList{wine} << true;
     QTest::newRow("WinHelp viewer fails, Wine's starts") << true << "Arcavo2k2.hlp" << QStringList{"winhlp32", "wine"}
-                                                          << QStringList{wine} << QStringList{winhlp, wine} << true;
-    QTest::newRow("help file in other letters") << false << "arcavohelp.HLP" << QStringList{"winhlp32"}
-                                                << QStringList{winhlp} << QStringList{winhlp} << false;
-    QTest::newRow("help file in capitals, Arcavo5") << true << "ARCAVO2K2.HLP" << QStringList{"wine"}
-                                                    << QStringList{wine} << QStringList{wine} << true;
+                                                         << QStringList{wine} << QStringList{winhlp, wine} << true;
+    QTest::newRow("help file in other letters")
+        << false << "arcavohelp.HLP" << QStringList{"winhlp32"} << QStringList{winhlp} << QStringList{winhlp} << false;
+    QTest::newRow("help file in capitals, Arcavo5")
+        << true << "ARCAVO2K2.HLP" << QStringList{"wine"} << QStringList{wine} << QStringList{wine} << true;
 }
 
 void HelpTest::helpStartsAViewerOnTheHelpFile() {
@@ -111,8 +112,10 @@ void HelpTest::helpStartsAViewerOnTheHelpFile() {
     for (std::size_t i = 0; i < h.platform.started.size(); ++i) {
         const auto& started = h.platform.started[i];
         QCOMPARE(started.program, tried[qsizetype(i % tried.size())]);
-        if (started.program.endsWith("/wine")) QCOMPARE(started.arguments, (QStringList{"winhlp32", winePath}));
-        else QCOMPARE(started.arguments, QStringList{helpFile});
+        if (started.program.endsWith("/wine"))
+            QCOMPARE(started.arguments, (QStringList{"winhlp32", winePath}));
+        else
+            QCOMPARE(started.arguments, QStringList{helpFile});
     }
     QCOMPARE(h.platform.started.back().program.endsWith("/wine"), throughWine);
     QCOMPARE(h.dialogs.shown.size(), boxesBefore);
@@ -137,8 +140,10 @@ void HelpTest::guideWithoutViewerOrHelpFile() {
     QFETCH(int, tried);
     Harness h;
     h.writeStore({});
-    if (fileOnDisk.endsWith('/')) QVERIFY(QDir().mkpath(QString::fromStdString(h.current()) + "/" + fileOnDisk));
-    else if (!fileOnDisk.isEmpty()) WriteBytes(h.current() + "/" + fileOnDisk.toStdString(), "help");
+    if (fileOnDisk.endsWith('/'))
+        QVERIFY(QDir().mkpath(QString::fromStdString(h.current()) + "/" + fileOnDisk));
+    else if (!fileOnDisk.isEmpty())
+        WriteBytes(h.current() + "/" + fileOnDisk.toStdString(), "help");
     h.platform.programsOnPath = onPath;
     Form1& f = h.start();
     f.Istruzioni->trigger();
@@ -152,9 +157,9 @@ void HelpTest::guideWithoutViewerOrHelpFile() {
     QVERIFY(guide->isWindow());
     QVERIFY(guide->windowTitle().contains("Guida"));
     const QString text = guide->toPlainText();
-    for (const char* part : {"Il primo avvio", "Blocco", "Carte Credito", "Doc.Personali", "Fotografie",
-                             "Aggiungi Record", "Cancella Record", "Aggiungi Classe", "Cambia password",
-                             "Mare 2019.jpg", "non \u00e8 crittografato"})
+    for (const char* part :
+         {"Il primo avvio", "Blocco", "Carte Credito", "Doc.Personali", "Fotografie", "Aggiungi Record",
+          "Cancella Record", "Aggiungi Classe", "Cambia password", "Mare 2019.jpg", "non \u00e8 crittografato"})
         QVERIFY2(text.contains(QString(part)), part);
     // Beside the main window, not over it.
     QVERIFY(guide->frameGeometry().left() >= f.frameGeometry().right());

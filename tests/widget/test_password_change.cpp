@@ -178,7 +178,7 @@ void PasswordChangeTest::secondChangeInTheSameRunWorksLikeTheFirst() {
 void PasswordChangeTest::dataFileInASecondLevelFolder() {
     Harness h;
     fs::create_directories(h.base() + "A/B");
-    const std::string dataPath = h.base() + "A/B//Custa.dla";
+    const std::string dataPath = h.base() + "A/B/Custa.dla";
     WriteBytes(dataPath, StoreBytes());
     Form1& f = h.start();
     QCOMPARE(f.st.DataPath, dataPath);

@@ -96,15 +96,23 @@ void PicturesTest::cardPictureIsTheBitmapBesideTheDataFile_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");
     QTest::addColumn<bool>("shown");
-    QTest::newRow("bitmap beside the data file") << "Visa" << "data/Visa.bmp" << true;
-    QTest::newRow("JPEG beside the data file") << "Visa" << "data/Visa.jpg" << false;
-    QTest::newRow("bitmap in the current folder") << "Visa" << "current/Visa.bmp" << false;
-    QTest::newRow("name with a slash") << "Su/Visa" << "data/Su/Visa.bmp" << false;
-    QTest::newRow("name of the parent folder") << ".." << "data/...bmp" << false;
+    QTest::newRow("bitmap beside the data file") << "Visa"
+                                                 << "data/Visa.bmp" << true;
+    QTest::newRow("JPEG beside the data file") << "Visa"
+                                               << "data/Visa.jpg" << false;
+    QTest::newRow("bitmap in the current folder") << "Visa"
+                                                  << "current/Visa.bmp" << false;
+    QTest::newRow("name with a slash") << "Su/Visa"
+                                       << "data/Su/Visa.bmp" << false;
+    QTest::newRow("name of the parent folder") << ".."
+                                               << "data/...bmp" << false;
     // Names as Windows programs and cameras write them.
-    QTest::newRow("bitmap in capitals") << "Visa" << "data/VISA.BMP" << true;
-    QTest::newRow("bitmap in small letters") << "Visa" << "data/visa.bmp" << true;
-    QTest::newRow("another name in capitals") << "Visa" << "data/VISA2.BMP" << false;
+    QTest::newRow("bitmap in capitals") << "Visa"
+                                        << "data/VISA.BMP" << true;
+    QTest::newRow("bitmap in small letters") << "Visa"
+                                             << "data/visa.bmp" << true;
+    QTest::newRow("another name in capitals") << "Visa"
+                                              << "data/VISA2.BMP" << false;
 }
 
 void PicturesTest::cardPictureIsTheBitmapBesideTheDataFile() {
@@ -151,8 +159,8 @@ void PicturesTest::photoIsTakenInOrderAndShownByItsShape_data() {
                                        << QSize(70, 30);
     QTest::newRow("data file's folder before the current one")
         << QStringList{"current/Mare.jpg 90x30", "data/Mare.bmp 80x30"} << false << QSize(80, 30);
-    QTest::newRow("current folder when the data file's has none") << QStringList{"current/Mare.gif 30x90"} << true
-                                                                  << QSize(30, 90);
+    QTest::newRow("current folder when the data file's has none")
+        << QStringList{"current/Mare.gif 30x90"} << true << QSize(30, 90);
     QTest::newRow("portrait") << QStringList{"data/Mare.jpg 30x60"} << true << QSize(30, 60);
     QTest::newRow("square goes with the landscapes") << QStringList{"data/Mare.jpg 50x50"} << false << QSize(50, 50);
     QTest::newRow("a camera's name in capitals") << QStringList{"data/MARE.JPG 60x30"} << false << QSize(60, 30);
@@ -267,17 +275,24 @@ void PicturesTest::photoNamedAsACameraNamesIt() {
 
 void PicturesTest::onlyRegularFilesArePictures_data() {
     QTest::addColumn<QString>("className");
-    QTest::addColumn<QString>("name");   // the record
-    QTest::addColumn<QString>("file");   // what is put under a picture's name
-    QTest::addColumn<QString>("what");   // fifo, link to fifo, link to device, link to picture
+    QTest::addColumn<QString>("name");  // the record
+    QTest::addColumn<QString>("file");  // what is put under a picture's name
+    QTest::addColumn<QString>("what");  // fifo, link to fifo, link to device, link to picture
     QTest::addColumn<bool>("shown");
     for (const char* what : {"fifo", "link to fifo", "link to device", "link to picture"}) {
         const bool shown = QString(what) == "link to picture";
-        QTest::addRow("card, %s", what) << "Carte Credito" << "Visa" << "data/Visa.bmp" << what << shown;
-        QTest::addRow("card in capitals, %s", what) << "Carte Credito" << "Visa" << "data/VISA.BMP" << what << shown;
-        QTest::addRow("photo, %s", what) << "Fotografie" << "Mare" << "data/Mare.jpg" << what << shown;
-        QTest::addRow("photo in the current folder, %s", what)
-            << "Fotografie" << "Mare" << "current/MARE.GIF" << what << shown;
+        QTest::addRow("card, %s", what) << "Carte Credito"
+                                        << "Visa"
+                                        << "data/Visa.bmp" << what << shown;
+        QTest::addRow("card in capitals, %s", what) << "Carte Credito"
+                                                    << "Visa"
+                                                    << "data/VISA.BMP" << what << shown;
+        QTest::addRow("photo, %s", what) << "Fotografie"
+                                         << "Mare"
+                                         << "data/Mare.jpg" << what << shown;
+        QTest::addRow("photo in the current folder, %s", what) << "Fotografie"
+                                                               << "Mare"
+                                                               << "current/MARE.GIF" << what << shown;
     }
 }
 
@@ -316,8 +331,12 @@ void PicturesTest::pictureReplacedByAFifoDoesNotHang_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");
-    QTest::newRow("card") << "Carte Credito" << "Visa" << "data/Visa.bmp";
-    QTest::newRow("photo") << "Fotografie" << "Mare" << "data/Mare.jpg";
+    QTest::newRow("card") << "Carte Credito"
+                          << "Visa"
+                          << "data/Visa.bmp";
+    QTest::newRow("photo") << "Fotografie"
+                           << "Mare"
+                           << "data/Mare.jpg";
 }
 
 // Between the look-up and the read a FIFO takes the picture's place.

@@ -57,11 +57,13 @@ void RecordDeleteTest::deletesExactlyTheShownLine_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("removed");
     QTest::addColumn<QStringList>("listAfter");
-    QTest::newRow("among others") << "Doc.Personali" << "Passaporto" << int(kPassaporto)
-                                  << QStringList{"Patente", "Patente"};
-    QTest::newRow("the only record of its class") << "Banca" << "Conto" << 2 << QStringList{};
-    QTest::newRow("the upper of two with one name") << "Doc.Personali" << "Patente" << int(kPatenteUpper)
-                                                    << QStringList{"Passaporto", "Patente"};
+    QTest::newRow("among others") << "Doc.Personali"
+                                  << "Passaporto" << int(kPassaporto) << QStringList{"Patente", "Patente"};
+    QTest::newRow("the only record of its class") << "Banca"
+                                                  << "Conto" << 2 << QStringList{};
+    QTest::newRow("the upper of two with one name")
+        << "Doc.Personali"
+        << "Patente" << int(kPatenteUpper) << QStringList{"Passaporto", "Patente"};
 }
 
 void RecordDeleteTest::deletesExactlyTheShownLine() {

@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 
@@ -17,6 +15,7 @@
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
+#include "tests/support/ordinary_user.h"
 #include "tests/support/pictures_and_captions.h"
 
 using entry_steps::StartEntry;
@@ -79,16 +78,14 @@ void RecordEntryTest::entryAppendsOneLine_data() {
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QStringList>("stored");
     QTest::newRow("card: eight steps, fixed tags as fields 6 and 8")
-        << "Carte Credito" << 0
-        << QStringList{"Tipo Carta", "Emessa da", "Nr.Carta", "Titolare", "Validità", "Tel.Assistenza", "Nr. Pin",
-                       "Free"}
+        << "Carte Credito" << 0 << QStringList{"Tipo Carta", "Emessa da",      "Nr.Carta", "Titolare",
+                                               "Validità",   "Tel.Assistenza", "Nr. Pin",  "Free"}
         << QStringList{"Amex", "Banca Y", "3400 99", "Anna Bianchi", "01/07", "800 123", "5678", "è libera"}
-        << QStringList{"Amex", "Banca Y", "3400 99", "Anna Bianchi", "01/07", "800 123", "Pin", "5678", "Free",
-                       "è libera"};
+        << QStringList{"Amex",    "Banca Y", "3400 99", "Anna Bianchi", "01/07",
+                       "800 123", "Pin",     "5678",    "Free",         "è libera"};
     QTest::newRow("documents: ten steps, an empty value")
-        << "Doc.Personali" << 1
-        << QStringList{"Nome Doc.", "Nr. Doc.", "Emesso da", "Emesso il", "Validità", "Nota 1", "Nota 2", "Nota 3",
-                       "Nota 4", "Free"}
+        << "Doc.Personali" << 1 << QStringList{"Nome Doc.", "Nr. Doc.", "Emesso da", "Emesso il", "Validità",
+                                               "Nota 1",    "Nota 2",   "Nota 3",    "Nota 4",    "Free"}
         << kDocValues << kDocValues;
     const auto labels = class_steps::LabelsOf("Banca");
     const QStringList userValues = {"Conto", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
@@ -115,8 +112,10 @@ void RecordEntryTest::entryAppendsOneLine() {
     QCOMPARE(f.QLabel->text(), QString());
     QVERIFY(f.Addbox->isHidden());
     // The values show in plain text while the entry goes on.
-    if (classNo == 0) QCOMPARE(pictures_and_captions::Captions(f.CLabel, 1), stored.mid(1));
-    else QCOMPARE(pictures_and_captions::Captions(f.ALabel), stored);
+    if (classNo == 0)
+        QCOMPARE(pictures_and_captions::Captions(f.CLabel, 1), stored.mid(1));
+    else
+        QCOMPARE(pictures_and_captions::Captions(f.ALabel), stored);
     QCOMPARE(FileBytes(h.dataPath()), before);
 
     QTest::mouseClick(f.Abut, Qt::LeftButton);
@@ -201,10 +200,14 @@ void RecordEntryTest::offerIsGuarded_data() {
     QTest::addColumn<QString>("recordName");
     QTest::addColumn<bool>("offered");
     QTest::addColumn<bool>("warned");
-    QTest::newRow("class chosen") << true << "Doc.Personali" << "" << true << false;
-    QTest::newRow("record selected") << true << "Doc.Personali" << "Patente" << false << false;
-    QTest::newRow("no class chosen") << true << "" << "" << false << true;
-    QTest::newRow("not connected") << false << "" << "" << false << false;
+    QTest::newRow("class chosen") << true << "Doc.Personali"
+                                  << "" << true << false;
+    QTest::newRow("record selected") << true << "Doc.Personali"
+                                     << "Patente" << false << false;
+    QTest::newRow("no class chosen") << true << ""
+                                     << "" << false << true;
+    QTest::newRow("not connected") << false << ""
+                                   << "" << false << false;
 }
 
 void RecordEntryTest::offerIsGuarded() {
@@ -259,16 +262,19 @@ void RecordEntryTest::longTextTurnsTheBoxYellow() {
 void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("read-only file") << "read-only" << "Errore manca il permesso";
-    QTest::newRow("file taken away") << "removed" << "Errore il file non si trova pi\u00f9 al suo posto";
-    QTest::newRow("a folder in its place") << "folder" << "Errore al suo posto c'\u00e8 una cartella";
+    QTest::newRow("read-only file") << "read-only"
+                                    << "Errore manca il permesso";
+    QTest::newRow("file taken away") << "removed"
+                                     << "Errore il file non si trova pi\u00f9 al suo posto";
+    QTest::newRow("a folder in its place") << "folder"
+                                           << "Errore al suo posto c'\u00e8 una cartella";
 }
 
 void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry() {
     QFETCH(QString, how);
     QFETCH(QString, shown);
     const bool readOnly = how == "read-only";
-    if (readOnly && geteuid() == 0) QSKIP("permissions do not stop the superuser from writing");
+    if (readOnly && ordinary_user::RanAsOrdinaryUser()) return;
     Harness h;
     Form1& f = StartDocumentEntry(h);
     for (const QString& value : kDocValues) TypeStep(h, value);
@@ -306,7 +312,9 @@ void RecordEntryTest::unstorableValueDoesNotAdvance_data() {
     QTest::addColumn<bool>("accepted");
     QTest::newRow("euro sign") << "€ 5" << true;
     QTest::newRow("check mark") << "ok ✓" << false;
-    QTest::newRow("control character") << "a\x01" "b" << false;
+    QTest::newRow("control character") << "a\x01"
+                                          "b"
+                                       << false;
     QTest::newRow("ÿ at the head of 60 characters") << "ÿ" + QString(59, 'a') << false;
 }
 

@@ -12,18 +12,19 @@ class RecordNamesTest : public QObject {
     Q_OBJECT
 private slots:
     void byteOrderIsTheTextOrder();
+    void longListsWithSharedStartsKeepTheTextOrder();
     void letterCaseComesSecond();
     void insertedNameTakesItsPlaceInAFilledList();
 };
 
 namespace {
-const QStringList kNames = {"zeta", "Zeta", "abc", "Abc", "ABC", "ab", "", "\u00e0bc", "\u00c0bc", "\u20acuro",
-                            "\u00e9clair", "Eclair", "eclair", "\u00df", "\u00ff", "a b", "a\u00a0b", "Z", "9 vite",
-                            "\u0152uvre", "\u0153uvre"};
+const QStringList kNames = {"zeta",     "Zeta",     "abc",       "Abc",         "ABC",    "ab",         "",
+                            "\u00e0bc", "\u00c0bc", "\u20acuro", "\u00e9clair", "Eclair", "eclair",     "\u00df",
+                            "\u00ff",   "a b",      "a\u00a0b",  "Z",           "9 vite", "\u0152uvre", "\u0153uvre"};
 
-std::vector<std::string> AsBytes(const QStringList& names) {
-    std::vector<std::string> bytes;
-    for (const QString& name : names) bytes.push_back(*ToCp1252(name));
+RecordNames AsBytes(const QStringList& names) {
+    RecordNames bytes;
+    for (const QString& name : names) bytes.add(*ToCp1252(name));
     return bytes;
 }
 }  // namespace
@@ -38,12 +39,37 @@ void RecordNamesTest::byteOrderIsTheTextOrder() {
     }
     QStringList byText = names;
     SortRecordNames(byText);
-    std::vector<std::string> byBytes = AsBytes(names);
+    RecordNames byBytes = AsBytes(names);
     SortRecordNames(byBytes);
     QStringList shown;
-    for (const auto& name : byBytes) shown << FromCp1252(name);
+    for (std::size_t i = 0; i < byBytes.size(); ++i) shown << FromCp1252(byBytes.at(i));
     QCOMPARE(shown, byText);
     QVERIFY(std::is_sorted(byText.begin(), byText.end(), RecordNameLess));
+}
+
+void RecordNamesTest::longListsWithSharedStartsKeepTheTextOrder() {
+    // Thousands of names, most sharing their first 8 or 16 letters, some
+    // ending right at those lengths, in upper and lower case and with
+    // accents, repeated: long runs of equal starts sorted chunk by chunk.
+    const QStringList starts = {"Conto co",       "CONTO CO",         "conto corrente ",
+                                "Conto Corrente", "Carta di credito", "carta di credito ",
+                                "\u00c8lite",     "\u00e8lite club",  ""};
+    const QStringList ends = {"", "a", "A", "\u00e0", "zz", "1", "10", "2", " banca", "Banca", "\u20ac", "ab", "aB"};
+    QStringList names;
+    unsigned seed = 7;
+    for (int i = 0; i < 6000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        QString name = starts[(seed >> 8) % starts.size()] + ends[(seed >> 16) % ends.size()];
+        if ((seed >> 24) % 3 == 0) name += ends[(seed >> 4) % ends.size()];
+        names << name;
+    }
+    QStringList byText = names;
+    SortRecordNames(byText);
+    RecordNames byBytes = AsBytes(names);
+    SortRecordNames(byBytes);
+    QStringList shown;
+    for (std::size_t i = 0; i < byBytes.size(); ++i) shown << FromCp1252(byBytes.at(i));
+    QCOMPARE(shown, byText);
 }
 
 void RecordNamesTest::letterCaseComesSecond() {
@@ -57,9 +83,9 @@ void RecordNamesTest::insertedNameTakesItsPlaceInAFilledList() {
     for (const QString& name : kNames) {
         QStringList others = kNames;
         others.removeOne(name);
-        std::vector<std::string> sorted = AsBytes(others);
+        RecordNames sorted = AsBytes(others);
         SortRecordNames(sorted);
-        FillRecordNames(&list, sorted);
+        FillRecordNames(&list, std::move(sorted));
         InsertRecordName(&list, name);
         QStringList all;
         for (int i = 0; i < list.count(); ++i) all << list.itemText(i);

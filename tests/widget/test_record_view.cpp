@@ -26,15 +26,17 @@ StoreContent Store() {
     content.classes = {
         {"Conti", {"Banca", "IBAN", "Filiale", "Nota 1", "Nota 2", "Nota 3", "Nota 4", "Nota 5", "Nota 6"}}};
     content.records = {
-        {1, {"Visa", "Doc uno", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9"}},                         // line 2
-        {3, {"KZ", "K", "z2", "z3", "z4", "z5", "z6", "z7", "z8", "z9"}},                                 // line 3
-        {0, {"Visa", "Banca Uno", "1234 5678 9012", "Mario Rossi", "Validità 12/2027 €", "800 123 456", "Pin",
-             "4321", "nascosto", "limite 1500 €"}},                                                       // line 4
-        {3, {"Conto", "primo", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9"}},                          // line 5
-        {0, {"Amex", "Banca Due", "3759 876543", "Anna Bianchi", "03/2026", "", "Pin", "9876", "altro",
-             "note"}},                                                                                    // line 6
-        {3, {"K", "kappa", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9"}},                              // line 7
-        {3, {"Conto", "secondo", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"}},                        // line 8
+        {1, {"Visa", "Doc uno", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9"}},  // line 2
+        {3, {"KZ", "K", "z2", "z3", "z4", "z5", "z6", "z7", "z8", "z9"}},          // line 3
+        {0,
+         {"Visa", "Banca Uno", "1234 5678 9012", "Mario Rossi", "Validità 12/2027 €", "800 123 456", "Pin", "4321",
+          "nascosto", "limite 1500 €"}},                                          // line 4
+        {3, {"Conto", "primo", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9"}},  // line 5
+        {0,
+         {"Amex", "Banca Due", "3759 876543", "Anna Bianchi", "03/2026", "", "Pin", "9876", "altro",
+          "note"}},                                                                 // line 6
+        {3, {"K", "kappa", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9"}},        // line 7
+        {3, {"Conto", "secondo", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"}},  // line 8
     };
     return content;
 }
@@ -77,12 +79,14 @@ void RecordViewTest::cardShowsItsFieldsOnTheCard_data() {
     QTest::addColumn<long long>("lineNo");
     QTest::addColumn<QStringList>("captions");  // CLabel(1) to CLabel(9)
     // The Visa of class 1, earlier in the file, is not the card.
-    QTest::newRow("Visa") << "Visa" << 4LL
-                          << QStringList{"Banca Uno", "1234 5678 9012", "Mario Rossi", "Validità 12/2027 €",
-                                         "Ph.800 123 456", "Pin", "4321", "Free", "limite 1500 €"};
+    QTest::newRow("Visa") << "Visa" << 4LL << QStringList{"Banca Uno",      "1234 5678 9012",
+                                                          "Mario Rossi",    "Validità 12/2027 €",
+                                                          "Ph.800 123 456", "Pin",
+                                                          "4321",           "Free",
+                                                          "limite 1500 €"};
     QTest::newRow("empty telephone") << "Amex" << 6LL
                                      << QStringList{"Banca Due", "3759 876543", "Anna Bianchi", "03/2026", "Ph.",
-                                                    "Pin", "9876", "Free", "note"};
+                                                    "Pin",       "9876",        "Free",         "note"};
 }
 
 void RecordViewTest::cardShowsItsFieldsOnTheCard() {
@@ -107,17 +111,18 @@ void RecordViewTest::gridShowsTheFirstLineOfTheChosenName_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<long long>("lineNo");
     QTest::addColumn<QStringList>("captions");  // ALabel(0) to ALabel(9)
-    QTest::newRow("not the card of the same name") << "Doc.Personali" << "Visa" << 2LL
-                                                   << QStringList{"Visa", "Doc uno", "d2", "d3", "d4", "d5", "d6",
-                                                                  "d7", "d8", "d9"};
-    QTest::newRow("one letter, not the line it opens") << "Conti" << "K" << 7LL
-                                                       << QStringList{"K", "kappa", "k2", "k3", "k4", "k5", "k6",
-                                                                      "k7", "k8", "k9"};
-    QTest::newRow("the longer name") << "Conti" << "KZ" << 3LL
+    QTest::newRow("not the card of the same name")
+        << "Doc.Personali"
+        << "Visa" << 2LL << QStringList{"Visa", "Doc uno", "d2", "d3", "d4", "d5", "d6", "d7", "d8", "d9"};
+    QTest::newRow("one letter, not the line it opens")
+        << "Conti"
+        << "K" << 7LL << QStringList{"K", "kappa", "k2", "k3", "k4", "k5", "k6", "k7", "k8", "k9"};
+    QTest::newRow("the longer name") << "Conti"
+                                     << "KZ" << 3LL
                                      << QStringList{"KZ", "K", "z2", "z3", "z4", "z5", "z6", "z7", "z8", "z9"};
-    QTest::newRow("first of two of one name") << "Conti" << "Conto" << 5LL
-                                              << QStringList{"Conto", "primo", "c2", "c3", "c4", "c5", "c6", "c7",
-                                                             "c8", "c9"};
+    QTest::newRow("first of two of one name")
+        << "Conti"
+        << "Conto" << 5LL << QStringList{"Conto", "primo", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9"};
 }
 
 void RecordViewTest::gridShowsTheFirstLineOfTheChosenName() {
@@ -161,8 +166,10 @@ void RecordViewTest::lookUpThatFindsNothingKeepsTheLastRecord() {
     std::vector<std::string> lines = StoreLines(Store());
     const std::string cardLine = lines[4];
     lines.erase(lines.begin() + 4);
-    if (fileGone) std::filesystem::remove(h.dataPath());
-    else WriteBytes(h.dataPath(), JoinLines(lines));
+    if (fileGone)
+        std::filesystem::remove(h.dataPath());
+    else
+        WriteBytes(h.dataPath(), JoinLines(lines));
 
     h.chooseRecord("Visa");
     QVERIFY(!f.st.RecordInView);
@@ -183,8 +190,10 @@ void RecordViewTest::notConnectedShowsNothing() {
     QFETCH(bool, locked);
     Harness h;
     Form1& f = StartInClass(h, Store(), "Doc.Personali");
-    if (locked) QTest::mouseClick(f.LockBut, Qt::LeftButton);
-    else Harness::type(f.LogBox, "x");
+    if (locked)
+        QTest::mouseClick(f.LockBut, Qt::LeftButton);
+    else
+        Harness::type(f.LogBox, "x");
     QVERIFY(f.LogLabel->text() != "Connesso");
     h.chooseRecord("Visa");
     QCOMPARE(Captions(f.ALabel), QStringList(10));

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "storage/dataformat.h"
@@ -33,9 +35,11 @@ void ChooseFolder(Form1& f, const QString& entry) {
 }
 
 // Names in a folder, to see that nothing but the data file was left there.
+// What the folder holds besides the writers' hidden lock file.
 QStringList FolderItems(const std::string& folder) {
     QStringList names;
-    for (const auto& item : fs::directory_iterator(folder)) names << QString::fromStdString(item.path().filename());
+    for (const auto& item : fs::directory_iterator(folder))
+        if (item.path().filename() != ".Custa.dla.lock") names << QString::fromStdString(item.path().filename());
     names.sort();
     return names;
 }
@@ -61,6 +65,8 @@ private slots:
     void emptyFirstEntryOnAFirstRunKeepsWaiting();
     void firstRunCreatesTheDataFileInTheChosenFolder_data();
     void firstRunCreatesTheDataFileInTheChosenFolder();
+    void firstRunOnAFreshSystem_data();
+    void firstRunOnAFreshSystem();
     void wrongConfirmationOnAFirstRunKeepsTheFirstEntry();
     void changePasswordStaysDisabledAfterAFirstRunUntilBloccoAndLogin();
     void unreadableDataFileAtLoginIsReportedAndNotCounted_data();
@@ -190,13 +196,13 @@ void SessionTest::emptyFirstEntryOnAFirstRunKeepsWaiting() {
 }
 
 void SessionTest::firstRunCreatesTheDataFileInTheChosenFolder_data() {
-    QTest::addColumn<QString>("entry");  // empty: nothing chosen
+    QTest::addColumn<QString>("entry");   // empty: nothing chosen
     QTest::addColumn<bool>("inCurrent");  // the file lands in the current folder, else under the base folder
     QTest::addColumn<QString>("relativePath");
     QTest::newRow("nothing chosen") << "" << true << "/Custa.dla";
-    QTest::newRow("Documenti") << "Documenti" << false << "/Custa.dla";
+    QTest::newRow("Documenti") << "Documenti" << false << "Custa.dla";
     QTest::newRow("first level") << "Banca" << false << "Banca/Custa.dla";
-    QTest::newRow("second level") << "Banca/Conti/" << false << "Banca/Conti//Custa.dla";
+    QTest::newRow("second level") << "Banca/Conti/" << false << "Banca/Conti/Custa.dla";
 }
 
 void SessionTest::firstRunCreatesTheDataFileInTheChosenFolder() {
@@ -208,8 +214,10 @@ void SessionTest::firstRunCreatesTheDataFileInTheChosenFolder() {
     Form1& f = h.start();
     QCOMPARE(Entries(f.Combo1), QStringList({"Documenti", "Banca", "Banca/Conti/"}));
     // Nothing chosen: the choose-only list shows no entry.
-    if (entry.isEmpty()) f.Combo1->setCurrentIndex(-1);
-    else ChooseFolder(f, entry);
+    if (entry.isEmpty())
+        f.Combo1->setCurrentIndex(-1);
+    else
+        ChooseFolder(f, entry);
 
     h.login("nuova");
     QCOMPARE(h.dialogs.last().text, QString("Ripeti Password"));
@@ -233,6 +241,43 @@ void SessionTest::firstRunCreatesTheDataFileInTheChosenFolder() {
     Form1& next = h.start();
     QVERIFY(fs::equivalent(next.st.DataPath, path));
     QVERIFY(next.st.PassMode);
+    h.login("nuova");
+    QVERIFY(next.session.Connected());
+}
+
+void SessionTest::firstRunOnAFreshSystem_data() {
+    QTest::addColumn<QString>("entry");  // empty: nothing chosen
+    QTest::newRow("Documenti chosen") << "Documenti";
+    QTest::newRow("nothing chosen") << "";
+}
+
+// No base folder yet: choosing "Documenti" makes it, owner-only whatever the
+// umask allows, then the data file in it; with nothing chosen the file lands
+// in the current folder and no folder is made.
+void SessionTest::firstRunOnAFreshSystem() {
+    QFETCH(QString, entry);
+    Harness h;
+    fs::remove(h.base());
+    Form1& f = h.start();
+    QCOMPARE(Entries(f.Combo1), QStringList{"Documenti"});
+    if (!entry.isEmpty()) ChooseFolder(f, entry);
+    const mode_t umask = ::umask(0);
+    h.login("nuova");
+    h.login("nuova");
+    ::umask(umask);
+
+    QVERIFY2(f.session.Connected(), qPrintable(h.dialogs.last().text));
+    const std::string path = entry.isEmpty() ? h.current() + "/Custa.dla" : h.base() + "Custa.dla";
+    QCOMPARE(f.st.DataPath, path);
+    QCOMPARE(FileBytes(path), CreatedFile("nuova"));
+    if (entry.isEmpty()) {
+        QVERIFY(!fs::exists(h.base()));
+    } else {
+        QCOMPARE(fs::status(h.base()).permissions() & fs::perms::all, fs::perms::owner_all);
+        QCOMPARE(FolderItems(h.base()), QStringList{"Custa.dla"});
+    }
+    Form1& next = h.start();
+    QCOMPARE(next.st.DataPath, path);
     h.login("nuova");
     QVERIFY(next.session.Connected());
 }
@@ -282,8 +327,10 @@ void SessionTest::unreadableDataFileAtLoginIsReportedAndNotCounted() {
     Harness h;
     h.writeStore({});
     Form1& f = h.start();
-    if (removed) fs::remove(h.dataPath());
-    else WriteBytes(h.dataPath(), content.toStdString());
+    if (removed)
+        fs::remove(h.dataPath());
+    else
+        WriteBytes(h.dataPath(), content.toStdString());
 
     h.login("segreto");
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
@@ -301,21 +348,32 @@ void SessionTest::unreadableDataFileAtLoginIsReportedAndNotCounted() {
 void SessionTest::folderThatCannotHoldTheDataFileKeepsTheFirstRunGoing_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("entry is a plain file") << "Nota" << "non \u00e8 una cartella";
-    QTest::newRow("folder gone") << "Banca" << "non esiste";
-    QTest::newRow("data file already there") << "Casa" << "gi\u00e0 un file o una cartella";
+    QTest::addColumn<QString>("shown");  // the path in the message, under the base folder
+    QTest::newRow("entry is a plain file") << "Nota"
+                                           << "non \u00e8 una cartella"
+                                           << "Nota/Custa.dla";
+    QTest::newRow("folder gone") << "Banca"
+                                 << "non esiste"
+                                 << "Banca/Custa.dla";
+    QTest::newRow("second-level folder gone") << "Banca/Conti/"
+                                              << "non esiste"
+                                              << "Banca/Conti/Custa.dla";
+    QTest::newRow("data file already there") << "Casa"
+                                             << "gi\u00e0 un file o una cartella"
+                                             << "Casa/Custa.dla";
 }
 
 void SessionTest::folderThatCannotHoldTheDataFileKeepsTheFirstRunGoing() {
     QFETCH(QString, entry);
     QFETCH(QString, reason);
+    QFETCH(QString, shown);
     Harness h;
-    fs::create_directories(h.base() + "Banca");
+    fs::create_directories(h.base() + "Banca/Conti");
     fs::create_directories(h.base() + "Casa");
     WriteBytes(h.base() + "Nota", "appunti");
     Form1& f = h.start();
     // What changes under the program after the start-up listed the folders.
-    fs::remove(h.base() + "Banca");
+    fs::remove_all(h.base() + "Banca");
     const std::string foreign = "non toccare\r\n";
     WriteBytes(h.base() + "Casa/Custa.dla", foreign);
 
@@ -324,6 +382,8 @@ void SessionTest::folderThatCannotHoldTheDataFileKeepsTheFirstRunGoing() {
     h.login("nuova");
     QCOMPARE(h.dialogs.last().title, QString("Errore !"));
     QVERIFY2(h.dialogs.last().text.contains(reason), qPrintable(h.dialogs.last().text));
+    QVERIFY2(h.dialogs.last().text.contains("\r\n" + QString::fromStdString(h.base()) + shown + "\r\n"),
+             qPrintable(h.dialogs.last().text));
     QVERIFY(!f.session.Connected());
     QVERIFY(f.st.DataPath.empty());
     QVERIFY(!f.st.PassMode);
@@ -378,8 +438,8 @@ void SessionTest::passwordThatCannotBeStoredIsRefused_data() {
     const QString unshiftable = QString(QChar(0x00FF));  // ÿ would pass 255
     for (const bool firstRun : {false, true}) {
         const QByteArray run = firstRun ? "first run, " : "login, ";
-        QTest::newRow(run + "outside Windows-1252") << firstRun << outside << "non pu\u00f2 conservare"
-                                                    << QString(QChar(0x0141));
+        QTest::newRow(run + "outside Windows-1252")
+            << firstRun << outside << "non pu\u00f2 conservare" << QString(QChar(0x0141));
         QTest::newRow(run + "control character") << firstRun << control << "di controllo" << QString("\t");
         QTest::newRow(run + "cannot be enciphered") << firstRun << unshiftable << "cifrario" << unshiftable;
     }
@@ -406,8 +466,10 @@ void SessionTest::passwordThatCannotBeStoredIsRefused() {
     QVERIFY(f.st.PassText.isEmpty());
     QCOMPARE(f.LogBox->text(), QString());
     QVERIFY(!f.session.Connected());
-    if (firstRun) QVERIFY(FolderItems(h.base()).isEmpty() && FolderItems(h.current()).isEmpty());
-    else QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines({})));
+    if (firstRun)
+        QVERIFY(FolderItems(h.base()).isEmpty() && FolderItems(h.current()).isEmpty());
+    else
+        QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines({})));
 }
 
 QTEST_MAIN(SessionTest)

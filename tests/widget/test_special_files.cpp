@@ -24,8 +24,10 @@ enum class Special { Fifo, LinkToDevZero };
 
 void MakeSpecial(Special kind, const std::string& path) {
     fs::create_directories(fs::path(path).parent_path());
-    if (kind == Special::Fifo) QVERIFY(::mkfifo(path.c_str(), 0600) == 0);
-    else fs::create_symlink("/dev/zero", path);
+    if (kind == Special::Fifo)
+        QVERIFY(::mkfifo(path.c_str(), 0600) == 0);
+    else
+        fs::create_symlink("/dev/zero", path);
 }
 
 // True when `path` is still the special file that was put there.
@@ -72,8 +74,7 @@ void SpecialFilesTest::dataFileIsRefusedAtLogin() {
     QFETCH(Special, kind);
     QFETCH(QString, where);
     Harness h;
-    const std::string path =
-        where.isEmpty() ? h.dataPath() : h.base() + where.toStdString() + "/Custa.dla";
+    const std::string path = where.isEmpty() ? h.dataPath() : h.base() + where.toStdString() + "/Custa.dla";
     MakeSpecial(kind, path);
     Form1& f = h.start();
     QCOMPARE(fs::weakly_canonical(f.st.DataPath), fs::weakly_canonical(path));

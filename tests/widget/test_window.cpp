@@ -4,10 +4,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <QFile>
 #include <QRegularExpression>
@@ -33,6 +37,7 @@ private slots:
     void eachBuildShowsItsOwnSettings();
     void exitEndsTheProgram();
     void labelsTakeTheirDesignColours();
+    void messageBoxesUseTheControlsFace();
 };
 
 void WindowTest::controlsHaveTheirDesignPlaces_data() {
@@ -62,9 +67,7 @@ void WindowTest::controlsHaveTheirDesignPlaces() {
     Form1& f = h.start();
     auto* control = f.findChild<QWidget*>(name);
     QVERIFY(control);
-    QCOMPARE(QRect(TwipLeft(control), TwipTop(control), TwipWidth(control),
-                   TwipHeight(control)),
-             twips);
+    QCOMPARE(QRect(TwipLeft(control), TwipTop(control), TwipWidth(control), TwipHeight(control)), twips);
     QCOMPARE(control->isVisibleTo(&f), visible);
     QString text;
     if (auto* label = qobject_cast<QLabel*>(control)) text = label->text();
@@ -107,8 +110,8 @@ void WindowTest::startupNarrowsTheWindowAndHidesTheRightPart() {
     // Everything meant to be seen fits; from 4620 twips on nothing does.
     QVERIFY(Twips(client->width()) >= 4245);
     QVERIFY(Twips(client->width()) < 4620);
-    for (QWidget* hidden : {static_cast<QWidget*>(f.Frame1), static_cast<QWidget*>(f.Image1),
-                            static_cast<QWidget*>(f.Image2)})
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(f.Frame1), static_cast<QWidget*>(f.Image1), static_cast<QWidget*>(f.Image2)})
         QVERIFY(!client->rect().intersects(hidden->geometry()));
     QCOMPARE(f.minimumWidth(), f.maximumWidth());
     QVERIFY(!f.Ckey->isEnabled());
@@ -154,8 +157,8 @@ void WindowTest::folderListFollowsTheListingRules() {
     Form1& f = h.start();
     QStringList entries;
     for (int i = 0; i < f.Combo1->count(); ++i) entries << f.Combo1->itemText(i);
-    QCOMPARE(entries, QStringList({"Documenti", "Archivio", "Banca", "Casa", "Nota", "Archivio/Vecchio/",
-                                   "Casa/Auto/", "Casa/Mutuo/"}));
+    QCOMPARE(entries, QStringList({"Documenti", "Archivio", "Banca", "Casa", "Nota", "Archivio/Vecchio/", "Casa/Auto/",
+                                   "Casa/Mutuo/"}));
 }
 
 void WindowTest::dataFileInCurrentFolderIsUsed() {
@@ -214,6 +217,33 @@ void WindowTest::labelsTakeTheirDesignColours() {
     QCOMPARE(f.CLabel[6]->palette().color(QPalette::WindowText), QColor(255, 255, 255));
     QCOMPARE(f.BLabel[3]->palette().color(QPalette::Window), QColor(192, 192, 192));
     QCOMPARE(f.centralWidget()->palette().color(QPalette::Window), QColor(192, 192, 192));
+}
+
+// A real message box, as the program shows it, next to the window's
+// controls: the same face, whatever "sans-serif" stands for on this system.
+void WindowTest::messageBoxesUseTheControlsFace() {
+    const QFont before = QApplication::font();
+    UseProgramFonts();
+    Harness h;
+    h.writeStore({});
+    Form1& f = h.start();
+    QString boxFace = "<no message box was shown>";
+    QTimer::singleShot(0, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible()) continue;
+            const auto* text = box->findChild<QLabel*>("qt_msgbox_label");
+            boxFace = QFontInfo(text ? text->font() : box->font()).family();
+            box->accept();
+        }
+    });
+    DesktopDialogs dialogs;
+    dialogs.show({"Password Errata\r\n   Riprova", "Errore !", Icon::Error, Buttons::Ok, Answer::Ok});
+    QApplication::setFont(before);
+
+    QCOMPARE(boxFace, QString("Liberation Sans"));
+    for (const QWidget* control : std::initializer_list<const QWidget*>{f.Pbut, f.LogLabel, f.CLabel[1], f.Combo1})
+        QCOMPARE(QFontInfo(control->font()).family(), boxFace);
 }
 
 QTEST_MAIN(WindowTest)

@@ -43,9 +43,12 @@ private slots:
 void WindowsNamesTest::dataFileInAnotherCaseIsUsedUnderItsName_data() {
     QTest::addColumn<QString>("where");  // current, base or sub-folder
     QTest::addColumn<QString>("name");
-    QTest::newRow("current folder") << "current" << "CUSTA.DLA";
-    QTest::newRow("base folder") << "base" << "custa.DLA";
-    QTest::newRow("sub-folder") << "sub-folder" << "CUSTA.DLA";
+    QTest::newRow("current folder") << "current"
+                                    << "CUSTA.DLA";
+    QTest::newRow("base folder") << "base"
+                                 << "custa.DLA";
+    QTest::newRow("sub-folder") << "sub-folder"
+                                << "CUSTA.DLA";
 }
 
 void WindowsNamesTest::dataFileInAnotherCaseIsUsedUnderItsName() {

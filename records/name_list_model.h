@@ -1,0 +1,36 @@
+// The record list's entries as the drop-down list reads them: one buffer of
+// Windows-1252 names and where each ends, a text made only for the entries
+// the list asks for (those it shows, and those a search looks at).
+#pragma once
+
+#include <QAbstractListModel>
+
+#include "records/record_names.h"
+
+class NameListModel final : public QAbstractListModel {
+    Q_OBJECT
+
+public:
+    explicit NameListModel(QObject* parent = nullptr);
+
+    // Replaces every entry at once.
+    void setNames(RecordNames&& names);
+    const RecordNames& names() const { return names_; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The combo box inserts an entry as an empty row and then gives its text.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    bool insertRows(int row, int count, const QModelIndex& parent = {}) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = {}) override;
+    // Searches by text (typing a name's first letters, finding a typed name)
+    // compare the stored bytes; no text is made for the entries passed over.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override;
+
+private:
+    // Moves the ends of the entries from `row` on by `delta` bytes.
+    void shiftEnds(std::size_t row, std::ptrdiff_t delta);
+    RecordNames names_;
+};
