@@ -83,8 +83,8 @@ void Export(benchmark::State& state, cli::ExportFormat format) {
     for (auto _ : state) {
         Discard out;
         cli::ExportCounts counts;
-        const Status status =
-            cli::ExportStore(Bench().store, catalogue, format, out, [](const std::string&) {}, counts);
+        const Status status = cli::ExportStore(
+            Bench().store, catalogue, format, out, [](const std::string&) {}, counts);
         if (!status.ok() || counts.records != Records() || out.written == 0)
             return Problem(state, "the export did not write every record");
         state.counters["output_mib"] = static_cast<double>(out.written) / (1 << 20);

@@ -3,8 +3,8 @@
 #include <sys/stat.h>
 
 #include <QFile>
-#include <QSet>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -25,7 +25,8 @@ namespace {
 QString Text(std::string_view bytes) {
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
     QChar* out = text.data();
-    for (std::size_t i = 0; i < bytes.size(); ++i) out[i] = QChar(Cp1252ToUnicode(static_cast<unsigned char>(bytes[i])));
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        out[i] = QChar(Cp1252ToUnicode(static_cast<unsigned char>(bytes[i])));
     return text;
 }
 
@@ -109,22 +110,32 @@ class ByteTable {
 public:
     enum class Format { Xml, XmlFromUtf8, Csv };
     explicit ByteTable(Format format) {
-        if (format == Format::Csv) specials_ = {'"'};
-        else specials_ = {'"', '&', '<', '>'};
+        if (format == Format::Csv)
+            specials_ = {'"'};
+        else
+            specials_ = {'"', '&', '<', '>'};
         for (int b = 0; b < 256; ++b) {
             Form& form = forms_[static_cast<std::size_t>(b)];
             std::string text;
-            if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') form.dropped = true;
-            else if (format == Format::Csv && b == '"') text = "\"\"";
-            else if (format != Format::Csv && b == '&') text = "&amp;";
-            else if (format != Format::Csv && b == '<') text = "&lt;";
-            else if (format != Format::Csv && b == '>') text = "&gt;";
-            else if (format != Format::Csv && b == '"') text = "&quot;";
+            if (b < 0x20 && b != '\t' && b != '\n' && b != '\r')
+                form.dropped = true;
+            else if (format == Format::Csv && b == '"')
+                text = "\"\"";
+            else if (format != Format::Csv && b == '&')
+                text = "&amp;";
+            else if (format != Format::Csv && b == '<')
+                text = "&lt;";
+            else if (format != Format::Csv && b == '>')
+                text = "&gt;";
+            else if (format != Format::Csv && b == '"')
+                text = "&quot;";
             // A CR as it is would be read back as LF: the reference keeps it.
-            else if (format != Format::Csv && b == '\r') text = "&#13;";
+            else if (format != Format::Csv && b == '\r')
+                text = "&#13;";
             else if (b >= 0x80 && format != Format::XmlFromUtf8)
                 AppendCp1252AsUtf8(text, std::string(1, static_cast<char>(b)));
-            else plain_[static_cast<std::size_t>(b)] = true;
+            else
+                plain_[static_cast<std::size_t>(b)] = true;
             form.size = text.size();
             std::copy(text.begin(), text.end(), form.text.begin());
         }
@@ -188,7 +199,7 @@ private:
     }
 
     static constexpr std::size_t kLongest = 6;  // "&quot;"
-    std::array<unsigned char, 4> specials_{};  // the ASCII bytes from 0x20 that have a form
+    std::array<unsigned char, 4> specials_{};   // the ASCII bytes from 0x20 that have a form
     struct Form {
         std::array<char, 8> text{};
         std::size_t size = 0;
@@ -389,7 +400,7 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
     // end in one text as large as the file, so that it is not moved as it
     // grows.
     std::string kept;
-    if (struct stat info {}; ::stat(dataPath.c_str(), &info) == 0 && info.st_size > 0)
+    if (struct stat info{}; ::stat(dataPath.c_str(), &info) == 0 && info.st_size > 0)
         kept.reserve(static_cast<std::size_t>(info.st_size));
     std::array<std::vector<KeptLine>, kMaxClasses> lines;
     std::size_t lineNo = 0;
@@ -407,9 +418,10 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
     Buffer& xml = chunked.text;
     // Without indentation the file is less than half as large and written
     // half again as fast; it is for a program to read.
-    xml += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-           "<KeePassFile><Meta><Generator>arcavo-cli</Generator><DatabaseName>Arcavo</DatabaseName></Meta>"
-           "<Root><Group><UUID>";
+    xml +=
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+        "<KeePassFile><Meta><Generator>arcavo-cli</Generator><DatabaseName>Arcavo</DatabaseName></Meta>"
+        "<Root><Group><UUID>";
     AppendUuid(xml);
     xml += "</UUID><Name>Arcavo</Name>";
     Writer writer(dataPath, warn, counts);
@@ -430,8 +442,8 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
         XmlBytes().append(xml, storeClass.name);
         xml += "</Name>";
         for (const KeptLine& line : found) {
-            WriteEntry(xml, writer, DecipherWhereItLies(std::span<char>(kept).subspan(line.start, line.size), line.lineNo),
-                       keys);
+            WriteEntry(xml, writer,
+                       DecipherWhereItLies(std::span<char>(kept).subspan(line.start, line.size), line.lineNo), keys);
             ++counts.records;
             if (!chunked.drain(Chunked::kChunk)) return {Failure::Write, 0};
         }
@@ -453,7 +465,7 @@ void AppendCsvField(Buffer& row, std::string_view bytes, bool& dropped) {
 Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
                  ExportCounts& counts) {
     struct CsvClass {
-        std::string group;                         // UTF-8, quoted
+        std::string group;                          // UTF-8, quoted
         std::array<std::string, kFieldCount> keys;  // Windows-1252, as the values, with ": "
     };
     std::map<int, CsvClass> classes;
@@ -512,8 +524,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
             dropped = bytes.append(chunk, record.values[n]) || dropped;
         }
         chunk += "\"\r\n";
-        if (dropped)
-            warn(Line(record) + ": un campo contiene caratteri di controllo, che non sono stati esportati.");
+        if (dropped) warn(Line(record) + ": un campo contiene caratteri di controllo, che non sono stati esportati.");
         failed = !chunked.drain(Chunked::kChunk);
         ++counts.records;
         return true;

@@ -69,9 +69,12 @@ std::string CheckText(const std::string& path, const CheckReport& report) {
                "): quello che segue \u00e8 solo la parte letta.\n";
     }
     out += "Righe: " + std::to_string(report.lineCount) + "\n";
-    if (!report.headerPresent) out += "Intestazione: assente\n";
-    else if (!report.passwordPresent) out += "Intestazione: senza password\n";
-    else out += "Intestazione: password presente, scritta di " + std::string(TagName(report.tag)) + "\n";
+    if (!report.headerPresent)
+        out += "Intestazione: assente\n";
+    else if (!report.passwordPresent)
+        out += "Intestazione: senza password\n";
+    else
+        out += "Intestazione: password presente, scritta di " + std::string(TagName(report.tag)) + "\n";
 
     out += "Classi dell'utente: " + std::to_string(report.classes.size()) + "\n";
     for (const auto& c : report.classes)
@@ -112,7 +115,9 @@ std::string CheckJson(const std::string& path, const CheckReport& report) {
     QJsonObject header;
     header["present"] = report.headerPresent;
     header["password"] = report.passwordPresent;
-    header["tag"] = report.tag == HeaderTag::Creation ? "creation" : report.tag == HeaderTag::Change ? "change" : "other";
+    header["tag"] = report.tag == HeaderTag::Creation ? "creation"
+                    : report.tag == HeaderTag::Change ? "change"
+                                                      : "other";
     root["header"] = header;
     QJsonArray classes;
     for (const auto& c : report.classes)

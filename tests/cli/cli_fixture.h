@@ -37,10 +37,14 @@ inline const std::array<std::string, 9> kBancaLabels = {"Conto", "IBAN", "Filial
 
 inline const std::vector<FixtureRecord>& Records() {
     static const std::vector<FixtureRecord> records = {
-        {0, {"Carta \x80uro", "Banca Uno", "4111 1111", "Mario Rossi", "12/27", "800 123", "Pin", "1234", "Free",
-             "note \xe8"}},
+        {0,
+         {"Carta \x80uro", "Banca Uno", "4111 1111", "Mario Rossi", "12/27", "800 123", "Pin", "1234", "Free",
+          "note \xe8"}},
         {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "libera \xdf"}},
-        {2, {"Stra\xdf" "e", "01/05/2020", "Roma", "Reflex", "", "", "", "", "", "foto"}},
+        {2,
+         {"Stra\xdf"
+          "e",
+          "01/05/2020", "Roma", "Reflex", "", "", "", "", "", "foto"}},
         {3, {"Conto", "IT60X", "Centro & <Nord> \"Sud\" 'Est'", "", "100 \x80", "", "", "", "", "\xe8 chiuso]]>"}},
         {0, {"Amex", "Banca Due", "3714 4963", "Anna Bianchi", "01/30", "", "Pin", "9876", "Free", ""}},
         // The same name again: the look-up finds the first.
@@ -145,7 +149,8 @@ inline QList<std::pair<QString, QString>> ExpectedFields(const FixtureRecord& re
     QList<std::pair<QString, QString>> fields;
     for (int n = 1; n < 9; ++n) {
         const std::string& value = record.values[n];
-        if (value.empty() || (record.classNo == 0 && (n == 7 || (n == 6 && value == "Pin") || (n == 8 && value == "Free"))))
+        if (value.empty() ||
+            (record.classNo == 0 && (n == 7 || (n == 6 && value == "Pin") || (n == 8 && value == "Free"))))
             continue;
         const std::string label =
             record.classNo == 3 ? kBancaLabels[n] : std::string(arcavo::kBuiltinClassList[record.classNo].labels[n]);

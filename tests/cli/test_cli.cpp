@@ -3,11 +3,12 @@
 // and its report on damaged files; and its units beside it.
 #include <poll.h>
 #include <pty.h>
-#include <termios.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QBuffer>
 #include <QXmlStreamReader>
 
 #include <map>
@@ -62,8 +62,10 @@ Groups ReadKeePassXml(const QByteArray& bytes) {
                 key = xml.readElementText();
             } else if (xml.name() == u"Value") {
                 const QString value = xml.readElementText();
-                if (inBinary) entry.pictures[key] = QByteArray::fromBase64(value.toLatin1());
-                else entry.strings[key] = value;
+                if (inBinary)
+                    entry.pictures[key] = QByteArray::fromBase64(value.toLatin1());
+                else
+                    entry.strings[key] = value;
             }
         } else if (xml.isEndElement()) {
             if (xml.name() == u"Binary") inBinary = false;
@@ -82,13 +84,20 @@ QList<QStringList> ReadCsv(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += c, ++i;
-            else if (c == '"') quoted = false;
-            else field += c;
-        } else if (c == '"') quoted = true;
-        else if (c == ',') row << field, field.clear();
-        else if (c == '\n') row << field, field.clear(), rows << row, row.clear();
-        else if (c != '\r') field += c;
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += c, ++i;
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"')
+            quoted = true;
+        else if (c == ',')
+            row << field, field.clear();
+        else if (c == '\n')
+            row << field, field.clear(), rows << row, row.clear();
+        else if (c != '\r')
+            field += c;
     }
     return rows;
 }
@@ -357,8 +366,21 @@ void CliTest::passwordFromTheTerminalIsNotEchoed() {
 void CliTest::listGivesTheRecordListsOrder() {
     Store store;
     std::vector<std::string> lines = StoreLines();
-    const std::vector<std::string> names = {"patente", "Zeta", "abete", "\xc9" "clair", "\xe8" "dera", "Abete",
-                                            "\x8a" "imun", "zeta", "10", "9", "\xb5" "m"};
+    const std::vector<std::string> names = {"patente",
+                                            "Zeta",
+                                            "abete",
+                                            "\xc9"
+                                            "clair",
+                                            "\xe8"
+                                            "dera",
+                                            "Abete",
+                                            "\x8a"
+                                            "imun",
+                                            "zeta",
+                                            "10",
+                                            "9",
+                                            "\xb5"
+                                            "m"};
     for (const auto& name : names) lines.push_back(RecordLineOf({1, {name}}));
     WriteFile(store.dataPath(), Joined(lines));
     const Run run = RunCli({"list", "--password-stdin", store.dataPath(), "Doc.Personali"}, PasswordLine());
@@ -389,8 +411,7 @@ void CliTest::showCard() {
     QVERIFY(shown.contains("| [Free]   note \u00e8"));
     QVERIFY(shown.contains("Immagine: " + store.path(card + ".bmp")));
     QVERIFY(!hidden.out.contains("1234") && !hidden.err.contains("1234"));
-    const Run pin =
-        RunCli({"show", "--password-stdin", "--show-pin", store.dataPath(), "0", card}, PasswordLine());
+    const Run pin = RunCli({"show", "--password-stdin", "--show-pin", store.dataPath(), "0", card}, PasswordLine());
     QCOMPARE(pin.exitCode, 0);
     QVERIFY(QString::fromUtf8(pin.out).split('\n').contains("| Ph.800 123   [Pin]   1234"));
 }
@@ -406,18 +427,24 @@ void CliTest::showGridFindsTheFirstOfTwo() {
     QVERIFY(out.contains(QRegularExpression("^  Validit\u00e0 +2030$", QRegularExpression::MultilineOption)));
     QVERIFY(out.contains(QRegularExpression("^  Free +libera \u00df$", QRegularExpression::MultilineOption)));
     QVERIFY(!out.contains("SECONDA"));
-    const Run photo = RunCli({"show", "--password-stdin", store.dataPath(), "2", Cp(Records()[2].values[0])}, PasswordLine());
+    const Run photo =
+        RunCli({"show", "--password-stdin", store.dataPath(), "2", Cp(Records()[2].values[0])}, PasswordLine());
     QVERIFY(QString::fromUtf8(photo.out).contains("Foto: " + store.path(Cp(Records()[2].values[0]) + ".jpg")));
 }
 
 void CliTest::showUnknown_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("name");
-    QTest::newRow("no such record") << "Doc.Personali" << "Nessuno";
-    QTest::newRow("name of another class") << "Carte Credito" << "Patente";
-    QTest::newRow("no such class") << "Banche" << "Conto";
-    QTest::newRow("class number without class") << "4" << "Conto";
-    QTest::newRow("a name the file cannot hold") << "3" << "Conto \u0142";
+    QTest::newRow("no such record") << "Doc.Personali"
+                                    << "Nessuno";
+    QTest::newRow("name of another class") << "Carte Credito"
+                                           << "Patente";
+    QTest::newRow("no such class") << "Banche"
+                                   << "Conto";
+    QTest::newRow("class number without class") << "4"
+                                                << "Conto";
+    QTest::newRow("a name the file cannot hold") << "3"
+                                                 << "Conto \u0142";
 }
 
 void CliTest::showUnknown() {
@@ -458,8 +485,7 @@ void CliTest::exportCsvInKeePassXcColumns() {
     Store store;
     store.write();
     const QString output = store.path("uscita.csv");
-    const Run run =
-        Export(store, "csv", output);
+    const Run run = Export(store, "csv", output);
     QCOMPARE(run.exitCode, 0);
     const auto rows = ReadCsv(QString::fromUtf8(ReadFile(output)));
     QCOMPARE(rows.size(), qsizetype(Records().size() + 1));

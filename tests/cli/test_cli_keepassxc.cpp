@@ -30,8 +30,10 @@ QMap<QString, QString> Attributes(const QByteArray& shown) {
     QMap<QString, QString> attributes;
     for (const QString& line : QString::fromUtf8(shown).split('\n', Qt::SkipEmptyParts)) {
         const auto colon = line.indexOf(": ");
-        if (colon > 0) attributes[line.left(colon)] = line.mid(colon + 2);
-        else if (line.endsWith(':')) attributes[line.chopped(1)] = QString();
+        if (colon > 0)
+            attributes[line.left(colon)] = line.mid(colon + 2);
+        else if (line.endsWith(':'))
+            attributes[line.chopped(1)] = QString();
     }
     return attributes;
 }
@@ -50,8 +52,7 @@ void CliKeePassXcTest::importReadsBackEveryValueAndPicture() {
     Store store;
     store.write();
     const QString xml = store.path("uscita.xml");
-    const Run run =
-        Export(store, "keepass-xml", xml);
+    const Run run = Export(store, "keepass-xml", xml);
     QCOMPARE(run.exitCode, 0);
     const QString vault = store.path("arcavo.kdbx");
     KeePassXc({"import", "-q", "-p", "-t", "100", xml, vault}, kVaultPassword + "\n" + kVaultPassword + "\n");
@@ -64,7 +65,8 @@ void CliKeePassXcTest::importReadsBackEveryValueAndPicture() {
         // Two records of one name make two entries of one path: the client
         // finds one of them by path, so only names that occur once count.
         int same = 0;
-        for (const auto& other : Records()) same += other.classNo == record.classNo && other.values[0] == record.values[0];
+        for (const auto& other : Records())
+            same += other.classNo == record.classNo && other.values[0] == record.values[0];
         if (same > 1) continue;
         const auto attributes =
             Attributes(KeePassXc({"show", "-q", "--all", "-s", vault, entry}, kVaultPassword + "\n"));

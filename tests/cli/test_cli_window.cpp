@@ -13,16 +13,17 @@ namespace {
 StoreContent WindowStore() {
     StoreContent content;
     content.password = QString::fromStdString(cli_fixture::kPassword);
-    content.records = {{0, {"Visa", "Banca Uno", "4111 1111", "Mario Rossi", "12/27", "800 123", "Pin", "1234", "Free",
-                            "note \u00e8"}},
+    content.records = {{0,
+                        {"Visa", "Banca Uno", "4111 1111", "Mario Rossi", "12/27", "800 123", "Pin", "1234", "Free",
+                         "note \u00e8"}},
                        {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "", "c", "d", "libera"}}};
     return content;
 }
 
 QStringList CliLines(const Harness& h, const QString& className, const QString& name) {
-    const cli_fixture::Run run = cli_fixture::RunCli(
-        {"show", "--password-stdin", "--show-pin", QString::fromStdString(h.dataPath()), className, name},
-        cli_fixture::PasswordLine());
+    const cli_fixture::Run run = cli_fixture::RunCli({"show", "--password-stdin", "--show-pin",
+                                                      QString::fromStdString(h.dataPath()), className, name},
+                                                     cli_fixture::PasswordLine());
     return QString::fromUtf8(run.out).split('\n');
 }
 
