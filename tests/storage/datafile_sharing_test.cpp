@@ -196,7 +196,8 @@ class OwnerAndMode : public ::testing::TestWithParam<std::tuple<WriterCase, Owne
 // The rewritten file is the old one's in owner, group and permission bits.
 TEST_P(OwnerAndMode, AreKeptByEveryRewrite) {
     const auto& [writer, owner] = GetParam();
-    if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root (as in CI)";
+    if ((owner.user || owner.group) && ::geteuid() != 0)
+        GTEST_SKIP() << "giving files to other users or groups needs root (as in CI)";
     const uid_t uid = UserId(owner.user);
     const gid_t gid = GroupId(owner.group);
     ASSERT_NE(uid, static_cast<uid_t>(-1));
@@ -382,17 +383,27 @@ TEST_P(Leftovers, OfDeadWritersGoAfterTheNextWrite) {
     };
     for (const auto& name : removed) WriteBytes(folder.file(name), "old secrets\r\n");
     for (const auto& name : kept) WriteBytes(folder.file(name), "kept\r\n");
-    const std::string foreign = "Custa.dla.tmp-" + dead + "-1";  // another user's
-    WriteBytes(folder.file(foreign), "kept\r\n");
-    ASSERT_EQ(::chown(folder.file(foreign).c_str(), UserId("nobody"), GroupId("nogroup")), 0);
     const std::string linked = "Custa.dla.tmp-" + dead + "-2";  // not a regular file
     fs::create_symlink(folder.file(kept[0]), folder.file(linked));
 
     ASSERT_TRUE(GetParam().run(data).ok());
     for (const auto& name : removed) EXPECT_FALSE(fs::exists(folder.file(name))) << name;
     for (const auto& name : kept) EXPECT_EQ(FileBytes(folder.file(name)), "kept\r\n") << name;
-    EXPECT_TRUE(fs::exists(folder.file(foreign)));
     EXPECT_TRUE(fs::is_symlink(folder.file(linked)));
+}
+
+// A leftover of the right name whose owner is another user stays.
+TEST_P(Leftovers, OfOtherUsersStay) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root (as in CI)";
+    TempFolder folder;
+    const std::string data = folder.file("Custa.dla");
+    WriteBytes(data, kOldBytes);
+    const std::string foreign = folder.file("Custa.dla.tmp-" + std::to_string(DeadPid()) + "-1");
+    WriteBytes(foreign, "kept\r\n");
+    ASSERT_EQ(::chown(foreign.c_str(), UserId("nobody"), GroupId("nogroup")), 0);
+
+    ASSERT_TRUE(GetParam().run(data).ok());
+    EXPECT_EQ(FileBytes(foreign), "kept\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, Leftovers, ::testing::ValuesIn(AllChanges()), CaseName);
