@@ -24,6 +24,10 @@ drive_report() {
     for id in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
         echo "   $id \"$(xdotool getwindowname "$id" 2>/dev/null)\"" >&2
     done
+    if [ -s "$DRIVE_WORK/program.log" ]; then
+        echo "-- what the programs printed (last lines):" >&2
+        tail -n 20 "$DRIVE_WORK/program.log" | sed 's/^/   /' >&2
+    fi
     if [ -n "${DRIVE_FAILURE_PNG:-}" ] && [ -x /usr/bin/import ]; then
         /usr/bin/import -window root "$DRIVE_FAILURE_PNG" 2>/dev/null && echo "-- screen saved in $DRIVE_FAILURE_PNG" >&2
     fi
@@ -101,10 +105,14 @@ windows_titled() {
 has_window() { [ -n "$(windows_titled "$1")" ]; }
 no_window() { [ -z "$(windows_titled "$1")" ]; }
 
+# A program that has ended shows no more windows: waiting on stops there.
+window_or_end() { has_window "$1" || program_ended; }
+
 # Waits for the window titled TITLE and prints its id. The title a window
 # manager shows (_NET_WM_NAME) must be TITLE too, with nothing added.
 wait_window() {
-    wait_until "a window titled \"$1\"" has_window "$1"
+    wait_until "a window titled \"$1\"" window_or_end "$1"
+    has_window "$1" || fail "the program ended (exit status $(program_exit_status)) before a window titled \"$1\" showed"
     local id shown
     id="$(windows_titled "$1" | head -n1)"
     shown="$(xdotool getwindowname "$id")"
