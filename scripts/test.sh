@@ -35,12 +35,22 @@ stage() {
 skipped_in() {
     [ -f "$1" ] || return 0
     awk '
-        /<testcase / {
-            match($0, /name="[^"]*"/); test = substr($0, RSTART + 6, RLENGTH - 7)
-            if ($0 ~ /status="notrun"/) print test ": did not run"
+        # A test ctest did not run, once, with the reason GoogleTest gave for it.
+        function close_test() {
+            if (notrun) print test ": " (reason != "" ? reason : "did not run")
+            notrun = 0; reason = ""
         }
+        /<testcase / {
+            close_test()
+            match($0, /name="[^"]*"/); test = substr($0, RSTART + 6, RLENGTH - 7)
+            notrun = $0 ~ /status="notrun"/
+        }
+        notrun && /: Skipped$/ { getline; reason = $0 }
         /^SKIP   : / { sub(/^SKIP   : /, ""); print test ": " $0 }
-        /\[  SKIPPED \] [A-Za-z_]/ { sub(/.*\[  SKIPPED \] /, ""); sub(/ \([0-9]+ ms\)$/, ""); print test ": " $0 }
+        !notrun && /\[  SKIPPED \] [A-Za-z_]/ {
+            sub(/.*\[  SKIPPED \] /, ""); sub(/ \([0-9]+ ms\)$/, ""); print test ": " $0
+        }
+        END { close_test() }
     ' "$1" | sed 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&apos;/'"'"'/g; s/&amp;/\&/g' | sort -u
 }
 
