@@ -22,6 +22,7 @@
 #include "cli/password.h"
 #include "cli/store.h"
 #include "storage/cp1252.h"
+#include "storage/system_reasons.h"
 
 using namespace arcavo;
 using namespace arcavo::cli;
@@ -106,7 +107,7 @@ std::string Absolute(const std::string& path) {
 std::string ReadProblem(const std::string& path, const Status& status) {
     if (status.error == ENOENT) return "il file " + path + " non esiste.";
     if (status.error == EISDIR) return path + " \u00e8 una cartella, non un file dati.";
-    return "il file " + path + " non si pu\u00f2 leggere (" + std::strerror(status.error ? status.error : EIO) + ").";
+    return "il file " + path + " non si pu\u00f2 leggere (" + ReadReason(status) + ").";
 }
 
 // Asks for the password until it matches the header; kDone when it does.
@@ -208,7 +209,7 @@ int Export(const std::string& path, const QString& formatName, const QString& ou
         if (errno == EEXIST)
             return Fail(kUnreadable,
                         "il file " + output + " esiste gi\u00e0: non \u00e8 stato toccato. Scegli un nome nuovo.");
-        return Fail(kUnreadable, "il file " + output + " non si pu\u00f2 creare (" + std::strerror(errno) + ").");
+        return Fail(kUnreadable, "il file " + output + " non si pu\u00f2 creare (" + FolderReason(errno) + ").");
     }
     ::fchmod(fd, 0600);
     gPartialExport = output.c_str();
@@ -228,8 +229,7 @@ int Export(const std::string& path, const QString& formatName, const QString& ou
         gPartialExport = nullptr;
         if (status.failure == Failure::Write || status.failure == Failure::Sync)
             return Fail(kUnreadable,
-                        "l'esportazione in " + output + " non \u00e8 riuscita (" +
-                            std::strerror(status.error ? status.error : EIO) +
+                        "l'esportazione in " + output + " non \u00e8 riuscita (" + SystemReason(status.error) +
                             "): il file parziale \u00e8 stato tolto; il file dati non \u00e8 stato toccato.");
         return Fail(kUnreadable, ReadProblem(path, status) + " Il file parziale " + output + " \u00e8 stato tolto.");
     }

@@ -9,6 +9,7 @@
 
 #include "storage/builtin_classes.h"
 #include "storage/cp1252.h"
+#include "storage/system_reasons.h"
 
 namespace arcavo::cli {
 
@@ -65,7 +66,7 @@ std::string Shown(std::string_view bytes) {
 std::string CheckText(const std::string& path, const CheckReport& report) {
     std::string out = "File: " + path + "\n";
     if (!report.read.ok()) {
-        out += "Il file non si pu\u00f2 leggere per intero (" + std::string(std::strerror(report.read.error)) +
+        out += "Il file non si pu\u00f2 leggere per intero (" + ReadReason(report.read) +
                "): quello che segue \u00e8 solo la parte letta.\n";
     }
     out += "Righe: " + std::to_string(report.lineCount) + "\n";
@@ -109,7 +110,7 @@ std::string CheckJson(const std::string& path, const CheckReport& report) {
     QJsonObject root;
     root["file"] = QString::fromStdString(path);
     root["readable"] = report.read.ok();
-    if (!report.read.ok()) root["error"] = QString::fromLocal8Bit(std::strerror(report.read.error));
+    if (!report.read.ok()) root["error"] = QString::fromStdString(ReadReason(report.read));
     root["lines"] = static_cast<qint64>(report.lineCount);
     root["whole"] = report.read.ok() && report.whole();
     QJsonObject header;

@@ -6,57 +6,16 @@
 
 #include "shell/form1.h"
 #include "storage/datafile.h"
+#include "storage/system_reasons.h"
 
-QString SystemReason(int error) {
-    switch (error) {
-    case 0:
-    case EIO: return "il disco ha dato un errore di lettura o scrittura";
-    case ENOSPC: return "il disco \u00e8 pieno";
-    case EDQUOT: return "lo spazio concesso sul disco \u00e8 esaurito";
-    case EROFS: return "il disco \u00e8 di sola lettura";
-    case EACCES:
-    case EPERM: return "manca il permesso";
-    case ENOENT: return "il file non si trova pi\u00f9 al suo posto";
-    case EEXIST: return "c'\u00e8 gi\u00e0 un file con lo stesso nome";
-    case EISDIR: return "al suo posto c'\u00e8 una cartella";
-    case ENOTDIR: return "una parte del percorso non \u00e8 una cartella";
-    case ENAMETOOLONG: return "il nome del file \u00e8 troppo lungo";
-    case ELOOP: return "il percorso passa per troppi collegamenti";
-    case EMFILE:
-    case ENFILE: return "ci sono troppi file aperti";
-    case EFBIG: return "il file \u00e8 troppo grande";
-    case ENOMEM: return "la memoria non basta";
-    case EBUSY:
-    case ETXTBSY: return "il file \u00e8 in uso";
-    case EAGAIN: return "il file \u00e8 momentaneamente occupato";
-    case EINTR: return "l'operazione \u00e8 stata interrotta";
-    case EXDEV: return "il file e la sua destinazione sono su dischi diversi";
-    case ENXIO:
-    case ENODEV: return "il dispositivo non \u00e8 disponibile";
-    case ESTALE: return "il file su disco di rete non \u00e8 pi\u00f9 valido";
-    case ETIMEDOUT: return "il disco non ha risposto in tempo";
-    case EINVAL: return "l'operazione non \u00e8 possibile su questo file";
-    default: return QString("il sistema ha rifiutato l'operazione (codice %1)").arg(error);
-    }
-}
+QString SystemReason(int error) { return QString::fromStdString(arcavo::SystemReason(error)); }
 
-QString FolderReason(int error) {
-    switch (error) {
-    case ENOENT: return "la cartella non esiste";
-    case ENOTDIR: return "il nome scelto non \u00e8 una cartella";
-    case EACCES:
-    case EPERM: return "non si ha il permesso di scrivere nella cartella";
-    case EROFS: return "la cartella \u00e8 su un disco di sola lettura";
-    default: return SystemReason(error);
-    }
-}
+QString FolderReason(int error) { return QString::fromStdString(arcavo::FolderReason(error)); }
 
 QString Shown(const std::string& path) { return QFile::decodeName(path.c_str()); }
 
 void FileMessages::SayReadFailed(const arcavo::Status& status, const QString& consequence) {
-    const QString problem = status.failure == arcavo::Failure::NotAFile
-                                ? "al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale"
-                                : SystemReason(status.error);
+    const QString problem = QString::fromStdString(arcavo::ReadReason(status));
     f.Say(QString("Il file dati non si pu\u00f2 leggere: %1.\r\n%2").arg(problem, consequence), "Errore !",
           Icon::Error);
 }

@@ -1,5 +1,5 @@
 // What the window tells the user about its files: the system's reasons in
-// Italian, from one table, and the messages every reader and writer shares.
+// Italian, and the messages every reader and writer shares.
 #pragma once
 
 #include <QString>
@@ -11,13 +11,9 @@ struct Status;
 }
 class Form1;
 
-// Why a file operation failed (an errno value), as an Italian clause that
-// reads on its own, after "Errore " and inside a sentence. Never English:
-// an error the table does not know gets a generic wording with its number.
+// The storage layer's Italian wordings of a system error
+// (storage/system_reasons.h), for the window's texts.
 QString SystemReason(int error);
-
-// The reason a file in a folder could not be made or renamed, in words about
-// the folder where they help the user act; otherwise SystemReason.
 QString FolderReason(int error);
 
 // A path as the user reads it.

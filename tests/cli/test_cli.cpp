@@ -235,18 +235,31 @@ void CliTest::checkReportsClassLinesPastTheSeventh() {
 
 void CliTest::checkCannotRead_data() {
     QTest::addColumn<QString>("what");
-    QTest::newRow("missing") << "missing";
-    QTest::newRow("a folder") << "folder";
-    QTest::newRow("no permission") << "unreadable";
+    QTest::addColumn<QString>("reason");  // in the message, in Italian
+    QTest::newRow("missing") << "missing"
+                             << "non esiste";
+    QTest::newRow("a folder") << "folder"
+                              << "\u00e8 una cartella";
+    QTest::newRow("no permission") << "unreadable"
+                                   << "(manca il permesso)";
+    QTest::newRow("a FIFO") << "fifo"
+                            << "(al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale)";
+    QTest::newRow("a link to /dev/zero") << "zero"
+                                         << "(al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale)";
 }
 
+// Nothing in place of a data file holds the command up or gets an English
+// reason.
 void CliTest::checkCannotRead() {
     QFETCH(QString, what);
+    QFETCH(QString, reason);
     Store store;
     store.write();
     QString path = store.path("nessuno.dla");
     QStringList command = {ARCAVO_CLI_PATH, "check", path};
     if (what == "folder") QVERIFY(QDir(store.dir.path()).mkdir("nessuno.dla"));
+    if (what == "fifo") QCOMPARE(::mkfifo(path.toLocal8Bit(), 0600), 0);
+    if (what == "zero") QVERIFY(QFile::link("/dev/zero", path));
     if (what == "unreadable") {
         path = store.dataPath();
         command = {ARCAVO_CLI_PATH, "check", path};
@@ -263,7 +276,8 @@ void CliTest::checkCannotRead() {
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 2);
-    QVERIFY(process.readAllStandardError().startsWith("arcavo-cli: "));
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(error.startsWith("arcavo-cli: ") && error.contains(reason), qPrintable(error));
 }
 
 void CliTest::checkNeverCrashesOnTheFuzzCorpus() {

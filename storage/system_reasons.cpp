@@ -1,0 +1,59 @@
+#include "storage/system_reasons.h"
+
+#include <cerrno>
+
+#include "storage/datafile.h"
+
+namespace arcavo {
+
+std::string SystemReason(int error) {
+    switch (error) {
+    case 0:
+    case EIO: return "il disco ha dato un errore di lettura o scrittura";
+    case ENOSPC: return "il disco \u00e8 pieno";
+    case EDQUOT: return "lo spazio concesso sul disco \u00e8 esaurito";
+    case EROFS: return "il disco \u00e8 di sola lettura";
+    case EACCES:
+    case EPERM: return "manca il permesso";
+    case ENOENT: return "il file non si trova pi\u00f9 al suo posto";
+    case EEXIST: return "c'\u00e8 gi\u00e0 un file con lo stesso nome";
+    case EISDIR: return "al suo posto c'\u00e8 una cartella";
+    case ENOTDIR: return "una parte del percorso non \u00e8 una cartella";
+    case ENAMETOOLONG: return "il nome del file \u00e8 troppo lungo";
+    case ELOOP: return "il percorso passa per troppi collegamenti";
+    case EMFILE:
+    case ENFILE: return "ci sono troppi file aperti";
+    case EFBIG: return "il file \u00e8 troppo grande";
+    case ENOMEM: return "la memoria non basta";
+    case EBUSY:
+    case ETXTBSY: return "il file \u00e8 in uso";
+    case EAGAIN: return "il file \u00e8 momentaneamente occupato";
+    case EINTR: return "l'operazione \u00e8 stata interrotta";
+    case EXDEV: return "il file e la sua destinazione sono su dischi diversi";
+    case ENXIO:
+    case ENODEV: return "il dispositivo non \u00e8 disponibile";
+    case ESTALE: return "il file su disco di rete non \u00e8 pi\u00f9 valido";
+    case ETIMEDOUT: return "il disco non ha risposto in tempo";
+    case EINVAL: return "l'operazione non \u00e8 possibile su questo file";
+    default: return "il sistema ha rifiutato l'operazione (codice " + std::to_string(error) + ")";
+    }
+}
+
+std::string FolderReason(int error) {
+    switch (error) {
+    case ENOENT: return "la cartella non esiste";
+    case ENOTDIR: return "il nome scelto non \u00e8 una cartella";
+    case EACCES:
+    case EPERM: return "non si ha il permesso di scrivere nella cartella";
+    case EROFS: return "la cartella \u00e8 su un disco di sola lettura";
+    default: return SystemReason(error);
+    }
+}
+
+std::string ReadReason(const Status& status) {
+    if (status.failure == Failure::NotAFile)
+        return "al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale";
+    return SystemReason(status.error);
+}
+
+}  // namespace arcavo
