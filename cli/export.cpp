@@ -417,6 +417,11 @@ struct KeptLine {
     std::size_t size;
 };
 
+void Prefetch(const std::string& kept, const KeptLine& line) {
+    for (std::size_t at = 0; at < line.size; at += 64) __builtin_prefetch(kept.data() + line.start + at);
+}
+constexpr std::size_t kLinesAhead = 8;
+
 Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
                  ExportCounts& counts) {
     // Entries go by class, records of all classes are mixed in the file: the
@@ -465,7 +470,11 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
         xml += "</UUID><Name>";
         XmlBytes().append(xml, storeClass.name);
         xml += "</Name>";
-        for (const KeptLine& line : found) {
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            // A class's lines lie apart among the others', too far for the
+            // processor to guess: the lines a few entries on are asked for now.
+            if (i + kLinesAhead < found.size()) Prefetch(kept, found[i + kLinesAhead]);
+            const KeptLine& line = found[i];
             WriteEntry(xml, writer,
                        DecipherWhereItLies(std::span<char>(kept).subspan(line.start, line.size), line.lineNo), keys);
             ++counts.records;
