@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -238,13 +239,36 @@ bool IsFixedCardText(const PlainRecord& record, int n) {
                                             (n == kCardFreeButtonField && record.values[n] == kFreeLabel));
 }
 
-// Random identifiers of entries and groups, in base64, from one generator
-// seeded by the system's: a system call for each would cost more than the
-// entry.
+// xoshiro256**, seeded once with 256 bits from the system's random source:
+// a system call for each identifier would cost more than the entry, and
+// the general generator, more than this one.
+class FastRandom {
+public:
+    FastRandom() {
+        do QRandomGenerator::system()->fillRange(state_.data(), static_cast<qsizetype>(state_.size()));
+        while (state_ == decltype(state_){});  // all zero it would give only zeros
+    }
+    std::uint64_t generate() {
+        const std::uint64_t result = std::rotl(state_[1] * 5, 7) * 9;
+        const std::uint64_t t = state_[1] << 17;
+        state_[2] ^= state_[0];
+        state_[3] ^= state_[1];
+        state_[1] ^= state_[2];
+        state_[0] ^= state_[3];
+        state_[2] ^= t;
+        state_[3] = std::rotl(state_[3], 45);
+        return result;
+    }
+
+private:
+    std::array<std::uint64_t, 4> state_{};
+};
+
+// Random identifiers of entries and groups, in base64.
 void AppendUuid(Buffer& out) {
-    static QRandomGenerator64 generator(QRandomGenerator::system()->generate());
+    static FastRandom generator;
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::array<quint64, 2> bits = {generator.generate(), generator.generate()};
+    std::array<std::uint64_t, 2> bits = {generator.generate(), generator.generate()};
     std::array<unsigned char, 18> bytes{};  // 16 and two zeros, for the last group of three
     std::memcpy(bytes.data(), bits.data(), 16);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
@@ -393,6 +417,11 @@ struct KeptLine {
     std::size_t size;
 };
 
+void Prefetch(const std::string& kept, const KeptLine& line) {
+    for (std::size_t at = 0; at < line.size; at += 64) __builtin_prefetch(kept.data() + line.start + at);
+}
+constexpr std::size_t kLinesAhead = 8;
+
 Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
                  ExportCounts& counts) {
     // Entries go by class, records of all classes are mixed in the file: the
@@ -441,7 +470,11 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
         xml += "</UUID><Name>";
         XmlBytes().append(xml, storeClass.name);
         xml += "</Name>";
-        for (const KeptLine& line : found) {
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            // A class's lines lie apart among the others', too far for the
+            // processor to guess: the lines a few entries on are asked for now.
+            if (i + kLinesAhead < found.size()) Prefetch(kept, found[i + kLinesAhead]);
+            const KeptLine& line = found[i];
             WriteEntry(xml, writer,
                        DecipherWhereItLies(std::span<char>(kept).subspan(line.start, line.size), line.lineNo), keys);
             ++counts.records;
@@ -465,8 +498,9 @@ void AppendCsvField(Buffer& row, std::string_view bytes, bool& dropped) {
 Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
                  ExportCounts& counts) {
     struct CsvClass {
-        std::string group;                          // UTF-8, quoted
-        std::array<std::string, kFieldCount> keys;  // Windows-1252, as the values, with ": "
+        std::string group;                           // UTF-8, quoted
+        std::array<std::string, kFieldCount> keys;   // UTF-8, escaped, with ": "
+        std::array<bool, kFieldCount> keyDropped{};  // a key that lost a control character
     };
     std::map<int, CsvClass> classes;
     const auto add = [&](const StoreClass& c) {
@@ -478,10 +512,14 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         // A slash would make nested groups of one class name.
         std::replace(csv.group.begin(), csv.group.end(), '/', '-');
         const auto keys = FieldKeys(c);
-        // Made of a class's labels, so they have their bytes.
+        // Made of a class's labels, so they have their bytes; escaped here
+        // once rather than for every record.
         for (int n = 0; n < kFieldCount; ++n)
-            if (const auto bytes = Utf8ToCp1252(keys[n].toStdString()); bytes && !bytes->empty())
-                csv.keys[n] = *bytes + ": ";
+            if (const auto bytes = Utf8ToCp1252(keys[n].toStdString()); bytes && !bytes->empty()) {
+                Buffer key;
+                csv.keyDropped[n] = CsvBytes().append(key, *bytes + ": ");
+                csv.keys[n] = key.view();
+            }
         return classes.find(c.number);
     };
     for (const auto& c : catalogue.classes) add(c);
@@ -520,7 +558,8 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
             if (csv.keys[n].empty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
             if (!first) chunk += '\n';
             first = false;
-            dropped = bytes.append(chunk, csv.keys[n]) || dropped;
+            chunk += csv.keys[n];
+            dropped = dropped || csv.keyDropped[n];
             dropped = bytes.append(chunk, record.values[n]) || dropped;
         }
         chunk += "\"\r\n";

@@ -190,6 +190,7 @@ PictureFinder::PictureFinder(const std::string& dataPath) : dataPath_(dataPath) 
 std::string PictureFinder::find(int classNo, std::string_view name) const {
     // A folder that cannot be listed may still be searched name by name.
     if (!listed_) return PictureOf(dataPath_, classNo, name);
+    if (files_.empty()) return {};  // most folders hold no picture: no names to build
     for (const auto& file : PictureNames(classNo, name))
         if (files_.contains(file) && IsRegularFile(FolderOf(dataPath_) + file)) return FolderOf(dataPath_) + file;
     return {};
