@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/idle_platform.h"
 #include "shell/cp1252.h"
 #include "shell/form1.h"
 #include "shell/seams.h"
@@ -48,13 +49,6 @@ public:
         if (message.buttons == Buttons::OkCancel) return Answer::Ok;
         return message.defaultAnswer;
     }
-};
-
-class IdlePlatform final : public Platform {
-public:
-    void endProgram() override {}
-    bool startDetached(const QString&, const QStringList&) override { return false; }
-    QString findProgram(const QString&) override { return {}; }
 };
 
 // A data file and what the operations need to know of it.

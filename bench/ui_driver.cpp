@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench/bench_common.h"
+#include "bench/idle_platform.h"
 #include "records/record_names.h"
 #include "shell/cp1252.h"
 #include "shell/form1.h"
@@ -61,13 +62,6 @@ public:
         return sayYes && message.buttons == Buttons::YesNo ? Answer::Yes : message.defaultAnswer;
     }
     bool sayYes = false;
-};
-
-class IdlePlatform final : public Platform {
-public:
-    void endProgram() override {}
-    bool startDetached(const QString&, const QStringList&) override { return false; }
-    QString findProgram(const QString&) override { return {}; }
 };
 
 // The window started on a folder, as the program starts it.

@@ -27,6 +27,17 @@ RecordNames AsBytes(const QStringList& names) {
     for (const QString& name : names) bytes.add(*ToCp1252(name));
     return bytes;
 }
+
+// The names sorted as bytes, shown as texts, and the names sorted as texts.
+std::pair<QStringList, QStringList> BothOrders(const QStringList& names) {
+    QStringList byText = names;
+    SortRecordNames(byText);
+    RecordNames byBytes = AsBytes(names);
+    SortRecordNames(byBytes);
+    QStringList shown;
+    for (std::size_t i = 0; i < byBytes.size(); ++i) shown << FromCp1252(byBytes.at(i));
+    return {shown, byText};
+}
 }  // namespace
 
 void RecordNamesTest::byteOrderIsTheTextOrder() {
@@ -37,12 +48,7 @@ void RecordNamesTest::byteOrderIsTheTextOrder() {
         const char c = static_cast<char>(byte);
         names << FromCp1252(std::string_view(&c, 1)) << "a" + FromCp1252(std::string_view(&c, 1));
     }
-    QStringList byText = names;
-    SortRecordNames(byText);
-    RecordNames byBytes = AsBytes(names);
-    SortRecordNames(byBytes);
-    QStringList shown;
-    for (std::size_t i = 0; i < byBytes.size(); ++i) shown << FromCp1252(byBytes.at(i));
+    const auto [shown, byText] = BothOrders(names);
     QCOMPARE(shown, byText);
     QVERIFY(std::is_sorted(byText.begin(), byText.end(), RecordNameLess));
 }
@@ -63,12 +69,7 @@ void RecordNamesTest::longListsWithSharedStartsKeepTheTextOrder() {
         if ((seed >> 24) % 3 == 0) name += ends[(seed >> 4) % ends.size()];
         names << name;
     }
-    QStringList byText = names;
-    SortRecordNames(byText);
-    RecordNames byBytes = AsBytes(names);
-    SortRecordNames(byBytes);
-    QStringList shown;
-    for (std::size_t i = 0; i < byBytes.size(); ++i) shown << FromCp1252(byBytes.at(i));
+    const auto [shown, byText] = BothOrders(names);
     QCOMPARE(shown, byText);
 }
 
