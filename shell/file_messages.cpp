@@ -91,7 +91,7 @@ QString FileMessages::BusyText() {
 QString FileMessages::AttributesClause(const arcavo::Status& status) {
     return QString(
                "ha un elenco di accesso (ACL) o altri attributi estesi che il programma non pu\u00f2 ridare al file "
-               "riscritto (%1). Fai la modifica come un utente che pu\u00f2 impostarli, oppure toglili dal file.")
+               "riscritto (%1). Riprova come un utente che pu\u00f2 impostarli, oppure toglili dal file.")
         .arg(SystemReason(status.error));
 }
 

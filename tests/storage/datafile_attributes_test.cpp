@@ -76,11 +76,8 @@ std::string AclValue(const std::vector<AclEntry>& entries) {
 }
 
 // The file: group read, and one more user who may read and write.
-const std::string kNamedUserAcl = AclValue({{kUserObj, kR | kW},
-                                            {kUser, kR | kW, kNamedUser},
-                                            {kGroupObj, kR},
-                                            {kMask, kR | kW},
-                                            {kOther, 0}});
+const std::string kNamedUserAcl =
+    AclValue({{kUserObj, kR | kW}, {kUser, kR | kW, kNamedUser}, {kGroupObj, kR}, {kMask, kR | kW}, {kOther, 0}});
 // A folder's default list: every new file in it would let the named user in.
 const std::string kFolderDefaultAcl = AclValue({{kUserObj, kR | kW | kX},
                                                 {kUser, kR | kW | kX, kNamedUser},
@@ -120,9 +117,7 @@ std::string Describe(const std::string& path) {
     return text;
 }
 
-bool HasAttribute(const std::string& path, const char* name) {
-    return ::getxattr(path.c_str(), name, nullptr, 0) >= 0;
-}
+bool HasAttribute(const std::string& path, const char* name) { return ::getxattr(path.c_str(), name, nullptr, 0) >= 0; }
 
 // Sets an attribute for a test's set-up; the reason when the file system refuses it.
 std::string SetUpAttribute(const std::string& path, const char* name, const std::string& value) {
@@ -160,9 +155,9 @@ gid_t NoGroup() {
 struct AttributeCase {
     const char* name;
     mode_t mode;
-    bool acl;             // the list naming one more user, with its mask
-    bool userAttribute;   // a user. attribute with a binary value
-    bool folderDefault;   // the folder's default list, which a new file inherits
+    bool acl;            // the list naming one more user, with its mask
+    bool userAttribute;  // a user. attribute with a binary value
+    bool folderDefault;  // the folder's default list, which a new file inherits
 };
 
 void PrintTo(const AttributeCase& row, std::ostream* out) { *out << row.name; }
@@ -178,9 +173,9 @@ const AttributeCase kCases[] = {
 
 // Who owns the file and who rewrites it.
 enum class Who {
-    Self,              // the test's own user, owner and writer
-    RootForAnother,    // the superuser rewrites a file of kOwner:kSharedGroup
-    OrdinaryUser,      // nobody rewrites its own file
+    Self,            // the test's own user, owner and writer
+    RootForAnother,  // the superuser rewrites a file of kOwner:kSharedGroup
+    OrdinaryUser,    // nobody rewrites its own file
 };
 
 const char* WhoName(Who who) {
@@ -204,9 +199,7 @@ TEST_P(KeptAttributes, ByTheRewrite) {
     TempFolder folder;
     const std::string data = folder.file("Custa.dla");
     WriteBytes(data, kOldBytes);
-    if (who == Who::RootForAnother) {
-        ASSERT_EQ(::chown(data.c_str(), kOwner, kSharedGroup), 0);
-    }
+    if (who == Who::RootForAnother) { ASSERT_EQ(::chown(data.c_str(), kOwner, kSharedGroup), 0); }
     if (who == Who::OrdinaryUser) {
         ASSERT_NE(Nobody(), static_cast<uid_t>(-1)) << "this system has no user nobody";
         ASSERT_EQ(::chown(folder.path().c_str(), Nobody(), NoGroup()), 0);
@@ -228,14 +221,13 @@ TEST_P(KeptAttributes, ByTheRewrite) {
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", writer.after}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rewriters, KeptAttributes,
-    ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(kRewriters),
-                       ::testing::Values(Who::Self, Who::RootForAnother, Who::OrdinaryUser)),
-    [](const auto& row) {
-        return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name + "_" +
-               WhoName(std::get<2>(row.param));
-    });
+INSTANTIATE_TEST_SUITE_P(Rewriters, KeptAttributes,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::ValuesIn(kRewriters),
+                                            ::testing::Values(Who::Self, Who::RootForAnother, Who::OrdinaryUser)),
+                         [](const auto& row) {
+                             return std::string(std::get<0>(row.param).name) + "_" + std::get<1>(row.param).name + "_" +
+                                    WhoName(std::get<2>(row.param));
+                         });
 
 class AccessAfterRewrite : public ::testing::TestWithParam<WriterCase> {};
 
@@ -276,7 +268,10 @@ struct RefusedCase {
 void PrintTo(const RefusedCase& change, std::ostream* out) { *out << change.name; }
 
 const RefusedCase kRefused[] = {
-    {"Rewrite", "Custa.dla", [](const std::string& p) { return Rewrite(p, {"new header", "class"}); }},
+    {"Rewrite", "Custa.dla",
+     [](const std::string& p) {
+         return Rewrite(p, {"new header", "class"});
+     }},
     {"PasswordChangeStart", "Custa.dla", [](const std::string& p) { return MoveToBackup(p); }},
     {"PasswordChangeEnd", "Custa.Bak", [](const std::string& p) { return RestoreWithNewHeader(p, "new header"); }},
 };

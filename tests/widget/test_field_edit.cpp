@@ -8,8 +8,15 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "storage/filesystem.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
+#include "tests/support/faulty_filesystem.h"
 #include "tests/support/harness.h"
 
 using entry_steps::FileOf;
@@ -72,6 +79,7 @@ private slots:
     void lineChangedByAnotherProgramIsNotOverwritten();
     void unstorableValueIsRefusedAndCanBeCorrected();
     void datoEndsAModificationUnsaved();
+    void attributeTheNewFileCannotTakeKeepsTheFile();
 };
 
 void FieldEditTest::modificationRewritesOnlyItsField_data() {
@@ -321,6 +329,35 @@ void FieldEditTest::datoEndsAModificationUnsaved() {
     QVERIFY(f.Check1->isHidden());
     QVERIFY(!f.Check1->isChecked());
     QCOMPARE(FileBytes(h.dataPath()), before);
+}
+
+// The data file has an attribute the rewritten file would be refused: the
+// user is told why, and the file keeps its content and its attribute.
+void FieldEditTest::attributeTheNewFileCannotTakeKeepsTheFile() {
+    Harness h;
+    const StoreContent content = Fixture();
+    Form1& f = ShowRecord(h, content, "Doc.Personali", "Patente");
+    const std::string before = FileBytes(h.dataPath());
+    if (::setxattr(h.dataPath().c_str(), "user.arcavo", "nota", 4, 0) != 0)
+        QSKIP(qPrintable(QString("the file system keeps no user attributes: ") + std::strerror(errno)));
+    BeginEdit(h, 3);
+    {
+        arcavo::testing::FaultyFileSystem faulty(arcavo::testing::Op::SetAttribute, 1, EPERM);
+        arcavo::ScopedFileSystem scoped(faulty);
+        SaveEdit(h, "15/03/2001");
+        QVERIFY(faulty.fired());
+    }
+    QCOMPARE(h.dialogs.last(),
+             (Message{QString("Il file dati ha un elenco di accesso (ACL) o altri attributi estesi che il programma "
+                              "non pu\u00f2 ridare al file riscritto (manca il permesso). Riprova come un utente che "
+                              "pu\u00f2 impostarli, oppure toglili dal file.\r\nNulla \u00e8 stato scritto: il file "
+                              "dati \u00e8 rimasto com'era."),
+                      QString("Errore !"), Icon::Error}));
+    QCOMPARE(FileBytes(h.dataPath()), before);
+    char value[8] = {};
+    QCOMPARE(::getxattr(h.dataPath().c_str(), "user.arcavo", value, sizeof value), ssize_t(4));
+    QCOMPARE(std::string(value), std::string("nota"));
+    QCOMPARE(f.ALabel[3]->text(), QString("01/02/2000"));
 }
 
 QTEST_MAIN(FieldEditTest)
