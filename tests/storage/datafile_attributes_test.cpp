@@ -33,6 +33,7 @@ namespace {
 
 using testing::FaultyFileSystem;
 using testing::FolderState;
+using testing::GiveAttribute;
 using testing::kOldBytes;
 using testing::kRewriters;
 using testing::Op;
@@ -119,12 +120,6 @@ std::string Describe(const std::string& path) {
 
 bool HasAttribute(const std::string& path, const char* name) { return ::getxattr(path.c_str(), name, nullptr, 0) >= 0; }
 
-// Sets an attribute for a test's set-up; the reason when the file system refuses it.
-std::string SetUpAttribute(const std::string& path, const char* name, const std::string& value) {
-    if (::setxattr(path.c_str(), name, value.data(), value.size(), 0) == 0) return {};
-    return std::string("the file system of ") + path + " does not keep " + name + ": " + std::strerror(errno);
-}
-
 // Runs `body` in a child process as `uid`:`gid` with no other groups; its
 // exit code, or -1 when it did not end on its own.
 int RunAs(uid_t uid, gid_t gid, const std::function<int()>& body) {
@@ -207,9 +202,9 @@ TEST_P(KeptAttributes, ByTheRewrite) {
     }
     ASSERT_EQ(::chmod(data.c_str(), row.mode), 0);
     std::string problem;
-    if (row.folderDefault) problem = SetUpAttribute(folder.path(), "system.posix_acl_default", kFolderDefaultAcl);
-    if (problem.empty() && row.acl) problem = SetUpAttribute(data, "system.posix_acl_access", kNamedUserAcl);
-    if (problem.empty() && row.userAttribute) problem = SetUpAttribute(data, "user.arcavo.nota", kUserValue);
+    if (row.folderDefault) problem = GiveAttribute(folder.path(), "system.posix_acl_default", kFolderDefaultAcl);
+    if (problem.empty() && row.acl) problem = GiveAttribute(data, "system.posix_acl_access", kNamedUserAcl);
+    if (problem.empty() && row.userAttribute) problem = GiveAttribute(data, "user.arcavo.nota", kUserValue);
     if (!problem.empty()) GTEST_SKIP() << problem;
     const std::string before = Describe(data);
     ASSERT_EQ(HasAttribute(data, "system.posix_acl_access"), row.acl) << before;
@@ -241,7 +236,7 @@ TEST_P(AccessAfterRewrite, StaysWhatTheListSays) {
     WriteBytes(data, kOldBytes);
     ASSERT_EQ(::chown(data.c_str(), kOwner, kSharedGroup), 0);
     ASSERT_EQ(::chmod(data.c_str(), 0640), 0);
-    if (const std::string problem = SetUpAttribute(data, "system.posix_acl_access", kNamedUserAcl); !problem.empty())
+    if (const std::string problem = GiveAttribute(data, "system.posix_acl_access", kNamedUserAcl); !problem.empty())
         GTEST_SKIP() << problem;
 
     ASSERT_TRUE(GetParam().run(data).ok());
@@ -286,7 +281,7 @@ TEST_P(RefusedCopy, LeavesTheFileAsItWas) {
     const std::string file = folder.file(change.file);
     WriteBytes(file, kOldBytes);
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
-    if (const std::string problem = SetUpAttribute(file, "user.arcavo.nota", kUserValue); !problem.empty())
+    if (const std::string problem = GiveAttribute(file, "user.arcavo.nota", kUserValue); !problem.empty())
         GTEST_SKIP() << problem;
     const FolderState before = StateOf(folder.path());
     const std::string look = Describe(file);
@@ -323,7 +318,7 @@ TEST(RefusedBySystem, AnAttributeTheUserMayNotSet) {
     WriteBytes(data, kOldBytes);
     ASSERT_EQ(::chown(folder.path().c_str(), Nobody(), NoGroup()), 0);
     ASSERT_EQ(::chown(data.c_str(), Nobody(), NoGroup()), 0);
-    if (const std::string problem = SetUpAttribute(data, "security.arcavo", "etichetta"); !problem.empty())
+    if (const std::string problem = GiveAttribute(data, "security.arcavo", "etichetta"); !problem.empty())
         GTEST_SKIP() << problem;
     const FolderState before = StateOf(folder.path());
     const std::string look = Describe(data);

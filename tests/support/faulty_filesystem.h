@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -173,5 +174,14 @@ private:
     std::vector<Op> log_;
     bool fired_ = false;
 };
+
+// Runs `action` with the first extended attribute a writer sets refused with
+// `error`, as for one this user may not set; true when the refusal was reached.
+inline bool WithAttributeRefused(const std::function<void()>& action, int error = EPERM) {
+    FaultyFileSystem faulty(Op::SetAttribute, 1, error);
+    ScopedFileSystem scoped(faulty);
+    action();
+    return faulty.fired();
+}
 
 }  // namespace arcavo::testing

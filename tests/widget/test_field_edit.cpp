@@ -10,10 +10,6 @@
 
 #include <sys/xattr.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include "storage/filesystem.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/faulty_filesystem.h"
@@ -338,15 +334,11 @@ void FieldEditTest::attributeTheNewFileCannotTakeKeepsTheFile() {
     const StoreContent content = Fixture();
     Form1& f = ShowRecord(h, content, "Doc.Personali", "Patente");
     const std::string before = FileBytes(h.dataPath());
-    if (::setxattr(h.dataPath().c_str(), "user.arcavo", "nota", 4, 0) != 0)
-        QSKIP(qPrintable(QString("the file system keeps no user attributes: ") + std::strerror(errno)));
+    if (const std::string problem = arcavo::testing::GiveAttribute(h.dataPath(), "user.arcavo", "nota");
+        !problem.empty())
+        QSKIP(problem.c_str());
     BeginEdit(h, 3);
-    {
-        arcavo::testing::FaultyFileSystem faulty(arcavo::testing::Op::SetAttribute, 1, EPERM);
-        arcavo::ScopedFileSystem scoped(faulty);
-        SaveEdit(h, "15/03/2001");
-        QVERIFY(faulty.fired());
-    }
+    QVERIFY(arcavo::testing::WithAttributeRefused([&] { SaveEdit(h, "15/03/2001"); }));
     QCOMPARE(h.dialogs.last(),
              (Message{QString("Il file dati ha un elenco di accesso (ACL) o altri attributi estesi che il programma "
                               "non pu\u00f2 ridare al file riscritto (manca il permesso). Riprova come un utente che "

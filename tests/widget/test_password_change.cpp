@@ -7,10 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include <sys/xattr.h>
-
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "storage/dataformat.h"
@@ -256,14 +253,10 @@ void PasswordChangeTest::unreadableBackupAtConfirmationWritesNothingAndKeepsWait
 void PasswordChangeTest::attributeTheNewFileCannotTakeStopsTheChangeBeforeTheMove() {
     Harness h;
     Form1& f = StartConnected(h, Store());
-    if (::setxattr(h.dataPath().c_str(), "user.arcavo", "nota", 4, 0) != 0)
-        QSKIP(qPrintable(QString("the file system keeps no user attributes: ") + std::strerror(errno)));
-    {
-        arcavo::testing::FaultyFileSystem faulty(arcavo::testing::Op::SetAttribute, 1, EPERM);
-        arcavo::ScopedFileSystem scoped(faulty);
-        StartChange(h, Answer::Ok);
-        QVERIFY(faulty.fired());
-    }
+    if (const std::string problem = arcavo::testing::GiveAttribute(h.dataPath(), "user.arcavo", "nota");
+        !problem.empty())
+        QSKIP(problem.c_str());
+    QVERIFY(arcavo::testing::WithAttributeRefused([&] { StartChange(h, Answer::Ok); }));
     QCOMPARE(h.dialogs.last(),
              (Message{QString("La password non \u00e8 stata cambiata: il file dati ha un elenco di accesso (ACL) o "
                               "altri attributi estesi che il programma non pu\u00f2 ridare al file riscritto (manca "
