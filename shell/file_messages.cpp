@@ -56,6 +56,10 @@ void FileMessages::SayWriteFailed(const arcavo::Status& status) {
                    "\u00e8 rimasto com'era.")
                    .arg(SystemReason(status.error));
         break;
+    case arcavo::Failure::Attributes:
+        text = "Il file dati " + AttributesClause(status) +
+               "\r\nNulla \u00e8 stato scritto: il file dati \u00e8 rimasto com'era.";
+        break;
     default:
         text = QString(
                    "Impossibile scrivere il file dati (%1).\r\n"
@@ -82,6 +86,13 @@ void FileMessages::SayAppendFailed(const arcavo::Status& status) {
 QString FileMessages::BusyText() {
     return "Un altro programma sta scrivendo il file dati e non ha finito in tempo.\r\n"
            "Nulla \u00e8 stato scritto: il file dati \u00e8 rimasto com'era. Riprova tra poco.";
+}
+
+QString FileMessages::AttributesClause(const arcavo::Status& status) {
+    return QString(
+               "ha un elenco di accesso (ACL) o altri attributi estesi che il programma non pu\u00f2 ridare al file "
+               "riscritto (%1). Riprova come un utente che pu\u00f2 impostarli, oppure toglili dal file.")
+        .arg(SystemReason(status.error));
 }
 
 void FileMessages::WarnOfExposure() {

@@ -35,6 +35,9 @@ public:
     void WarnOfExposure();
     // Another program holds the data file's lock: nothing was written.
     static QString BusyText();
+    // Why a rewrite could not give the new file the data file's extended
+    // attributes, its access list (ACL) among them: a clause, and what to do.
+    static QString AttributesClause(const arcavo::Status& status);
 
 private:
     Form1& f;

@@ -65,6 +65,13 @@ void PasswordChange::SayMoveFailed(const arcavo::Status& status) {
     case arcavo::Failure::Linked:
         why = "il file dati ha pi\u00f9 di un nome (collegamenti fisici), e il cambio lo darebbe a uno solo.";
         break;
+    case arcavo::Failure::Owner:
+        why = QString(
+                  "il file dati appartiene a un altro utente o gruppo, o ha permessi che il programma non "
+                  "pu\u00f2 ridare al file riscritto (%1).")
+                  .arg(SystemReason(status.error));
+        break;
+    case arcavo::Failure::Attributes: why = "il file dati " + FileMessages::AttributesClause(status); break;
     default:
         why =
             QString("il file dati non ha potuto prendere il nome del suo backup (%1).").arg(FolderReason(status.error));
@@ -103,6 +110,8 @@ void PasswordChange::SayReheadingFailed(const arcavo::Status& status) {
         why = "un altro programma sta scrivendo il file dati e non ha finito in tempo.";
     else if (status.failure == arcavo::Failure::Owner)
         why = "il file dati riscritto non ha potuto riprendere il proprietario o i permessi del backup.";
+    else if (status.failure == arcavo::Failure::Attributes)
+        why = "il backup " + FileMessages::AttributesClause(status);
     else if (status.failure == arcavo::Failure::Exists)
         why = QString("al posto del file dati c'\u00e8 ora un altro file\r\n%1\r\nche non \u00e8 stato toccato.")
                   .arg(Shown(f.st.DataPath));

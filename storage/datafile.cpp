@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <new>
 #include <random>
@@ -106,6 +107,42 @@ private:
     Status status_;
 };
 
+// What a new file takes from the file it replaces.
+using Attributes = std::map<std::string, std::string>;
+struct Original {
+    struct stat st {};
+    Attributes attributes;
+};
+
+// Every extended attribute of an open file, with its value.
+Status ReadAttributes(int fd, Attributes& attributes) {
+    attributes.clear();
+    std::vector<std::string> names;
+    if (Fs().listAttributes(fd, names) != 0) return Fail(Failure::Attributes);
+    for (const auto& name : names) {
+        std::string value;
+        if (Fs().getAttribute(fd, name, value) == 0)
+            attributes.emplace(name, std::move(value));
+        else if (errno != ENODATA)  // ENODATA: removed since it was listed
+            return Fail(Failure::Attributes);
+    }
+    return {};
+}
+
+// Reads what a new file is to take from the regular file at `path`, which
+// must still be the one `st` describes.
+Status DescribeOriginal(const std::string& path, const struct stat& st, Original& original) {
+    original.st = st;
+    const int fd = Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+    if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
+    FileCloser closer(fd);
+    struct stat now {};
+    if (Fs().fstat(fd, &now) != 0) return Fail(Failure::Open);
+    if (now.st_dev != st.st_dev || now.st_ino != st.st_ino) return Fail(Failure::Stale, 0);
+    if (!S_ISREG(now.st_mode)) return Fail(Failure::NotAFile, 0);
+    return ReadAttributes(fd, original.attributes);
+}
+
 // Gives a new file the owner, group and permission bits of the file it
 // replaces, before it has a name anyone uses.
 Status TakeOwnerAndMode(int fd, const struct stat& like) {
@@ -119,22 +156,56 @@ Status TakeOwnerAndMode(int fd, const struct stat& like) {
     return {};
 }
 
-// Writes a new file under a fresh name, flushed to disk, and returns that
-// name; on failure nothing is left behind. The file is owner-only unless
-// `like` gives the owner and mode of the file it is to replace.
-Status WriteFreshFile(const std::string& path, const Producer& produce, std::string& freshPath,
-                      const struct stat* like = nullptr) {
-    int fd = -1;
+// Gives a new file exactly the extended attributes of the file it replaces,
+// after its mode: an access list set then keeps its mask, which a later
+// chmod would overwrite with the group bits. An attribute the new file got
+// on its own goes: an access list inherited from the folder's default one
+// would open the file to users the old one kept out. A label that the
+// system's security module gives every new file may stay.
+Status TakeAttributes(int fd, const Attributes& wanted) {
+    Attributes present;
+    if (Status status = ReadAttributes(fd, present); !status.ok()) return status;
+    for (const auto& [name, value] : present)
+        if (!wanted.contains(name) && Fs().removeAttribute(fd, name) != 0 && errno != ENODATA &&
+            !name.starts_with("security."))
+            return Fail(Failure::Attributes);
+    for (const auto& [name, value] : wanted) {
+        const auto it = present.find(name);
+        if ((it == present.end() || it->second != value) && Fs().setAttribute(fd, name, value) != 0)
+            return Fail(Failure::Attributes);
+    }
+    return {};
+}
+
+// Makes a new file under a fresh name: owner-only, or with the owner, mode
+// and attributes of `like`, the file it is to replace. On failure nothing is
+// left behind.
+Status MakeFreshFile(const std::string& path, std::string& freshPath, int& fd, const Original* like) {
+    fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
         freshPath = FreshName(path);
         fd = Fs().open(freshPath, O_WRONLY | O_CREAT | O_EXCL, kOwnerOnly);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) return Fail(Failure::Open);
+    Status status = like ? TakeOwnerAndMode(fd, like->st) : Status{};
+    if (status.ok() && like) status = TakeAttributes(fd, like->attributes);
+    if (!status.ok()) {
+        Fs().close(std::exchange(fd, -1));
+        Fs().unlink(freshPath);
+    }
+    return status;
+}
+
+// Writes a new file under a fresh name, flushed to disk, and returns that
+// name; on failure nothing is left behind.
+Status WriteFreshFile(const std::string& path, const Producer& produce, std::string& freshPath,
+                      const Original* like = nullptr) {
+    int fd = -1;
+    if (Status status = MakeFreshFile(path, freshPath, fd, like); !status.ok()) return status;
     FileCloser closer(fd);
-    Status status = like ? TakeOwnerAndMode(fd, *like) : Status{};
     FileSink sink(fd);
-    if (status.ok()) status = produce(sink);
+    Status status = produce(sink);
     if (status.ok()) status = sink.finish();
     if (status.ok() && Fs().fsync(fd) != 0) status = Fail(Failure::Sync);
     if (status.ok() && Fs().close(closer.release()) != 0) status = Fail(Failure::Write);
@@ -243,6 +314,19 @@ Status TakeFreeName(const std::string& fresh, const std::string& path) {
         return status;
     }
     Fs().syncFolder(FolderOf(path));
+    return {};
+}
+
+// Whether a file written anew beside `path` could take its owner, mode and
+// attributes: tried on an empty one, which then goes.
+Status CheckRenewable(const std::string& path, const struct stat& st) {
+    Original original;
+    if (Status status = DescribeOriginal(path, st, original); !status.ok()) return status;
+    std::string fresh;
+    int fd = -1;
+    if (Status status = MakeFreshFile(path, fresh, fd, &original); !status.ok()) return status;
+    Fs().close(fd);
+    Fs().unlink(fresh);
     return {};
 }
 
@@ -512,9 +596,11 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     if (expected && *expected != before) return Fail(Failure::Stale, 0);
     if (Status status = CheckWritable(target); !status.ok()) return status;
     if (HasOtherNames(target, old)) return Fail(Failure::Linked, 0);
+    Original original;
+    if (Status status = DescribeOriginal(target, old, original); !status.ok()) return status;
 
     std::string fresh;
-    Status status = WriteFreshFile(target, produce, fresh, &old);
+    Status status = WriteFreshFile(target, produce, fresh, &original);
     if (!status.ok()) return status;
 
     bool keptOldBackup = false;
@@ -552,7 +638,9 @@ Status MoveToBackup(const std::string& path, WriteLock* held) {
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
     if (Status status = CheckWritable(target); !status.ok()) return status;
     struct stat st {};
-    if (Fs().stat(target, &st) == 0 && HasOtherNames(target, st)) return Fail(Failure::Linked, 0);
+    if (Fs().stat(target, &st) != 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
+    if (HasOtherNames(target, st)) return Fail(Failure::Linked, 0);
+    if (Status status = CheckRenewable(target, st); !status.ok()) return status;
     if (Fs().renameNoReplace(target, BackupPath(target)) != 0) {
         if (errno == ENOENT) return Fail(Failure::Missing);
         if (errno == EEXIST) return Fail(Failure::Exists);
@@ -571,6 +659,8 @@ Status RestoreWithNewHeader(const std::string& path, std::string_view header, Wr
     const std::string backup = BackupPath(target);
     struct stat old {};
     if (Fs().stat(backup, &old) != 0) return Fail(Failure::Missing);
+    Original original;
+    if (Status status = DescribeOriginal(backup, old, original); !status.ok()) return status;
     std::string fresh;
     Status status = WriteFreshFile(
         target,
@@ -583,7 +673,7 @@ Status RestoreWithNewHeader(const std::string& path, std::string_view header, Wr
                 return true;
             });
         },
-        fresh, &old);
+        fresh, &original);
     if (!status.ok()) return status;
     status = TakeFreeName(fresh, target);
     if (!status.ok()) return status;

@@ -40,6 +40,8 @@ enum class Failure {
     Busy,      // another program is writing the file and did not finish in time
     Linked,    // the file has other names (hard links) that a rewrite would part from it
     Owner,     // the new content could not be given the file's owner, group or mode
+    // the new content could not be given the file's extended attributes, its access list (ACL) among them
+    Attributes,
 };
 
 struct Status {
@@ -130,7 +132,10 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
 
 // Rewrites the data file with what `produce` gives: a symbolic link stays a
 // link and its target gets the new content; the new file takes the old one's
-// owner, group and permission bits (Failure::Owner when it cannot); a file
+// owner, group and permission bits (Failure::Owner when it cannot), then
+// every extended attribute, its access list among them (Failure::Attributes
+// when it cannot: without its list the file would be open to whom the list's
+// mask lets in, and closed to the users the list named); a file
 // with other hard links is refused (Failure::Linked), since a rewrite would
 // leave them the old content. The previous content is
 // kept under the backup's name while the new one is written and removed
@@ -141,6 +146,9 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
 Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected = nullptr);
 
 // Moves the data file to its backup's name; refuses to overwrite a backup.
+// First makes sure that a new file could take the data file's owner, mode
+// and attributes, as the end of the change needs (Failure::Owner,
+// Failure::Attributes), so that a change that could not end never starts.
 // With `held`, the lock stays there after a successful move, so that no
 // other program takes the lone backup for a change that never finished.
 Status MoveToBackup(const std::string& path, WriteLock* held = nullptr);

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -111,6 +112,47 @@ int FileSystem::tryLock(int fd) {
     whole.l_whence = SEEK_SET;
     return RetryOnSignal([&] { return ::fcntl(fd, F_OFD_SETLK, &whole); });
 }
+
+int FileSystem::listAttributes(int fd, std::vector<std::string>& names) {
+    names.clear();
+    std::string buffer;
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) return errno == ENOTSUP ? 0 : -1;
+        if (size == 0) return 0;
+        buffer.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, buffer.data(), buffer.size());
+        if (got >= 0) {
+            buffer.resize(static_cast<std::size_t>(got));
+            break;
+        }
+        if (errno != ERANGE) return -1;  // ERANGE: the list grew meanwhile
+    }
+    for (std::size_t start = 0; start < buffer.size();) {
+        const std::size_t end = buffer.find('\0', start);
+        const std::size_t stop = end == std::string::npos ? buffer.size() : end;
+        if (stop > start) names.push_back(buffer.substr(start, stop - start));
+        start = stop + 1;
+    }
+    return 0;
+}
+int FileSystem::getAttribute(int fd, const std::string& name, std::string& value) {
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0) return -1;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return 0;
+        }
+        if (errno != ERANGE) return -1;  // ERANGE: the value grew meanwhile
+    }
+}
+int FileSystem::setAttribute(int fd, const std::string& name, const std::string& value) {
+    return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
+}
+int FileSystem::removeAttribute(int fd, const std::string& name) { return ::fremovexattr(fd, name.c_str()); }
 
 FileSystem& Fs() { return current ? *current : PosixFileSystem(); }
 

@@ -46,6 +46,15 @@ public:
     virtual int mkdir(const std::string& path, mode_t mode);
     // The names in a folder, without "." and "..".
     virtual int listFolder(const std::string& folder, std::vector<std::string>& names);
+    // The extended attributes of an open file (access lists among them, which
+    // some systems keep as attributes): their names, one's value, setting one
+    // (made or replaced), removing one. A file system that keeps no
+    // attributes lists none; getting or removing one that is not there fails
+    // with ENODATA.
+    virtual int listAttributes(int fd, std::vector<std::string>& names);
+    virtual int getAttribute(int fd, const std::string& name, std::string& value);
+    virtual int setAttribute(int fd, const std::string& name, const std::string& value);
+    virtual int removeAttribute(int fd, const std::string& name);
 };
 
 // The file system in use; tests swap it with ScopedFileSystem.

@@ -35,6 +35,7 @@ std::string SystemReason(int error) {
     case ESTALE: return "il file su disco di rete non \u00e8 pi\u00f9 valido";
     case ETIMEDOUT: return "il disco non ha risposto in tempo";
     case EINVAL: return "l'operazione non \u00e8 possibile su questo file";
+    case ENOTSUP: return "il disco non consente l'operazione";
     default: return "il sistema ha rifiutato l'operazione (codice " + std::to_string(error) + ")";
     }
 }

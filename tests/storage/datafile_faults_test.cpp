@@ -2,10 +2,12 @@
 // failing. Whatever fails, the folder must hold the whole old content or the
 // whole new content: never a mix, never a shortened file, no stray file.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -43,10 +45,15 @@ struct Scenario {
     std::optional<std::string> data;
     std::optional<std::string> backup;
     std::function<Status(const std::string& dataPath)> run;
+    // The file there (data file, else backup) has a user attribute, which the new one must take.
+    bool attribute = false;
 
     void setUp(const TempFolder& folder) const {
         if (data) WriteBytes(folder.file("Custa.dla"), *data);
         if (backup) WriteBytes(folder.file("Custa.Bak"), *backup);
+        const std::string file = folder.file(data ? "Custa.dla" : "Custa.Bak");
+        if (attribute && ::setxattr(file.c_str(), "user.arcavo", "nota", 4, 0) != 0)
+            throw std::runtime_error("the file system of " + folder.path() + " keeps no user attributes");
     }
 };
 
@@ -61,6 +68,7 @@ const std::vector<Scenario> kScenarios = {
          const auto stamp = StampOf(path);
          return Rewrite(path, kNewLines, stamp ? &*stamp : nullptr);
      }},
+    {"RewriteWithAttribute", kOld, {}, [](const std::string& path) { return Rewrite(path, kNewLines); }, true},
     {"RewriteBesideOldBackup", kOld, "older backup\r\n",
      [](const std::string& path) { return Rewrite(path, kNewLines); }},
     {"RewriteBig", kBigOld, {}, [](const std::string& path) { return Rewrite(path, BigLines('n', 25)); }},
@@ -75,11 +83,17 @@ const std::vector<Scenario> kScenarios = {
      {},
      kBigOld,
      [](const std::string& path) { return RestoreWithNewHeader(path, "new header"); }},
+    {"RestoreWithNewHeaderWithAttribute",
+     {},
+     kOld,
+     [](const std::string& path) { return RestoreWithNewHeader(path, "new header"); },
+     true},
 };
 
-const std::vector<Op> kOps = {Op::Open,   Op::Read,   Op::Write,           Op::Fsync,
-                              Op::Close,  Op::Rename, Op::RenameNoReplace, Op::Link,
-                              Op::Unlink, Op::Lock,   Op::ListFolder};
+const std::vector<Op> kOps = {Op::Open,         Op::Read,        Op::Write,           Op::Fsync,
+                              Op::Close,        Op::Rename,      Op::RenameNoReplace, Op::Link,
+                              Op::Unlink,       Op::Lock,        Op::ListFolder,      Op::ListAttributes,
+                              Op::GetAttribute, Op::SetAttribute};
 
 std::string Names(const FolderState& state) {
     std::string names;

@@ -21,6 +21,7 @@
 #include "storage/datafile.h"
 #include "storage/filesystem.h"
 #include "storage/recordlines.h"
+#include "tests/storage/rewriters.h"
 #include "tests/support/files.h"
 
 namespace arcavo {
@@ -30,36 +31,13 @@ namespace fs = std::filesystem;
 using testing::FileBytes;
 using testing::FolderState;
 using testing::JoinLines;
+using testing::kOld;
+using testing::kOldBytes;
+using testing::kRewriters;
 using testing::StateOf;
 using testing::TempFolder;
 using testing::WriteBytes;
-
-const std::vector<std::string> kOld = {"header", "class", "record one", "record two"};
-const std::string kOldBytes = JoinLines(kOld);
-
-// A writer run on the data path, and the bytes it leaves when it succeeds.
-struct WriterCase {
-    const char* name;
-    std::function<Status(const std::string& path)> run;
-    std::string after;
-};
-
-const std::vector<WriterCase> kRewriters = {
-    {"Rewrite",
-     [](const std::string& p) {
-         return Rewrite(p, {"new header", "class"});
-     },
-     "new header\r\nclass\r\n"},
-    {"RewriteRecordLine", [](const std::string& p) { return RewriteRecordLine(p, 2, "record one", "record 1"); },
-     "header\r\nclass\r\nrecord 1\r\nrecord two\r\n"},
-    {"PasswordChange",
-     [](const std::string& p) {
-         WriteLock held;
-         const Status moved = MoveToBackup(p, &held);
-         return moved.ok() ? RestoreWithNewHeader(p, "new header", &held) : moved;
-     },
-     "new header\r\nclass\r\nrecord one\r\nrecord two\r\n"},
-};
+using testing::WriterCase;
 
 std::vector<WriterCase> AllChanges() {
     std::vector<WriterCase> all = kRewriters;

@@ -156,10 +156,37 @@ public:
                 names.push_back(path.substr(prefix.size()));
         return 0;
     }
+    int listAttributes(int fd, std::vector<std::string>& names) override {
+        names.clear();
+        Descriptor* d = find(fd);
+        if (!d) return fail(EBADF);
+        for (const auto& [name, value] : d->file->attributes) names.push_back(name);
+        return 0;
+    }
+    int getAttribute(int fd, const std::string& name, std::string& value) override {
+        Descriptor* d = find(fd);
+        if (!d) return fail(EBADF);
+        const auto it = d->file->attributes.find(name);
+        if (it == d->file->attributes.end()) return fail(ENODATA);
+        value = it->second;
+        return 0;
+    }
+    int setAttribute(int fd, const std::string& name, const std::string& value) override {
+        Descriptor* d = find(fd);
+        if (!d) return fail(EBADF);
+        d->file->attributes[name] = value;
+        return 0;
+    }
+    int removeAttribute(int fd, const std::string& name) override {
+        Descriptor* d = find(fd);
+        if (!d) return fail(EBADF);
+        return d->file->attributes.erase(name) ? 0 : fail(ENODATA);
+    }
 
 private:
     struct File {
         std::string bytes;
+        std::map<std::string, std::string> attributes;
         mode_t mode = S_IRUSR | S_IWUSR;
         ino_t inode = 0;
         long long modified = 0;

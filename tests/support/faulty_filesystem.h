@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,13 +34,19 @@ enum class Op {
     Fchmod,
     Lock,
     ListFolder,
+    ListAttributes,
+    GetAttribute,
+    SetAttribute,
+    RemoveAttribute,
     Any
 };
 
 inline const char* OpName(Op op) {
     static constexpr const char* kNames[] = {
-        "open",  "read",      "write",      "fsync",  "close",  "rename", "renameNoReplace", "link", "unlink",
-        "pread", "ftruncate", "syncFolder", "fchown", "fchmod", "lock",   "listFolder",      "any"};
+        "open", "read",       "write",          "fsync",        "close",        "rename",          "renameNoReplace",
+        "link", "unlink",     "pread",          "ftruncate",    "syncFolder",   "fchown",          "fchmod",
+        "lock", "listFolder", "listAttributes", "getAttribute", "setAttribute", "removeAttribute", "any"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(Op::Any) + 1);
     return kNames[static_cast<int>(op)];
 }
 
@@ -123,6 +131,18 @@ public:
     int listFolder(const std::string& folder, std::vector<std::string>& names) override {
         return pass(Op::ListFolder) ? FileSystem::listFolder(folder, names) : -1;
     }
+    int listAttributes(int fd, std::vector<std::string>& names) override {
+        return pass(Op::ListAttributes) ? FileSystem::listAttributes(fd, names) : -1;
+    }
+    int getAttribute(int fd, const std::string& name, std::string& value) override {
+        return pass(Op::GetAttribute) ? FileSystem::getAttribute(fd, name, value) : -1;
+    }
+    int setAttribute(int fd, const std::string& name, const std::string& value) override {
+        return pass(Op::SetAttribute) ? FileSystem::setAttribute(fd, name, value) : -1;
+    }
+    int removeAttribute(int fd, const std::string& name) override {
+        return pass(Op::RemoveAttribute) ? FileSystem::removeAttribute(fd, name) : -1;
+    }
 
 private:
     enum class Fate { Pass, Fail, Frozen };
@@ -154,5 +174,14 @@ private:
     std::vector<Op> log_;
     bool fired_ = false;
 };
+
+// Runs `action` with the first extended attribute a writer sets refused with
+// `error`, as for one this user may not set; true when the refusal was reached.
+inline bool WithAttributeRefused(const std::function<void()>& action, int error = EPERM) {
+    FaultyFileSystem faulty(Op::SetAttribute, 1, error);
+    ScopedFileSystem scoped(faulty);
+    action();
+    return faulty.fired();
+}
 
 }  // namespace arcavo::testing

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/xattr.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +50,13 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 inline std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Gives a file or folder an extended attribute (an access list among them);
+// empty when done, otherwise why not: a file system without them, for one.
+inline std::string GiveAttribute(const std::string& path, const std::string& name, const std::string& value) {
+    if (::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0) return {};
+    return "the file system of " + path + " does not keep " + name + ": " + std::strerror(errno);
 }
 
 // Each line followed by CR LF, as the program writes them.

@@ -8,8 +8,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <sys/xattr.h>
+
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
+#include "tests/support/faulty_filesystem.h"
 #include "tests/support/harness.h"
 
 using entry_steps::FileOf;
@@ -72,6 +75,7 @@ private slots:
     void lineChangedByAnotherProgramIsNotOverwritten();
     void unstorableValueIsRefusedAndCanBeCorrected();
     void datoEndsAModificationUnsaved();
+    void attributeTheNewFileCannotTakeKeepsTheFile();
 };
 
 void FieldEditTest::modificationRewritesOnlyItsField_data() {
@@ -321,6 +325,31 @@ void FieldEditTest::datoEndsAModificationUnsaved() {
     QVERIFY(f.Check1->isHidden());
     QVERIFY(!f.Check1->isChecked());
     QCOMPARE(FileBytes(h.dataPath()), before);
+}
+
+// The data file has an attribute the rewritten file would be refused: the
+// user is told why, and the file keeps its content and its attribute.
+void FieldEditTest::attributeTheNewFileCannotTakeKeepsTheFile() {
+    Harness h;
+    const StoreContent content = Fixture();
+    Form1& f = ShowRecord(h, content, "Doc.Personali", "Patente");
+    const std::string before = FileBytes(h.dataPath());
+    if (const std::string problem = arcavo::testing::GiveAttribute(h.dataPath(), "user.arcavo", "nota");
+        !problem.empty())
+        QSKIP(problem.c_str());
+    BeginEdit(h, 3);
+    QVERIFY(arcavo::testing::WithAttributeRefused([&] { SaveEdit(h, "15/03/2001"); }));
+    QCOMPARE(h.dialogs.last(),
+             (Message{QString("Il file dati ha un elenco di accesso (ACL) o altri attributi estesi che il programma "
+                              "non pu\u00f2 ridare al file riscritto (manca il permesso). Riprova come un utente che "
+                              "pu\u00f2 impostarli, oppure toglili dal file.\r\nNulla \u00e8 stato scritto: il file "
+                              "dati \u00e8 rimasto com'era."),
+                      QString("Errore !"), Icon::Error}));
+    QCOMPARE(FileBytes(h.dataPath()), before);
+    char value[8] = {};
+    QCOMPARE(::getxattr(h.dataPath().c_str(), "user.arcavo", value, sizeof value), ssize_t(4));
+    QCOMPARE(std::string(value), std::string("nota"));
+    QCOMPARE(f.ALabel[3]->text(), QString("01/02/2000"));
 }
 
 QTEST_MAIN(FieldEditTest)

@@ -12,6 +12,7 @@
 
 #include "storage/dataformat.h"
 #include "storage/filesystem.h"
+#include "tests/support/faulty_filesystem.h"
 #include "tests/support/harness.h"
 #include "tests/support/start_steps.h"
 
@@ -76,6 +77,7 @@ private slots:
     void failedMoveLeavesTheSessionConnected_data();
     void failedMoveLeavesTheSessionConnected();
     void unreadableBackupAtConfirmationWritesNothingAndKeepsWaiting();
+    void attributeTheNewFileCannotTakeStopsTheChangeBeforeTheMove();
     void startUpGivesBackALoneBackup();
     void startUpWithDataFileAndBackupKeepsBoth();
 };
@@ -244,6 +246,29 @@ void PasswordChangeTest::unreadableBackupAtConfirmationWritesNothingAndKeepsWait
     QVERIFY(f.session.Connected());
     QCOMPARE(FileBytes(h.dataPath()), Reheaded(Store(), "nuova", arcavo::kChangeTag));
     QVERIFY(!fs::exists(backup));
+}
+
+// The end of the change would have to give the rewritten file an attribute
+// it is refused: the change does not begin, and the data file stays in place.
+void PasswordChangeTest::attributeTheNewFileCannotTakeStopsTheChangeBeforeTheMove() {
+    Harness h;
+    Form1& f = StartConnected(h, Store());
+    if (const std::string problem = arcavo::testing::GiveAttribute(h.dataPath(), "user.arcavo", "nota");
+        !problem.empty())
+        QSKIP(problem.c_str());
+    QVERIFY(arcavo::testing::WithAttributeRefused([&] { StartChange(h, Answer::Ok); }));
+    QCOMPARE(h.dialogs.last(),
+             (Message{QString("La password non \u00e8 stata cambiata: il file dati ha un elenco di accesso (ACL) o "
+                              "altri attributi estesi che il programma non pu\u00f2 ridare al file riscritto (manca "
+                              "il permesso). Riprova come un utente che pu\u00f2 impostarli, oppure toglili dal "
+                              "file.\r\nIl file dati \u00e8 rimasto com'era."),
+                      QString("Errore !"), Icon::Error}));
+    QCOMPARE(FileBytes(h.dataPath()), StoreBytes());
+    QVERIFY(!fs::exists(BackupOf(h.dataPath())));
+    for (const auto& entry : fs::directory_iterator(h.current()))
+        QVERIFY2(entry.path().filename().string().find(".tmp-") == std::string::npos, entry.path().c_str());
+    QVERIFY(f.session.Connected());
+    QVERIFY(!f.st.KeyChange);
 }
 
 void PasswordChangeTest::startUpGivesBackALoneBackup() {
