@@ -71,10 +71,9 @@ const std::vector<Scenario> kScenarios = {
     {"AppendLine", kOld, {}, [](const std::string& path) { return AppendLine(path, "appended record"); }},
     {"CreateDataFile", {}, {}, [](const std::string& path) { return CreateDataFile(path, kNewLines); }},
     {"CreateBigDataFile", {}, {}, [](const std::string& path) { return CreateDataFile(path, BigLines('n', 25)); }},
-    {"RestoreWithNewHeader",
-     {},
-     kBigOld,
-     [](const std::string& path) { return RestoreWithNewHeader(path, "new header"); }},
+    {"RewriteHeader", kBigOld, {}, [](const std::string& path) { return RewriteHeader(path, "new header"); }},
+    {"RewriteHeaderBesideOldBackup", kOld, "older backup\r\n",
+     [](const std::string& path) { return RewriteHeader(path, "new header"); }},
 };
 
 const std::vector<Op> kOps = {Op::Open,   Op::Read,   Op::Write,           Op::Fsync,

@@ -52,12 +52,7 @@ const std::vector<WriterCase> kRewriters = {
      "new header\r\nclass\r\n"},
     {"RewriteRecordLine", [](const std::string& p) { return RewriteRecordLine(p, 2, "record one", "record 1"); },
      "header\r\nclass\r\nrecord 1\r\nrecord two\r\n"},
-    {"PasswordChange",
-     [](const std::string& p) {
-         WriteLock held;
-         const Status moved = MoveToBackup(p, &held);
-         return moved.ok() ? RestoreWithNewHeader(p, "new header", &held) : moved;
-     },
+    {"RewriteHeader", [](const std::string& p) { return RewriteHeader(p, "new header"); },
      "new header\r\nclass\r\nrecord one\r\nrecord two\r\n"},
 };
 
@@ -287,8 +282,7 @@ const LockedCase kLocked[] = {
      [](const std::string& p) { return RewriteRecordLine(p, 2, "record one", std::nullopt); }},
     {"AppendLine", true, false, [](const std::string& p) { return AppendLine(p, "appended"); }},
     {"CreateDataFile", false, false, [](const std::string& p) { return CreateDataFile(p, {"header"}); }},
-    {"MoveToBackup", true, false, [](const std::string& p) { return MoveToBackup(p); }},
-    {"RestoreWithNewHeader", false, true, [](const std::string& p) { return RestoreWithNewHeader(p, "new"); }},
+    {"RewriteHeader", true, false, [](const std::string& p) { return RewriteHeader(p, "new"); }},
     {"RestoreBackup", false, true, [](const std::string& p) { return RestoreBackup(p); }},
 };
 
