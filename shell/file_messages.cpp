@@ -3,9 +3,11 @@
 #include <QFile>
 
 #include <cerrno>
+#include <vector>
 
 #include "shell/form1.h"
 #include "storage/datafile.h"
+#include "storage/locate.h"
 #include "storage/system_reasons.h"
 
 QString SystemReason(int error) { return QString::fromStdString(arcavo::SystemReason(error)); }
@@ -21,6 +23,10 @@ void FileMessages::SayReadFailed(const arcavo::Status& status, const QString& co
 }
 
 void FileMessages::SayWriteFailed(const arcavo::Status& status) {
+    f.Say(WriteFailedText(status), "Errore !", Icon::Error);
+}
+
+QString FileMessages::WriteFailedText(const arcavo::Status& status) {
     QString text;
     switch (status.failure) {
     case arcavo::Failure::Stale:
@@ -67,7 +73,7 @@ void FileMessages::SayWriteFailed(const arcavo::Status& status) {
                    .arg(SystemReason(status.error));
         break;
     }
-    f.Say(text, "Errore !", Icon::Error);
+    return text;
 }
 
 void FileMessages::NoteOldBackup(const arcavo::Status& status) {
@@ -77,6 +83,36 @@ void FileMessages::NoteOldBackup(const arcavo::Status& status) {
                   "Non \u00e8 stato toccato: aprilo o toglilo tu quando vuoi.")
               .arg(Shown(arcavo::BackupPath(f.st.DataPath))),
           "", Icon::Information);
+}
+
+QString FileMessages::LeftoverAdvice(bool several) {
+    return several ? "Contengono uno stato precedente dell'archivio: si aprono con la password di allora e "
+                     "possono contenere record cancellati in seguito. Il programma non li usa e non li tocca.\r\n"
+                     "Se vuoi tenerli, spostali in un luogo sicuro fuori da questa cartella; altrimenti "
+                     "cancellali."
+                   : "Contiene uno stato precedente dell'archivio: si apre con la password di allora e pu\u00f2 "
+                     "contenere record cancellati in seguito. Il programma non lo usa e non lo tocca.\r\n"
+                     "Se vuoi tenerlo, spostalo in un luogo sicuro fuori da questa cartella; altrimenti "
+                     "cancellalo.";
+}
+
+// Told before the password is asked for, beside the start-up's other news of
+// its files; nothing is deleted from here, since the program cannot show
+// what such a copy holds that the data file may lack.
+void FileMessages::TellOfLeftoverBackups() {
+    if (f.st.DataPath.empty()) return;
+    const std::vector<std::string> leftovers = arcavo::LeftoverBackups(f.st.DataPath);
+    if (leftovers.empty()) return;
+    f.st.ToldOfOldBackup = true;
+    QString paths;
+    for (const auto& path : leftovers) paths += "\r\n" + Shown(path);
+    const bool several = leftovers.size() > 1;
+    f.Say((several ? QString("Accanto al file dati ci sono dei backup che un salvataggio interrotto (una modifica "
+                             "o un cambio password) non ha fatto in tempo a cancellare:")
+                   : QString("Accanto al file dati c'\u00e8 un backup che un salvataggio interrotto (una modifica "
+                             "o un cambio password) non ha fatto in tempo a cancellare:")) +
+              paths + "\r\n" + LeftoverAdvice(several) + "\r\nLe modifiche e il cambio password funzionano lo stesso.",
+          "Backup", Icon::Information);
 }
 
 void FileMessages::SayAppendFailed(const arcavo::Status& status) {

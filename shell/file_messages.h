@@ -27,8 +27,15 @@ public:
     // Tells the user that the data file could not be read, and what that
     // leaves undone (`consequence`, a sentence).
     void SayReadFailed(const arcavo::Status& status, const QString& consequence);
+    // The reason and outcome of a failed write, for a box of its own.
+    static QString WriteFailedText(const arcavo::Status& status);
     // Tells the user once per run that an older backup was found and kept.
     void NoteOldBackup(const arcavo::Status& status);
+    // At start-up: the backups left beside the data file, what they hold and
+    // what to do with them.
+    void TellOfLeftoverBackups();
+    // What a leftover backup holds and what the user may do with it.
+    static QString LeftoverAdvice(bool several);
     // The record save's own box: untitled, "Errore " and the reason.
     void SayAppendFailed(const arcavo::Status& status);
     // Tells once per run that other users may write the data file or its folder.

@@ -18,7 +18,6 @@ struct FormState {
     // Where the data file is. Paths are bytes as the file system takes them.
     std::string DataPath;
     std::string BaseDir;
-    std::string PathStem;
 
     // Session. Connected holds exactly while LogLabel reads "Connesso";
     // Session::ShowLog sets both.

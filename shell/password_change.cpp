@@ -11,25 +11,20 @@
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
 
+namespace {
+
+constexpr const char* kNotChanged = "La password non \u00e8 stata cambiata";
+
+}  // namespace
+
 void PasswordChange::Ckey_Click() {
     if (!f.session.Connected()) return;
     if (f.Say("Confermi il cambio password ?", "Cambia Password", Icon::Question, Buttons::OkCancel, Answer::Cancel) !=
         Answer::Ok)
         return;
-    f.st.PathStem = f.st.DataPath.substr(0, f.st.DataPath.size() >= 3 ? f.st.DataPath.size() - 3 : 0);
-    if (FirstLineHoldsMore()) {
-        f.Say(
-            "La password non \u00e8 stata cambiata: la prima riga del file dati contiene, oltre alla password, "
-            "altri dati (forse il file \u00e8 stato salvato da un altro programma), che il cambio "
-            "cancellerebbe.\r\nIl file dati \u00e8 rimasto com'era.",
-            "Errore !", Icon::Error);
-        return;
-    }
-    const arcavo::Status moved = arcavo::MoveToBackup(f.st.DataPath, &held_);
-    if (!moved.ok()) {
-        SayMoveFailed(moved);
-        return;
-    }
+    // Told now rather than after the two entries; the file is not touched
+    // until the second one.
+    if (RefusedForFirstLine()) return;
     f.session.ShowLog(false);
     f.LogBox->setText("");
     f.st.KeyChange = true;
@@ -37,48 +32,26 @@ void PasswordChange::Ckey_Click() {
 }
 
 // The new header replaces the whole first line, which must hold nothing but
-// the password, RS and the tag; a file that cannot be read is left to the move.
-bool PasswordChange::FirstLineHoldsMore() const {
-    const std::optional<std::string> first = arcavo::ReadFirstLine(f.st.DataPath);
+// the password, RS and the tag; a file that cannot be read is left to the
+// rewrite, which tells why.
+bool PasswordChange::RefusedForFirstLine(arcavo::FileStamp* stamp) {
+    std::optional<std::string> first;
+    arcavo::ForEachLine(
+        f.st.DataPath,
+        [&](std::string_view line) {
+            first.emplace(line);
+            return false;
+        },
+        stamp);
     if (!first) return false;
     const auto rs = first->find(arcavo::RS);
-    return rs != std::string::npos && first->size() - rs - 1 > arcavo::kChangeTag.size();
-}
-
-void PasswordChange::SayMoveFailed(const arcavo::Status& status) {
-    const std::string backup = f.st.PathStem + std::string(arcavo::kBackupExtension);
-    QString why;
-    switch (status.failure) {
-    case arcavo::Failure::Exists:
-        why = QString(
-                  "accanto al file dati c'\u00e8 gi\u00e0 un backup\r\n%1\r\n"
-                  "forse di un cambio password non concluso. Non \u00e8 stato toccato: aprilo o toglilo, "
-                  "poi riprova.")
-                  .arg(Shown(backup));
-        break;
-    case arcavo::Failure::Missing:
-        why = QString("il file dati\r\n%1\r\nnon si trova pi\u00f9 al suo posto.").arg(Shown(f.st.DataPath));
-        break;
-    case arcavo::Failure::Busy:
-        why = "un altro programma sta scrivendo il file dati e non ha finito in tempo. Riprova tra poco.";
-        break;
-    case arcavo::Failure::Linked:
-        why = "il file dati ha pi\u00f9 di un nome (collegamenti fisici), e il cambio lo darebbe a uno solo.";
-        break;
-    case arcavo::Failure::Owner:
-        why = QString(
-                  "il file dati appartiene a un altro utente o gruppo, o ha permessi che il programma non "
-                  "pu\u00f2 ridare al file riscritto (%1).")
-                  .arg(SystemReason(status.error));
-        break;
-    case arcavo::Failure::Attributes: why = "il file dati " + FileMessages::AttributesClause(status); break;
-    default:
-        why =
-            QString("il file dati non ha potuto prendere il nome del suo backup (%1).").arg(FolderReason(status.error));
-        break;
-    }
-    f.Say("La password non \u00e8 stata cambiata: " + why + "\r\nIl file dati \u00e8 rimasto com'era.", "Errore !",
-          Icon::Error);
+    if (rs == std::string::npos || first->size() - rs - 1 <= arcavo::kChangeTag.size()) return false;
+    f.Say(QString(kNotChanged) +
+              ": la prima riga del file dati contiene, oltre alla password, "
+              "altri dati (forse il file \u00e8 stato salvato da un altro programma), che il cambio "
+              "cancellerebbe.\r\nIl file dati \u00e8 rimasto com'era.",
+          "Errore !", Icon::Error);
+    return true;
 }
 
 void PasswordChange::Reheading() {
@@ -89,37 +62,53 @@ void PasswordChange::Reheading() {
               "Testo non valido", Icon::Warning);
         return;
     }
-    const arcavo::Status status =
-        arcavo::RestoreWithNewHeader(f.st.DataPath, arcavo::HeaderLine(password.bytes, arcavo::kChangeTag), &held_);
-    if (!status.ok()) {
-        SayReheadingFailed(status);
+    // Checked again: another program may have written the file during the
+    // two entries. The rewrite refuses a file changed since this read.
+    arcavo::FileStamp read;
+    if (RefusedForFirstLine(&read)) {
+        Unused();
         return;
     }
+    const arcavo::Status status =
+        arcavo::RewriteHeader(f.st.DataPath, arcavo::HeaderLine(password.bytes, arcavo::kChangeTag), &read);
+    if (!status.ok()) {
+        SayReheadingFailed(status);
+        Unused();
+        return;
+    }
+    EndChange();
     f.session.ShowLog(true);
+    if (status.keptOldBackup) NoteKeptBackup();
+}
+
+// The session goes on connected with the password the file still holds; the
+// new one typed leaves no trace.
+void PasswordChange::Unused() {
+    EndChange();
+    f.LogBox->setText("");
+    f.st.PassText.clear();
+    f.session.ShowLog(true);
+}
+
+void PasswordChange::EndChange() {
     f.st.KeyChange = false;
     f.st.PassMode = true;
     f.st.FirstPass.clear();
 }
 
 void PasswordChange::SayReheadingFailed(const arcavo::Status& status) {
-    const std::string backup = f.st.PathStem + std::string(arcavo::kBackupExtension);
-    QString why;
-    if (!arcavo::StampOf(backup))
-        why = QString("il backup\r\n%1\r\nnon si trova pi\u00f9.").arg(Shown(backup));
-    else if (status.failure == arcavo::Failure::Busy)
-        why = "un altro programma sta scrivendo il file dati e non ha finito in tempo.";
-    else if (status.failure == arcavo::Failure::Owner)
-        why = "il file dati riscritto non ha potuto riprendere il proprietario o i permessi del backup.";
-    else if (status.failure == arcavo::Failure::Attributes)
-        why = "il backup " + FileMessages::AttributesClause(status);
-    else if (status.failure == arcavo::Failure::Exists)
-        why = QString("al posto del file dati c'\u00e8 ora un altro file\r\n%1\r\nche non \u00e8 stato toccato.")
-                  .arg(Shown(f.st.DataPath));
-    else
-        why = QString("il file dati non ha potuto essere riscritto dal backup (%1).").arg(FolderReason(status.error));
-    f.Say("Il cambio password non si \u00e8 concluso: " + why +
-              "\r\nNulla \u00e8 stato scritto; il contenuto dell'archivio resta nel backup.\r\n"
-              "Il cambio resta in attesa della conferma della nuova password.",
-          "Errore !", Icon::Error);
-    f.session.ClearAttempt();
+    const QString why = status.failure == arcavo::Failure::Stale
+                            ? QString(
+                                  "Un altro programma ha scritto il file dati proprio ora.\r\n"
+                                  "Nulla \u00e8 stato scritto: il file dati \u00e8 rimasto com'era. Riprova.")
+                            : FileMessages::WriteFailedText(status);
+    f.Say(QString(kNotChanged) + ".\r\n" + why + "\r\nLa password resta quella di prima.", "Errore !", Icon::Error);
+}
+
+void PasswordChange::NoteKeptBackup() {
+    f.st.ToldOfOldBackup = true;
+    f.Say(QString("La password \u00e8 stata cambiata. Accanto al file dati resta un backup di una volta\r\n%1\r\n")
+                  .arg(Shown(arcavo::BackupPath(arcavo::ResolvedPath(f.st.DataPath)))) +
+              FileMessages::LeftoverAdvice(false),
+          "Cambia Password", Icon::Information);
 }

@@ -1,5 +1,8 @@
-// Changing the password: moving the data file aside and re-heading it.
+// Changing the password: the confirmation, then the new header written at
+// the second matching entry. The data file stays in place throughout.
 #pragma once
+
+#include <QString>
 
 #include "storage/datafile.h"
 
@@ -11,13 +14,17 @@ public:
     void Ckey_Click();
     // The matching confirmation: writes the data file back with a new header.
     void Reheading();
+    // Ends a change under way: the next entry is checked against the file.
+    // Nothing is written; the data file was never moved.
+    void EndChange();
 
 private:
-    bool FirstLineHoldsMore() const;
-    void SayMoveFailed(const arcavo::Status& status);
+    // True, with the refusal told, when the first line holds more than the
+    // password and its tag. `stamp` receives the identity of the file read.
+    bool RefusedForFirstLine(arcavo::FileStamp* stamp = nullptr);
     void SayReheadingFailed(const arcavo::Status& status);
+    void NoteKeptBackup();
+    // A change that wrote nothing: connected again, the typed entry dropped.
+    void Unused();
     Form1& f;
-    // Held from the move to the backup's name until the file is back, so that
-    // no other program takes the lone backup for a change that never finished.
-    arcavo::WriteLock held_;
 };

@@ -215,6 +215,9 @@ void Session::ClearAttempt() {
 }
 
 void Session::LockBut_Click() {
+    // A change under way has written nothing: locking ends it, so that the
+    // locked window takes no new password from whoever comes next.
+    if (f.st.KeyChange) f.passwordChange.EndChange();
     f.Cbox1->setVisible(false);
     f.layouts.ResetView();
     f.st.PassText.clear();

@@ -34,6 +34,7 @@ void Startup::Form_Load() {
                       "riaprilo quando l'altro ha finito.")
                   .arg(QFile::decodeName(path.c_str())),
               "Ripristino", Icon::Warning);
+    f.fileMessages.TellOfLeftoverBackups();
     f.fileMessages.WarnOfExposure();
 }
 

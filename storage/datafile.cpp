@@ -297,8 +297,7 @@ Status LacksLastLineEnd(int fd, off_t size, bool& lacks, bool& bareCr) {
 }
 
 // Renaming asks only the folder's permission: a rewrite would replace a data
-// file that the user made read-only, and the move to the backup's name would
-// carry off a folder standing in its place. Both want a file the user may write.
+// file that the user made read-only. It wants a file the user may write.
 Status CheckWritable(const std::string& path) {
     const int fd = Fs().open(path, O_WRONLY | O_NONBLOCK, 0);
     if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
@@ -314,19 +313,6 @@ Status TakeFreeName(const std::string& fresh, const std::string& path) {
         return status;
     }
     Fs().syncFolder(FolderOf(path));
-    return {};
-}
-
-// Whether a file written anew beside `path` could take its owner, mode and
-// attributes: tried on an empty one, which then goes.
-Status CheckRenewable(const std::string& path, const struct stat& st) {
-    Original original;
-    if (Status status = DescribeOriginal(path, st, original); !status.ok()) return status;
-    std::string fresh;
-    int fd = -1;
-    if (Status status = MakeFreshFile(path, fresh, fd, &original); !status.ok()) return status;
-    Fs().close(fd);
-    Fs().unlink(fresh);
     return {};
 }
 
@@ -632,55 +618,18 @@ Status Rewrite(const std::string& path, const std::vector<std::string>& lines, c
         expected);
 }
 
-Status MoveToBackup(const std::string& path, WriteLock* held) {
-    const std::string target = ResolvedPath(path);
-    WriteLock lock;
-    if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
-    if (Status status = CheckWritable(target); !status.ok()) return status;
-    struct stat st {};
-    if (Fs().stat(target, &st) != 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
-    if (HasOtherNames(target, st)) return Fail(Failure::Linked, 0);
-    if (Status status = CheckRenewable(target, st); !status.ok()) return status;
-    if (Fs().renameNoReplace(target, BackupPath(target)) != 0) {
-        if (errno == ENOENT) return Fail(Failure::Missing);
-        if (errno == EEXIST) return Fail(Failure::Exists);
-        return Fail(Failure::Rename);
-    }
-    if (held) *held = std::move(lock);
-    return {};
-}
-
-Status RestoreWithNewHeader(const std::string& path, std::string_view header, WriteLock* held) {
-    const std::string target = ResolvedPath(path);
-    WriteLock own;
-    WriteLock& lock = held && held->held() ? *held : own;
-    if (!lock.held())
-        if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
-    const std::string backup = BackupPath(target);
-    struct stat old {};
-    if (Fs().stat(backup, &old) != 0) return Fail(Failure::Missing);
-    Original original;
-    if (Status status = DescribeOriginal(backup, old, original); !status.ok()) return status;
-    std::string fresh;
-    Status status = WriteFreshFile(
-        target,
+Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected) {
+    return Rewrite(
+        path,
         [&](LineSink& sink) {
             sink.add(header);
             bool first = true;
-            return ForEachLine(backup, [&](std::string_view text) {
-                if (!first) sink.add(text);
-                first = false;
+            return ForEachLine(path, [&](std::string_view text) {
+                if (!std::exchange(first, false)) sink.add(text);
                 return true;
             });
         },
-        fresh, &original);
-    if (!status.ok()) return status;
-    status = TakeFreeName(fresh, target);
-    if (!status.ok()) return status;
-    Fs().unlink(backup);
-    RemoveLeftovers(target);
-    lock.release();
-    return status;
+        expected);
 }
 
 Status RestoreBackup(const std::string& path, const std::string& backup) {

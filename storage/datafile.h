@@ -145,18 +145,11 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
 Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected = nullptr);
 Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected = nullptr);
 
-// Moves the data file to its backup's name; refuses to overwrite a backup.
-// First makes sure that a new file could take the data file's owner, mode
-// and attributes, as the end of the change needs (Failure::Owner,
-// Failure::Attributes), so that a change that could not end never starts.
-// With `held`, the lock stays there after a successful move, so that no
-// other program takes the lone backup for a change that never finished.
-Status MoveToBackup(const std::string& path, WriteLock* held = nullptr);
-
-// Writes the data file anew from its backup with a new first line, then
-// removes the backup (the end of a password change). Uses the lock in `held`
-// when it is held there, and lets it go once the file is back.
-Status RestoreWithNewHeader(const std::string& path, std::string_view header, WriteLock* held = nullptr);
+// Rewrites the data file with its first line replaced by `header` and every
+// other line kept as it is (the end of a password change): a Rewrite, so the
+// file is in place, old or new, at every instant. With `expected`, refuses
+// when the file is no longer the one that was read.
+Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected = nullptr);
 
 // Gives a data file back its name from a lone backup. Fails with Exists when
 // a data file is there too, and with Busy, without waiting, when another

@@ -19,6 +19,8 @@ bool IsFolder(const std::string& path) {
     return Fs().stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return Fs().stat(path, &st) == 0 && S_ISREG(st.st_mode);
@@ -85,6 +87,34 @@ Status MakeBaseFolder(const std::string& baseDir) {
     const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
     if (Fs().syncFolder(parent) != 0) return {Failure::Sync, errno};
     return {};
+}
+
+std::vector<std::string> LeftoverBackups(const std::string& dataPath) {
+    const std::string target = ResolvedPath(dataPath);
+    struct stat data {};
+    if (Fs().stat(target, &data) != 0) return {};
+    const std::string backup = BackupPath(target);
+    const auto slash = backup.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : backup.substr(0, slash + 1);
+    const std::string_view backupName = std::string_view(backup).substr(slash == std::string::npos ? 0 : slash + 1);
+    std::vector<std::string> names;
+    if (Fs().listFolder(folder, names) != 0) return {};
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> found;
+    for (const auto& name : names) {
+        std::string_view stem = name;
+        std::size_t digits = 0;
+        while (digits < stem.size() && digits < 3 && IsDigit(stem[stem.size() - 1 - digits])) ++digits;
+        if (digits == 3 || (digits > 0 && stem[stem.size() - digits] == '0')) continue;
+        stem.remove_suffix(digits);
+        if (!SameNameIgnoringCase(stem, backupName)) continue;
+        const std::string path = slash == std::string::npos ? name : folder + name;
+        struct stat st {};
+        if (Fs().stat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (st.st_dev == data.st_dev && st.st_ino == data.st_ino) continue;
+        found.push_back(path);
+    }
+    return found;
 }
 
 DataFileSearch FindDataFile(const std::string& currentDir, const std::string& baseDir) {

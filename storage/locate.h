@@ -30,6 +30,14 @@ bool FileExists(const std::string& path);
 // folder's text ends with one, so that no path shown holds "//".
 std::string InFolder(const std::string& folder, const std::string& name);
 
+// Backups left beside the data file by a rewrite or a password change that
+// ended before it removed them: regular files named as the backup, or as the
+// backup followed by 1 to 99 (the free names a rewrite takes beside an older
+// backup), in any letter case, beside the file the data path leads to.
+// A second name of the data file itself is not one: a rewrite cut short
+// between linking the backup and renaming leaves the same file under both.
+std::vector<std::string> LeftoverBackups(const std::string& dataPath);
+
 struct Status;
 // Makes the base folder, owner-only, when nothing of that name is there: on a
 // fresh system a first run offers it before anything has made it. Whatever

@@ -1,6 +1,8 @@
 // The real window, driven in a loop of rewrites until it is killed:
-//   crash_driver run FOLDER    logs in, then changes a field and creates and
-//                              deletes a class over and over
+//   crash_driver run FOLDER    logs in, then changes a field, changes the
+//                              password (to the same one, with the change's
+//                              header) and creates and deletes a class over
+//                              and over
 //   crash_driver check FOLDER  starts like a new run of the program, logs in,
 //                              shows the watched record; exit 0 when all works
 #include <QAction>
@@ -42,6 +44,15 @@ void ChangeField(Form1& f, ScriptedDialogs& dialogs, int round) {
     f.Abut->click();
 }
 
+void ChangePassword(Form1& f, ScriptedDialogs& dialogs) {
+    dialogs.answer(Answer::Ok);
+    f.Ckey->trigger();
+    for (int entry = 0; entry < 2; ++entry) {
+        f.LogBox->setText("segreto");
+        f.Pbut->click();
+    }
+}
+
 void CreateAndDeleteClass(Form1& f, ScriptedDialogs& dialogs) {
     f.Acla->trigger();
     f.Check2->setChecked(true);
@@ -74,6 +85,7 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
     for (int round = 0;; ++round) {
         ChangeField(f, dialogs, round);
+        ChangePassword(f, dialogs);
         if (round % 4 == 3) CreateAndDeleteClass(f, dialogs);
         dialogs.shown.clear();
     }

@@ -1,7 +1,10 @@
 // Kills the real window with SIGKILL in the middle of rewrites of a large
-// data file, many times at varied moments, and checks after each kill that
-// the store is complete: every line as before, but for the watched record's
-// changing field and the one temporary class; and that a new run opens it.
+// data file and of password changes, many times at varied moments, and
+// checks after each kill that the store is complete under its own name:
+// every line as before, but for the header (the same password with the
+// change's tag), the watched record's changing field and the one temporary
+// class; that every backup left beside it is as complete; and that a new
+// run opens it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -106,8 +109,9 @@ bool IsTemporaryClassLine(const arcavo::ClassLines& classes, std::size_t lineNo)
 }
 
 // The content is whole: the same lines as at the start, except that the
-// watched record's field 2 may hold any "V<n>" and the temporary class line
-// may stand, once or more, after the class lines.
+// header may be the password change's, the watched record's field 2 may hold
+// any "V<n>" and the temporary class line may stand, once or more, after the
+// class lines.
 ::testing::AssertionResult Whole(const std::vector<std::string>& original, const std::string& path) {
     std::vector<std::string> lines;
     if (!arcavo::ReadAllLines(path, lines).ok()) return ::testing::AssertionFailure() << "unreadable";
@@ -121,6 +125,7 @@ bool IsTemporaryClassLine(const arcavo::ClassLines& classes, std::size_t lineNo)
         }
         if (j >= original.size()) return ::testing::AssertionFailure() << "extra line " << i;
         if (lines[i] == original[j]) continue;
+        if (i == 0 && lines[0] == arcavo::HeaderLine("segreto", arcavo::kChangeTag)) continue;
         const auto fields = arcavo::SplitFields(lines[i]);
         const auto before = arcavo::SplitFields(original[j]);
         if (fields.size() != 10 || before.size() != 10 || fields[0] != before[0])
@@ -159,6 +164,10 @@ TEST(CrashTest, KilledDuringRewritesTheStoreStaysWhole) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the driver ended by itself, round " << round;
 
         ASSERT_TRUE(Whole(original, dataPath)) << "after kill " << round;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (!entry.path().filename().string().starts_with("Custa.Bak")) continue;
+            ASSERT_TRUE(Whole(original, entry.path().string())) << entry.path() << " after kill " << round;
+        }
         ASSERT_EQ(RunToEnd("check", folder), 0) << "a new run does not open the store, round " << round;
     }
     if (!std::getenv("ARCAVO_CRASH_KEEP")) std::filesystem::remove_all(folder);

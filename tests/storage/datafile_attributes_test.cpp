@@ -252,8 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Rewriters, AccessAfterRewrite, ::testing::ValuesIn(kRew
 
 // --- Refused when an attribute cannot be copied ---------------------------------
 
-// A change of the data file, and where the file is before it: a password
-// change's end finds it under the backup's name.
+// A change of the data file, and the name the file has before it.
 struct RefusedCase {
     const char* name;
     const char* file;
@@ -267,8 +266,7 @@ const RefusedCase kRefused[] = {
      [](const std::string& p) {
          return Rewrite(p, {"new header", "class"});
      }},
-    {"PasswordChangeStart", "Custa.dla", [](const std::string& p) { return MoveToBackup(p); }},
-    {"PasswordChangeEnd", "Custa.Bak", [](const std::string& p) { return RestoreWithNewHeader(p, "new header"); }},
+    {"RewriteHeader", "Custa.dla", [](const std::string& p) { return RewriteHeader(p, "new header"); }},
 };
 
 class RefusedCopy : public ::testing::TestWithParam<std::tuple<RefusedCase, int>> {};

@@ -265,8 +265,7 @@ const LockedCase kLocked[] = {
      [](const std::string& p) { return RewriteRecordLine(p, 2, "record one", std::nullopt); }},
     {"AppendLine", true, false, [](const std::string& p) { return AppendLine(p, "appended"); }},
     {"CreateDataFile", false, false, [](const std::string& p) { return CreateDataFile(p, {"header"}); }},
-    {"MoveToBackup", true, false, [](const std::string& p) { return MoveToBackup(p); }},
-    {"RestoreWithNewHeader", false, true, [](const std::string& p) { return RestoreWithNewHeader(p, "new"); }},
+    {"RewriteHeader", true, false, [](const std::string& p) { return RewriteHeader(p, "new"); }},
     {"RestoreBackup", false, true, [](const std::string& p) { return RestoreBackup(p); }},
 };
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <filesystem>
 #include <fstream>
 
 #include <string>
@@ -261,36 +262,46 @@ TEST_F(DataFileTest, RewriteOfAMissingFileCreatesNothing) {
     EXPECT_TRUE(StateOf(folder.path()).empty());
 }
 
-TEST_F(DataFileTest, MoveToBackupAndRestoreWithNewHeader) {
+// Only the first line changes: every other byte, a line with every byte but
+// CR and a long one among them, stays as it was, and no backup is left.
+TEST_F(DataFileTest, RewriteHeaderReplacesTheFirstLineOnly) {
+    std::string allBytes;
+    for (int code = 0; code < 256; ++code)
+        if (code != '\r') allBytes += static_cast<char>(code);
+    std::vector<std::string> lines = {"old header\x1e" + std::string(25, 't'), allBytes, std::string(3 << 20, 'x'), "",
+                                      "last"};
+    WriteBytes(data, JoinLines(lines));
+    ::chmod(data.c_str(), 0640);
+    const Status status = RewriteHeader(data, "new header");
+    ASSERT_TRUE(status.ok());
+    EXPECT_FALSE(status.keptOldBackup);
+    lines[0] = "new header";
+    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", JoinLines(lines)}}));
+    struct stat st {};
+    ASSERT_EQ(::stat(data.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(DataFileTest, RewriteHeaderBesideAnOlderBackupKeepsIt) {
     WriteBytes(data, JoinLines(oldLines));
-    ASSERT_TRUE(MoveToBackup(data).ok());
-    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.Bak", JoinLines(oldLines)}}));
-
-    ASSERT_TRUE(RestoreWithNewHeader(data, "new header").ok());
-    std::vector<std::string> expected = oldLines;
-    expected[0] = "new header";
-    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", JoinLines(expected)}}));
+    WriteBytes(backup, "left by an unfinished change\r\n");
+    const Status status = RewriteHeader(data, "new header");
+    ASSERT_TRUE(status.ok());
+    EXPECT_TRUE(status.keptOldBackup);
+    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", "new header\r\nclass\r\nrecord one\r\nrecord two\r\n"},
+                                                   {"Custa.Bak", "left by an unfinished change\r\n"}}));
 }
 
-TEST_F(DataFileTest, MoveToBackupNeverReplacesABackup) {
-    WriteBytes(data, "data");
-    WriteBytes(backup, "backup");
-    EXPECT_EQ(MoveToBackup(data).failure, Failure::Exists);
-    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", "data"}, {"Custa.Bak", "backup"}}));
-    EXPECT_EQ(MoveToBackup(folder.file("none.dla")).failure, Failure::Missing);
-}
-
-TEST_F(DataFileTest, RestoreWithNewHeaderNeverReplacesADataFile) {
-    WriteBytes(data, "data\r\n");
-    WriteBytes(backup, "old header\r\nline\r\n");
-    EXPECT_EQ(RestoreWithNewHeader(data, "new header").failure, Failure::Exists);
-    EXPECT_EQ(StateOf(folder.path()),
-              (FolderState{{"Custa.dla", "data\r\n"}, {"Custa.Bak", "old header\r\nline\r\n"}}));
-}
-
-TEST_F(DataFileTest, RestoreWithNewHeaderWithoutBackupCreatesNothing) {
-    EXPECT_FALSE(RestoreWithNewHeader(data, "new header").ok());
-    EXPECT_TRUE(StateOf(folder.path()).empty());
+TEST_F(DataFileTest, RewriteHeaderRefusesAFileThatChangedSinceItWasRead) {
+    WriteBytes(data, JoinLines(oldLines));
+    const auto stamp = StampOf(data);
+    ASSERT_TRUE(stamp);
+    ASSERT_TRUE(AppendLine(data, "added meanwhile").ok());
+    const std::string changed = FileBytes(data);
+    EXPECT_EQ(RewriteHeader(data, "new header", &*stamp).failure, Failure::Stale);
+    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", changed}}));
+    EXPECT_EQ(RewriteHeader(folder.file("none.dla"), "new header").failure, Failure::Missing);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("none.dla")));
 }
 
 TEST_F(DataFileTest, RestoreBackupGivesTheDataFileItsNameBack) {

@@ -211,6 +211,36 @@ TEST_F(FindDataFileTest, BackupInAnotherCaseBesideADataFileMovesNothing) {
     EXPECT_EQ(FileBytes(baseDir + "A/CUSTA.BAK"), "backup\r\n");
 }
 
+// What a rewrite or a password change may leave beside the data file is
+// found; names that only look alike, the data file's own second name and
+// what is no regular file are not.
+TEST(LeftoverBackupsTest, FindsTheBackupNamesARewriteUses) {
+    TempFolder folder;
+    const std::string data = folder.file("Custa.dla");
+    WriteBytes(data, "header\r\n");
+    EXPECT_TRUE(LeftoverBackups(data).empty());
+    for (const char* name : {"Custa.Bak", "Custa.Bak7", "CUSTA.BAK99", "Custa.Bak0", "Custa.Bak100", "Custa.Bakx",
+                             "Custa.Bak.old", "Altra.Bak", "Custa.dla.tmp-1-abcd"})
+        WriteBytes(folder.file(name), "older\r\n");
+    std::filesystem::create_directory(folder.file("Custa.Bak3"));
+    std::filesystem::create_hard_link(data, folder.file("Custa.Bak4"));
+    ::mkfifo(folder.file("Custa.Bak5").c_str(), 0600);
+    EXPECT_EQ(LeftoverBackups(data),
+              (List{folder.file("CUSTA.BAK99"), folder.file("Custa.Bak"), folder.file("Custa.Bak7")}));
+    EXPECT_TRUE(LeftoverBackups(folder.file("none.dla")).empty());
+}
+
+// A data file that is a link has its backups beside its target.
+TEST(LeftoverBackupsTest, LooksBesideTheTargetOfALink) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    WriteBytes(elsewhere.file("Custa.dla"), "header\r\n");
+    WriteBytes(elsewhere.file("Custa.Bak"), "older\r\n");
+    WriteBytes(folder.file("Custa.Bak2"), "not beside the target\r\n");
+    std::filesystem::create_symlink(elsewhere.file("Custa.dla"), folder.file("Custa.dla"));
+    EXPECT_EQ(LeftoverBackups(folder.file("Custa.dla")), List{elsewhere.file("Custa.Bak")});
+}
+
 TEST(MakeBaseFolderTest, MakesItOwnerOnlyAndLeavesWhatIsThereAlone) {
     namespace fs = std::filesystem;
     TempFolder home;

@@ -33,12 +33,7 @@ inline const std::vector<WriterCase> kRewriters = {
      "new header\r\nclass\r\n"},
     {"RewriteRecordLine", [](const std::string& p) { return RewriteRecordLine(p, 2, "record one", "record 1"); },
      "header\r\nclass\r\nrecord 1\r\nrecord two\r\n"},
-    {"PasswordChange",
-     [](const std::string& p) {
-         WriteLock held;
-         const Status moved = MoveToBackup(p, &held);
-         return moved.ok() ? RestoreWithNewHeader(p, "new header", &held) : moved;
-     },
+    {"RewriteHeader", [](const std::string& p) { return RewriteHeader(p, "new header"); },
      "new header\r\nclass\r\nrecord one\r\nrecord two\r\n"},
 };
 

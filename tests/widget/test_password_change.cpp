@@ -1,6 +1,7 @@
-// Changing the password: the confirmation box, the move to the backup, the
-// new header, the failures that must leave the data file whole, and the
-// start-up that gives back a data file left under its backup's name.
+// Changing the password: the confirmation box, the data file left in place
+// while the new password is typed twice, the new header written at the
+// second entry, the failures that must leave the data file whole, and the
+// start-up's word on backups left beside the data file or in its place.
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
@@ -9,7 +10,11 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 
+#include <sys/stat.h>
+
+#include "storage/datafile.h"
 #include "storage/dataformat.h"
 #include "storage/filesystem.h"
 #include "tests/support/faulty_filesystem.h"
@@ -17,6 +22,10 @@
 #include "tests/support/start_steps.h"
 
 namespace fs = std::filesystem;
+using arcavo::testing::FaultyFileSystem;
+using arcavo::testing::FolderState;
+using arcavo::testing::Op;
+using arcavo::testing::StateOf;
 using start_steps::StartConnected;
 
 namespace {
@@ -53,64 +62,77 @@ void ChangePassword(Harness& h, const QString& password) {
     h.login(password);
 }
 
-// Renames fail as they do in a folder the user may not write to.
-class RefusedRenames final : public arcavo::FileSystem {
-public:
-    int renameNoReplace(const std::string&, const std::string&) override {
-        errno = EACCES;
-        return -1;
-    }
-};
+// The folder holds the data file with these bytes and nothing else.
+bool OnlyTheDataFile(const Harness& h, const std::string& bytes) {
+    return StateOf(h.current()) == FolderState{{"Custa.dla", bytes}};
+}
 
 }  // namespace
 
 class PasswordChangeTest : public QObject {
     Q_OBJECT
 private slots:
-    void changeAsksFirstAndMovesTheFileAside();
+    void fileStaysInPlaceWhileTheNewPasswordIsTyped();
     void completedChangeRewritesOnlyTheHeader();
+    void changesOfAnotherProgramDuringTheEntriesAreKept();
     void wrongConfirmationKeepsTheFirstEntry();
     void cancelChangesNothing();
     void changeIsIgnoredUnlessConnected();
     void secondChangeInTheSameRunWorksLikeTheFirst();
     void dataFileInASecondLevelFolder();
-    void failedMoveLeavesTheSessionConnected_data();
-    void failedMoveLeavesTheSessionConnected();
-    void unreadableBackupAtConfirmationWritesNothingAndKeepsWaiting();
-    void attributeTheNewFileCannotTakeStopsTheChangeBeforeTheMove();
+    void lockDuringAChangeEndsIt_data();
+    void lockDuringAChangeEndsIt();
+    void firstLineHoldingMoreIsRefused_data();
+    void firstLineHoldingMoreIsRefused();
+    void failedRewriteLeavesTheOldFile_data();
+    void failedRewriteLeavesTheOldFile();
     void startUpGivesBackALoneBackup();
-    void startUpWithDataFileAndBackupKeepsBoth();
+    void startUpTellsOfLeftoverBackupsOnce_data();
+    void startUpTellsOfLeftoverBackupsOnce();
+    void changeBesideAnOldBackupLeavesItAndSaysSo();
 };
 
-void PasswordChangeTest::changeAsksFirstAndMovesTheFileAside() {
+void PasswordChangeTest::fileStaysInPlaceWhileTheNewPasswordIsTyped() {
     Harness h;
     Form1& f = StartConnected(h, Store());
     const std::string before = FileBytes(h.dataPath());
     StartChange(h, Answer::Ok);
-    const Message& box = h.dialogs.last();
-    QCOMPARE(box, (Message{QString("Confermi il cambio password ?"), QString("Cambia Password"), Icon::Question,
-                           Buttons::OkCancel, Answer::Cancel}));
-    QVERIFY(!fs::exists(h.dataPath()));
-    QCOMPARE(FileBytes(BackupOf(h.dataPath())), before);
-    QCOMPARE(f.st.PathStem, h.current() + "/Custa.");
+    QCOMPARE(h.dialogs.last(), (Message{QString("Confermi il cambio password ?"), QString("Cambia Password"),
+                                        Icon::Question, Buttons::OkCancel, Answer::Cancel}));
+    QVERIFY(OnlyTheDataFile(h, before));
     QCOMPARE(f.LogLabel->text(), QString());
     QCOMPARE(f.LogBox->text(), QString());
     QVERIFY(f.st.KeyChange);
     QVERIFY(!f.st.PassMode);
     QVERIFY(f.Cbox1->isVisible());
+
+    h.login("nuova");
+    QCOMPARE(h.dialogs.last(), (Message{QString("Ripeti Password"), QString("Verifica"), Icon::Information}));
+    QVERIFY(OnlyTheDataFile(h, before));
+    QVERIFY(f.st.PassMode);
+
+    h.login("nuovo");
+    QCOMPARE(h.dialogs.last().text, QString("Password Errata\r\n  Riprova"));
+    QVERIFY(OnlyTheDataFile(h, before));
+    QVERIFY(!f.session.Connected());
 }
 
 void PasswordChangeTest::completedChangeRewritesOnlyTheHeader() {
     Harness h;
-    Form1& f = StartConnected(h, Store());
+    h.writeStore(Store());
+    ::chmod(h.dataPath().c_str(), 0640);
+    Form1& f = h.start();
+    h.login("segreto");
     StartChange(h, Answer::Ok);
     h.login("nuova");
-    QCOMPARE(h.dialogs.last().text, QString("Ripeti Password"));
-    QVERIFY(f.st.PassMode);
+    const std::size_t boxes = h.dialogs.shown.size();
     h.login("nuova");
 
-    QCOMPARE(FileBytes(h.dataPath()), Reheaded(Store(), "nuova", arcavo::kChangeTag));
-    QVERIFY(!fs::exists(BackupOf(h.dataPath())));
+    QCOMPARE(h.dialogs.shown.size(), boxes);
+    QVERIFY(OnlyTheDataFile(h, Reheaded(Store(), "nuova", arcavo::kChangeTag)));
+    struct stat st {};
+    QCOMPARE(::stat(h.dataPath().c_str(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0640u);
     QCOMPARE(f.LogLabel->text(), QString("Connesso"));
     QVERIFY(!f.st.KeyChange);
     QVERIFY(f.st.PassMode);
@@ -125,6 +147,21 @@ void PasswordChangeTest::completedChangeRewritesOnlyTheHeader() {
     QVERIFY(f.session.Connected());
 }
 
+// With the file in place another program may save a record while the new
+// password is typed; the new header goes in front of that record too.
+void PasswordChangeTest::changesOfAnotherProgramDuringTheEntriesAreKept() {
+    Harness h;
+    StartConnected(h, Store());
+    StartChange(h, Answer::Ok);
+    h.login("nuova");
+    StoreContent added = Store();
+    added.records.push_back({1, {"Patente", "U1234", "Motorizzazione", "", "", "", "", "", "", ""}});
+    QVERIFY(arcavo::AppendLine(h.dataPath(), StoreLines(added).back()).ok());
+    h.login("nuova");
+    QVERIFY(h.form().session.Connected());
+    QVERIFY(OnlyTheDataFile(h, Reheaded(added, "nuova", arcavo::kChangeTag)));
+}
+
 void PasswordChangeTest::wrongConfirmationKeepsTheFirstEntry() {
     Harness h;
     Form1& f = StartConnected(h, Store());
@@ -135,18 +172,16 @@ void PasswordChangeTest::wrongConfirmationKeepsTheFirstEntry() {
     QCOMPARE(h.dialogs.last().title, QString("Errore !"));
     QCOMPARE(f.st.FirstPass, QString("nuova"));
     QCOMPARE(f.st.Tries, 2);
-    QVERIFY(!fs::exists(h.dataPath()));
     h.login("nuova");
     QVERIFY(f.session.Connected());
-    QCOMPARE(FileBytes(h.dataPath()), Reheaded(Store(), "nuova", arcavo::kChangeTag));
+    QVERIFY(OnlyTheDataFile(h, Reheaded(Store(), "nuova", arcavo::kChangeTag)));
 }
 
 void PasswordChangeTest::cancelChangesNothing() {
     Harness h;
     Form1& f = StartConnected(h, Store());
     StartChange(h, Answer::Cancel);
-    QCOMPARE(FileBytes(h.dataPath()), StoreBytes());
-    QVERIFY(!fs::exists(BackupOf(h.dataPath())));
+    QVERIFY(OnlyTheDataFile(h, StoreBytes()));
     QCOMPARE(f.LogLabel->text(), QString("Connesso"));
     QVERIFY(!f.st.KeyChange);
     QVERIFY(f.st.PassMode);
@@ -173,8 +208,7 @@ void PasswordChangeTest::secondChangeInTheSameRunWorksLikeTheFirst() {
     QCOMPARE(f.st.FirstPass, QString("terza"));
     h.login("terza");
     QVERIFY(f.session.Connected());
-    QCOMPARE(FileBytes(h.dataPath()), Reheaded(Store(), "terza", arcavo::kChangeTag));
-    QVERIFY(!fs::exists(BackupOf(h.dataPath())));
+    QVERIFY(OnlyTheDataFile(h, Reheaded(Store(), "terza", arcavo::kChangeTag)));
 }
 
 void PasswordChangeTest::dataFileInASecondLevelFolder() {
@@ -187,88 +221,117 @@ void PasswordChangeTest::dataFileInASecondLevelFolder() {
     h.login("segreto");
     ChangePassword(h, "nuova");
     QVERIFY(f.session.Connected());
-    QCOMPARE(FileBytes(h.base() + "A/B/Custa.dla"), Reheaded(Store(), "nuova", arcavo::kChangeTag));
-    QVERIFY(!fs::exists(h.base() + "A/B/Custa.Bak"));
+    QCOMPARE(StateOf(h.base() + "A/B"), (FolderState{{"Custa.dla", Reheaded(Store(), "nuova", arcavo::kChangeTag)}}));
     QVERIFY(!fs::exists(h.dataPath()));
 }
 
-void PasswordChangeTest::failedMoveLeavesTheSessionConnected_data() {
-    QTest::addColumn<bool>("backupThere");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("backup already there") << true << "gi\u00e0 un backup";
-    QTest::newRow("no permission to rename") << false << "nome del suo backup";
+void PasswordChangeTest::lockDuringAChangeEndsIt_data() {
+    QTest::addColumn<bool>("firstEntryMade");
+    QTest::newRow("before the first entry") << false;
+    QTest::newRow("after the first entry") << true;
 }
 
-void PasswordChangeTest::failedMoveLeavesTheSessionConnected() {
-    QFETCH(bool, backupThere);
+// "Blocco" in the middle of a change: the locked window must not take a new
+// password from whoever comes next, not even an empty one; the change ends
+// and the password of the file is asked for.
+void PasswordChangeTest::lockDuringAChangeEndsIt() {
+    QFETCH(bool, firstEntryMade);
+    Harness h;
+    Form1& f = StartConnected(h, Store());
+    StartChange(h, Answer::Ok);
+    if (firstEntryMade) h.login("nuova");
+    QTest::mouseClick(f.LockBut, Qt::LeftButton);
+    QVERIFY(!f.st.KeyChange);
+    QVERIFY(f.st.FirstPass.isEmpty());
+
+    for (const QString& entry : {QString(), QString("nuova")}) {
+        h.login(entry);
+        QCOMPARE(h.dialogs.last().text, QString("Password Errata\r\n   Riprova"));
+        QVERIFY(!f.session.Connected());
+    }
+    QVERIFY(OnlyTheDataFile(h, StoreBytes()));
+    h.login("segreto");
+    QVERIFY(f.session.Connected());
+    QVERIFY(!f.Cbox1->isHidden());
+}
+
+void PasswordChangeTest::firstLineHoldingMoreIsRefused_data() {
+    QTest::addColumn<bool>("atConfirmation");
+    QTest::newRow("found at the confirmation box") << false;
+    QTest::newRow("written meanwhile, found at the second entry") << true;
+}
+
+// A first line with more than the password and its tag would lose the rest.
+void PasswordChangeTest::firstLineHoldingMoreIsRefused() {
+    QFETCH(bool, atConfirmation);
+    Harness h;
+    Form1& f = StartConnected(h, Store());
+    std::vector<std::string> lines = StoreLines(Store());
+    lines[0] += "altri dati";
+    const std::string longer = JoinLines(lines);
+    if (!atConfirmation) WriteBytes(h.dataPath(), longer);
+    StartChange(h, Answer::Ok);
+    if (atConfirmation) {
+        h.login("nuova");
+        WriteBytes(h.dataPath(), longer);
+        h.login("nuova");
+    }
+    QCOMPARE(h.dialogs.last(),
+             (Message{QString("La password non \u00e8 stata cambiata: la prima riga del file dati contiene, oltre alla "
+                              "password, altri dati (forse il file \u00e8 stato salvato da un altro programma), che il "
+                              "cambio cancellerebbe.\r\nIl file dati \u00e8 rimasto com'era."),
+                      QString("Errore !"), Icon::Error}));
+    QVERIFY(OnlyTheDataFile(h, longer));
+    QVERIFY(f.session.Connected());
+    QVERIFY(!f.st.KeyChange);
+    QVERIFY(f.st.FirstPass.isEmpty());
+}
+
+void PasswordChangeTest::failedRewriteLeavesTheOldFile_data() {
+    QTest::addColumn<int>("op");
+    QTest::addColumn<int>("callNo");  // of that operation, from the second entry on
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("reason");
+    // The opens: the first line read, the lock, the data file for writing, the new file.
+    QTest::newRow("data file may not be written") << int(Op::Open) << 3 << EACCES << "manca il permesso";
+    QTest::newRow("new file cannot be made") << int(Op::Open) << 4 << EROFS << "sola lettura";
+    QTest::newRow("disk full while writing") << int(Op::Write) << 1 << ENOSPC << "il disco \u00e8 pieno";
+    QTest::newRow("flush fails") << int(Op::Fsync) << 1 << EIO << "errore di lettura o scrittura";
+    QTest::newRow("rename refused") << int(Op::Rename) << 1 << EACCES << "manca il permesso";
+}
+
+void PasswordChangeTest::failedRewriteLeavesTheOldFile() {
+    QFETCH(int, op);
+    QFETCH(int, callNo);
+    QFETCH(int, error);
     QFETCH(QString, reason);
     Harness h;
     Form1& f = StartConnected(h, Store());
-    const std::string oldBackup = "un backup di prima\r\n";
-    if (backupThere) WriteBytes(BackupOf(h.dataPath()), oldBackup);
-    RefusedRenames refused;
-    std::optional<arcavo::ScopedFileSystem> scope;
-    if (!backupThere) scope.emplace(refused);
-
-    StartChange(h, Answer::Ok);
-    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
-    QCOMPARE(h.dialogs.last().icon, Icon::Error);
-    QVERIFY2(h.dialogs.last().text.contains(reason), qPrintable(h.dialogs.last().text));
-    QCOMPARE(FileBytes(h.dataPath()), StoreBytes());
-    QCOMPARE(fs::exists(BackupOf(h.dataPath())), backupThere);
-    if (backupThere) QCOMPARE(FileBytes(BackupOf(h.dataPath())), oldBackup);
-    QVERIFY(f.session.Connected());
-    QVERIFY(!f.st.KeyChange);
-    QVERIFY(f.st.PassMode);
-}
-
-void PasswordChangeTest::unreadableBackupAtConfirmationWritesNothingAndKeepsWaiting() {
-    Harness h;
-    Form1& f = StartConnected(h, Store());
     StartChange(h, Answer::Ok);
     h.login("nuova");
-    const std::string backup = BackupOf(h.dataPath());
-    const std::string aside = h.current() + "/altrove";
-    fs::rename(backup, aside);
-
-    h.login("nuova");
-    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
-    QVERIFY2(h.dialogs.last().text.contains("non si trova"), qPrintable(h.dialogs.last().text));
-    QVERIFY(!fs::exists(h.dataPath()));
-    QVERIFY(!f.session.Connected());
-    QVERIFY(f.st.KeyChange);
-    QVERIFY(f.st.PassMode);
-    QCOMPARE(f.st.FirstPass, QString("nuova"));
-
-    // With the backup back in its place the same confirmation completes.
-    fs::rename(aside, backup);
-    h.login("nuova");
-    QVERIFY(f.session.Connected());
-    QCOMPARE(FileBytes(h.dataPath()), Reheaded(Store(), "nuova", arcavo::kChangeTag));
-    QVERIFY(!fs::exists(backup));
-}
-
-// The end of the change would have to give the rewritten file an attribute
-// it is refused: the change does not begin, and the data file stays in place.
-void PasswordChangeTest::attributeTheNewFileCannotTakeStopsTheChangeBeforeTheMove() {
-    Harness h;
-    Form1& f = StartConnected(h, Store());
-    if (const std::string problem = arcavo::testing::GiveAttribute(h.dataPath(), "user.arcavo", "nota");
-        !problem.empty())
-        QSKIP(problem.c_str());
-    QVERIFY(arcavo::testing::WithAttributeRefused([&] { StartChange(h, Answer::Ok); }));
-    QCOMPARE(h.dialogs.last(),
-             (Message{QString("La password non \u00e8 stata cambiata: il file dati ha un elenco di accesso (ACL) o "
-                              "altri attributi estesi che il programma non pu\u00f2 ridare al file riscritto (manca "
-                              "il permesso). Riprova come un utente che pu\u00f2 impostarli, oppure toglili dal "
-                              "file.\r\nIl file dati \u00e8 rimasto com'era."),
-                      QString("Errore !"), Icon::Error}));
-    QCOMPARE(FileBytes(h.dataPath()), StoreBytes());
-    QVERIFY(!fs::exists(BackupOf(h.dataPath())));
-    for (const auto& entry : fs::directory_iterator(h.current()))
-        QVERIFY2(entry.path().filename().string().find(".tmp-") == std::string::npos, entry.path().c_str());
+    const std::size_t boxes = h.dialogs.shown.size();
+    FaultyFileSystem faulty(static_cast<Op>(op), callNo, error);
+    {
+        arcavo::ScopedFileSystem scoped(faulty);
+        h.login("nuova");
+    }
+    QVERIFY(faulty.fired());
+    QCOMPARE(h.dialogs.shown.size(), boxes + 1);
+    const Message& box = h.dialogs.last();
+    QCOMPARE(box.title, QString("Errore !"));
+    QCOMPARE(box.icon, Icon::Error);
+    QVERIFY2(box.text.startsWith("La password non \u00e8 stata cambiata.\r\n"), qPrintable(box.text));
+    QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+    QVERIFY2(box.text.endsWith("\r\nLa password resta quella di prima."), qPrintable(box.text));
+    QVERIFY(OnlyTheDataFile(h, StoreBytes()));
     QVERIFY(f.session.Connected());
     QVERIFY(!f.st.KeyChange);
+    QVERIFY(f.st.FirstPass.isEmpty());
+    QCOMPARE(f.LogBox->text(), QString());
+
+    QTest::mouseClick(f.LockBut, Qt::LeftButton);
+    h.login("segreto");
+    QVERIFY(f.session.Connected());
 }
 
 void PasswordChangeTest::startUpGivesBackALoneBackup() {
@@ -287,7 +350,60 @@ void PasswordChangeTest::startUpGivesBackALoneBackup() {
     QVERIFY(f.session.Connected());
 }
 
-void PasswordChangeTest::startUpWithDataFileAndBackupKeepsBoth() {
+void PasswordChangeTest::startUpTellsOfLeftoverBackupsOnce_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("text");  // with %1 for the lines naming the files
+    QTest::newRow("one") << QStringList{"Custa.Bak"}
+                         << "Accanto al file dati c'\u00e8 un backup che un salvataggio interrotto (una modifica o un "
+                            "cambio password) non ha fatto in tempo a cancellare:%1\r\n"
+                            "Contiene uno stato precedente dell'archivio: si apre con la password di allora e "
+                            "pu\u00f2 contenere record cancellati in seguito. Il programma non lo usa e non lo "
+                            "tocca.\r\nSe vuoi tenerlo, spostalo in un luogo sicuro fuori da questa cartella; "
+                            "altrimenti cancellalo.\r\nLe modifiche e il cambio password funzionano lo stesso.";
+    QTest::newRow("two") << QStringList{"Custa.Bak", "Custa.Bak1"}
+                         << "Accanto al file dati ci sono dei backup che un salvataggio interrotto (una modifica o "
+                            "un cambio password) non ha fatto in tempo a cancellare:%1\r\n"
+                            "Contengono uno stato precedente dell'archivio: si aprono con la password di allora e "
+                            "possono contenere record cancellati in seguito. Il programma non li usa e non li "
+                            "tocca.\r\nSe vuoi tenerli, spostali in un luogo sicuro fuori da questa cartella; "
+                            "altrimenti cancellali.\r\nLe modifiche e il cambio password funzionano lo stesso.";
+}
+
+// A backup beside a whole data file (a run that ended before removing it)
+// is told of at every start, once, before the password is asked for; it is
+// never deleted, and a later rewrite does not tell of it again.
+void PasswordChangeTest::startUpTellsOfLeftoverBackupsOnce() {
+    QFETCH(QStringList, names);
+    QFETCH(QString, text);
+    Harness h;
+    h.writeStore(Store());
+    StoreContent older;
+    older.password = "vecchia";
+    const std::string oldBackup = JoinLines(StoreLines(older));
+    QString lines;
+    for (const QString& name : names) {
+        WriteBytes(h.current() + "/" + name.toStdString(), oldBackup);
+        lines += "\r\n" + QString::fromStdString(h.current()) + "/" + name;
+    }
+    const Message expected{text.arg(lines), QString("Backup"), Icon::Information};
+    for (int run = 0; run < 2; ++run) {
+        Form1& f = run == 0 ? h.start() : h.restart();
+        QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
+        QCOMPARE(h.dialogs.last(), expected);
+        QVERIFY(f.st.PassMode);
+        h.login("segreto");
+        QVERIFY(f.session.Connected());
+        // A rewrite in each run, of another record each time.
+        h.chooseClass(run == 0 ? "Carte Credito" : "Conti");
+        h.chooseRecord(run == 0 ? "Visa" : "Conto casa");
+        h.dialogs.answer(Answer::Yes);
+        f.DRec->trigger();
+        QCOMPARE(h.dialogs.shown.size(), std::size_t(2));  // the deletion's question
+        for (const QString& name : names) QCOMPARE(FileBytes(h.current() + "/" + name.toStdString()), oldBackup);
+    }
+}
+
+void PasswordChangeTest::changeBesideAnOldBackupLeavesItAndSaysSo() {
     Harness h;
     h.writeStore(Store());
     StoreContent older;
@@ -295,17 +411,28 @@ void PasswordChangeTest::startUpWithDataFileAndBackupKeepsBoth() {
     const std::string oldBackup = JoinLines(StoreLines(older));
     WriteBytes(BackupOf(h.dataPath()), oldBackup);
     Form1& f = h.start();
-    QCOMPARE(f.st.DataPath, h.dataPath());
-    QVERIFY(h.dialogs.shown.empty());
-    QCOMPARE(FileBytes(BackupOf(h.dataPath())), oldBackup);
     h.login("segreto");
-    QVERIFY(f.session.Connected());
-
     StartChange(h, Answer::Ok);
-    QVERIFY2(h.dialogs.last().text.contains("gi\u00e0 un backup"), qPrintable(h.dialogs.last().text));
+    h.login("nuova");
+    QVERIFY((StateOf(h.current()) == FolderState{{"Custa.dla", StoreBytes()}, {"Custa.Bak", oldBackup}}));
+    h.login("nuova");
     QVERIFY(f.session.Connected());
-    QCOMPARE(FileBytes(h.dataPath()), StoreBytes());
-    QCOMPARE(FileBytes(BackupOf(h.dataPath())), oldBackup);
+    QVERIFY((StateOf(h.current()) ==
+             FolderState{{"Custa.dla", Reheaded(Store(), "nuova", arcavo::kChangeTag)}, {"Custa.Bak", oldBackup}}));
+    QCOMPARE(h.dialogs.last(),
+             (Message{QString("La password \u00e8 stata cambiata. Accanto al file dati resta un backup di una "
+                              "volta\r\n%1\r\nContiene uno stato precedente dell'archivio: si apre con la password "
+                              "di allora e pu\u00f2 contenere record cancellati in seguito. Il programma non lo usa "
+                              "e non lo tocca.\r\nSe vuoi tenerlo, spostalo in un luogo sicuro fuori da questa "
+                              "cartella; altrimenti cancellalo.")
+                          .arg(QString::fromStdString(BackupOf(h.dataPath()))),
+                      QString("Cambia Password"), Icon::Information}));
+
+    // A second change beside it works the same, and says so again.
+    ChangePassword(h, "terza");
+    QVERIFY((StateOf(h.current()) ==
+             FolderState{{"Custa.dla", Reheaded(Store(), "terza", arcavo::kChangeTag)}, {"Custa.Bak", oldBackup}}));
+    QVERIFY(h.dialogs.last().text.startsWith("La password \u00e8 stata cambiata."));
 }
 
 QTEST_MAIN(PasswordChangeTest)

@@ -4,6 +4,7 @@
 // a password change leaves its backup alone; a file or folder that others
 // may write is pointed out once per run, and the program goes on.
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,8 +120,9 @@ void SharedFilesTest::changeWhileAnotherProgramWritesIsRefused() {
     QVERIFY(!fs::exists(h.current() + "/Custa.Bak"));
 }
 
-// The other program moved the file to the backup's name and waits for the
-// new password's confirmation: the backup is its, not a change left over.
+// The other program, of an earlier version, moved the file to the backup's
+// name under the lock and waits for the new password's confirmation: the
+// backup is its, not a change left over.
 void SharedFilesTest::startDuringAnotherProgramsPasswordChangeLeavesTheBackup() {
     Harness h;
     h.writeStore(Sample());
@@ -128,7 +130,7 @@ void SharedFilesTest::startDuringAnotherProgramsPasswordChangeLeavesTheBackup() 
     const std::string path = h.dataPath();
     OtherProgram other([path] {
         static arcavo::WriteLock lock;
-        return arcavo::MoveToBackup(path, &lock).ok();
+        return arcavo::TakeWriteLock(path, lock).ok() && ::rename(path.c_str(), arcavo::BackupPath(path).c_str()) == 0;
     });
     QVERIFY(other.ready());
     const std::string backup = h.current() + "/Custa.Bak";

@@ -58,8 +58,8 @@ void Show(Harness& h, const QString& className, const QString& record) {
     h.chooseRecord(record);
 }
 
-// What B does while A changes the password: how it gets ready, the step
-// that writes, and what that step does to the file once it can.
+// What B does while A types a new password: how it gets ready, the step
+// that writes, and what that step does to the file.
 struct Step {
     QString name;
     Action prepare;
@@ -70,7 +70,6 @@ struct Step {
 std::vector<Step> Steps() {
     const Lines lines = StoreLines(Sample());
     const std::string passaporto = lines[5];
-    const QString newPassword = "altra";
     const auto clickAbut = [](Harness& h) { QTest::mouseClick(h.form().Abut, Qt::LeftButton); };
     std::vector<Step> steps;
     steps.push_back(
@@ -111,8 +110,6 @@ std::vector<Step> Steps() {
                          h.form().Dcla->trigger();
                      },
                      EraseLines({lines[2], lines[7]})});
-    steps.push_back({"password change", [](Harness&) {}, ChangePassword(newPassword),
-                     NewHeader(arcavo::HeaderLine(Bytes(newPassword), arcavo::kChangeTag))});
     return steps;
 }
 
@@ -256,34 +253,29 @@ void TwoInstancesTest::passwordChangeUnderWayInTheOther_data() {
     for (int i = 0; i < static_cast<int>(steps.size()); ++i) QTest::newRow(qPrintable(steps[i].name)) << i;
 }
 
+// The data file stays in place while A's new password is typed twice: B's
+// change goes through, and A's new header then goes in front of it.
 void TwoInstancesTest::passwordChangeUnderWayInTheOther() {
     QFETCH(int, step);
     const Step s = Steps()[step];
     TwoWindows w;
     const std::string before = w.file();
-    const std::string backup = w.a.current() + "/Custa.Bak";
     s.prepare(w.b);
     w.a.dialogs.answer(Answer::Ok);
     w.a.form().Ckey->trigger();
-    QVERIFY(fs::exists(backup));
+    w.a.login("nuova");
+    QVERIFY(w.file() == before);
 
     const std::size_t boxes = w.b.dialogs.shown.size();
     s.write(w.b);
-    VERIFY_REFUSED_UNCHANGED(w.b, boxes, backup, before);
-    QVERIFY(!fs::exists(w.a.dataPath()));
-    QCOMPARE(w.b.platform.ended, 0);
+    QVERIFY2(!ErrorShown(w.b, boxes), qPrintable(w.b.dialogs.last().text));
+    const std::string edited = Rewritten(before, s.edit);
+    QVERIFY(w.file() == edited);
 
-    w.a.login("nuova");
     w.a.login("nuova");
     QVERIFY(w.a.form().session.Connected());
-    const std::string reheaded = Rewritten(before, NewHeader(arcavo::HeaderLine("nuova", arcavo::kChangeTag)));
-    QVERIFY(w.file() == reheaded);
-
-    const std::size_t boxesAfter = w.b.dialogs.shown.size();
-    s.write(w.b);
-    QVERIFY2(!ErrorShown(w.b, boxesAfter), qPrintable(w.b.dialogs.last().text));
-    QVERIFY(w.file() == Rewritten(reheaded, s.edit));
-    QVERIFY(!fs::exists(backup));
+    QVERIFY(w.file() == Rewritten(edited, NewHeader(arcavo::HeaderLine("nuova", arcavo::kChangeTag))));
+    QVERIFY(!fs::exists(w.a.current() + "/Custa.Bak"));
 }
 
 QTEST_MAIN(TwoInstancesTest)
