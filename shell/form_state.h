@@ -55,8 +55,8 @@ struct FormState {
     // Field modification.
     int FieldNo = 0;
     std::array<std::string, 10> EditData;  // stored fields, still enciphered
-    long long EditLineNo = -1;             // the line the fields were taken from, -1 when none
-    std::string EditLine;                  // that line as it was read
+    long long EditLineNo = -1;             // RecLineNo when the modification began, -1 when none
+    std::string EditLine;                  // the record's line as it was read: the save finds it by these bytes
 
     // Class creation and deletion.
     std::array<QString, 12> ClassData;

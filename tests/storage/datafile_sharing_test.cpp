@@ -50,7 +50,7 @@ const std::vector<WriterCase> kRewriters = {
          return Rewrite(p, {"new header", "class"});
      },
      "new header\r\nclass\r\n"},
-    {"RewriteRecordLine", [](const std::string& p) { return RewriteRecordLine(p, 2, "record one", "record 1"); },
+    {"RewriteRecordLine", [](const std::string& p) { return RewriteRecordLine(p, "record one", "record 1"); },
      "header\r\nclass\r\nrecord 1\r\nrecord two\r\n"},
     {"PasswordChange",
      [](const std::string& p) {
@@ -284,7 +284,7 @@ struct LockedCase {
 const LockedCase kLocked[] = {
     {"Rewrite", true, false, [](const std::string& p) { return Rewrite(p, {"new"}); }},
     {"RewriteRecordLine", true, false,
-     [](const std::string& p) { return RewriteRecordLine(p, 2, "record one", std::nullopt); }},
+     [](const std::string& p) { return RewriteRecordLine(p, "record one", std::nullopt); }},
     {"AppendLine", true, false, [](const std::string& p) { return AppendLine(p, "appended"); }},
     {"CreateDataFile", false, false, [](const std::string& p) { return CreateDataFile(p, {"header"}); }},
     {"MoveToBackup", true, false, [](const std::string& p) { return MoveToBackup(p); }},
