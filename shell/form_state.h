@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,12 @@ struct FormState {
     // by the look-up, cleared by the reset and by anything that changes what
     // the labels show.
     bool RecordInView = false;
+    // What Cbox2 lists: the class it was filled for, -1 when it is not filled
+    // from the file (no class chosen yet, or the class deleted), and the data
+    // file's stamp from just before it was read, none when it could not be.
+    // Opening the list fills it again only when the file's stamp differs.
+    int ListedClassNo = -1;
+    std::optional<arcavo::FileStamp> ListedStamp;
 
     // Record entry, class creation and field modification.
     AbutMode Abut = AbutMode::New;
