@@ -187,7 +187,7 @@ void BM_RewriteModify(benchmark::State& state) {
     }
     int next = 0;
     for (auto _ : state) {
-        if (!RewriteRecordLine(path, match.lineNo, current, variants[next]).ok())
+        if (!RewriteRecordLine(path, current, variants[next]).ok())
             return Problem(state, "the field modification failed");
         current = variants[next];
         next = 1 - next;
@@ -210,7 +210,7 @@ void BM_RewriteDelete(benchmark::State& state) {
             state.ResumeTiming();
             if (ahead.empty()) return Problem(state, "no line left to delete");
         }
-        if (!RewriteRecordLine(path, lineNo, ahead[next++], std::nullopt).ok())
+        if (!RewriteRecordLine(path, ahead[next++], std::nullopt).ok())
             return Problem(state, "the record deletion failed");
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Facts().bytes));

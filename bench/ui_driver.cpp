@@ -267,6 +267,31 @@ void BM_OpenRecordList(benchmark::State& state) {
     if (!opened) Problem(state, "the record list did not open");
 }
 
+// The record list of the biggest class after another program added a
+// record to the file (a sync client, another machine): the click on the
+// arrow reads the file again and fills the list before it shows. Beside
+// choosing the class, which reads, sorts and fills as much.
+void BM_OpenRecordListChanged(benchmark::State& state) {
+    // A copy: the store itself must stay as the other benchmarks read it.
+    const std::string path = Folder("changed") + "/Custa.dla";
+    std::error_code error;
+    if (!std::filesystem::copy_file(Bench().store, path, std::filesystem::copy_options::overwrite_existing, error))
+        return Problem(state, "the store could not be copied");
+    Window window(Folder("changed"));
+    window.Connect();
+    window.form.show();
+    Choose(window.form.Cbox1, 0);
+    std::size_t added = 0;
+    const bool opened = TimeOpening(state, window.form.Cbox2, [&] {
+        Fields fields;
+        fields[0] = Cifra("Arrivato " + std::to_string(added));
+        if (AppendLine(path, RecordLine(0, fields)).ok()) ++added;
+    });
+    if (!opened) return Problem(state, "the record list did not open");
+    if (static_cast<std::size_t>(window.form.Cbox2->count()) != Facts().perClass[0] + added)
+        Problem(state, "the record list does not show the records added");
+}
+
 // The folder list holding 3,000 or 300,000 entries.
 void BM_OpenFolderList(benchmark::State& state) {
     Window window(HeaderFolder());
@@ -545,6 +570,7 @@ BENCHMARK(BM_ChooseClass_2_SortRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_3_FillRecordNames)->Unit(benchmark::kMillisecond);
 // Each opening is timed after a fresh fill: a fixed count keeps the fills few.
 BENCHMARK(BM_OpenRecordList)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenRecordListChanged)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFolderList)->Arg(3000)->Arg(300000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryListing)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakRewrite)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -557,7 +583,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (!Setup(argc, argv)) return 1;
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    for (const char* name : {"full", "header", "base", "peak"}) ::mkdir(Folder(name).c_str(), 0700);
+    for (const char* name : {"full", "header", "base", "peak", "changed"}) ::mkdir(Folder(name).c_str(), 0700);
     if (!LinkOrCopy(Bench().store, FullFolder() + "/Custa.dla") || !MakeHeaderOnlyStore(HeaderFolder() + "/Custa.dla"))
         return 1;
     benchmark::AddCustomContext("store", Bench().store);

@@ -63,15 +63,57 @@ void Catalogue::Qload() {
 
 void Catalogue::listload() {
     f.Cbox2->clear();
+    f.st.ListedClassNo = f.st.ClassNo;
+    // Taken before the read, so that a change made during it is a change at
+    // the next opening of the list.
+    f.st.ListedStamp = arcavo::StampOf(f.st.DataPath);
     RecordNames names;
     const arcavo::Status read = arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names);
-    if (!read.ok())
+    if (!read.ok()) {
+        f.st.ListedStamp.reset();
         f.fileMessages.SayReadFailed(read,
                                      "L'elenco dei record resta vuoto: scegli di nuovo la classe quando il file "
                                      "sar\u00e0 di nuovo al suo posto.");
+    }
     SortRecordNames(names);
     FillRecordNames(f.Cbox2, std::move(names));
     f.Cbox2->setEditText("");
+}
+
+// Another program (a sync client bringing another machine's changes, among
+// others) may have added or removed records since the list was filled: as
+// it drops down the list shows the file as it is then. A file whose stamp
+// is the one the list was read from is not read again.
+void Catalogue::RefreshList() {
+    if (!f.session.Connected() || f.st.ListedClassNo < 0 || f.st.ListedClassNo != f.st.ClassNo) return;
+    const auto now = arcavo::StampOf(f.st.DataPath);
+    if (!now || now == f.st.ListedStamp) return;
+    // Under a number that the file now gives another class, the list would
+    // show that class's records.
+    arcavo::ClassLines classes;
+    if (!arcavo::ScanClassLines(f.st.DataPath, classes).ok() || !SameClassInFile(classes, f.st.ClassNo)) return;
+    // A file that cannot be read now leaves the list as it was; choosing a
+    // record says what is wrong with the file.
+    RecordNames names;
+    if (!arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names).ok()) return;
+    SortRecordNames(names);
+
+    QComboBox* list = f.Cbox2;
+    const QString typed = list->currentText();
+    const int current = list->currentIndex();
+    const QString currentName = list->itemText(current);
+    const bool chosen = f.st.RecNo >= 0 && f.st.RecNo < list->count();
+    const QString chosenName = chosen ? list->itemText(f.st.RecNo) : QString();
+    FillRecordNames(list, std::move(names));
+    f.st.ListedStamp = now;
+    // The entries that the window holds by their place are sought again by
+    // their names: any entry of the same name stands for the same look-up.
+    const auto placeOf = [list](const QString& name) {
+        return list->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    };
+    list->setCurrentIndex(current >= 0 ? placeOf(currentName) : -1);
+    list->setEditText(typed);
+    f.st.RecNo = chosen ? placeOf(chosenName) : -1;
 }
 
 bool Catalogue::SameClassInFile(const arcavo::ClassLines& classes, int classNo) const {

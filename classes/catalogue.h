@@ -14,6 +14,8 @@ public:
     void Cbox1_Click(int index);
     void Qload();
     void listload();
+    // Fills the record list again as it drops down, if the file changed.
+    void RefreshList();
     // True when the file's class lines are still the user classes the
     // catalogue shows: another program may have added or removed one since
     // the load, which would give the same number to another class.

@@ -90,6 +90,7 @@ void ClassDelete::DeleteChosenClass() {
     RemoveFromCatalogue(after);
     // Nothing of the deleted class stays in view.
     f.Cbox2->clear();
+    f.st.ListedClassNo = -1;  // the number may now be another class's
     f.st.FieldNames.fill({});
     f.layouts.ResetView();
 }

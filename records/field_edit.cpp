@@ -21,17 +21,6 @@ const QString kTitle = "Modifica";
 
 bool Shown(const QWidget* control) { return !control->isHidden(); }
 
-// The line numbered `lineNo`, read from the file as it is now; nothing when
-// the file holds fewer lines.
-arcavo::Status ReadLineAt(const std::string& path, long long lineNo, std::optional<std::string>& line) {
-    long long current = 0;
-    return arcavo::ForEachLine(path, [&](std::string_view text) {
-        if (current++ < lineNo) return true;
-        line.emplace(text);
-        return false;
-    });
-}
-
 QString Plain(const std::string& field) { return FromCp1252(arcavo::Decifra(field)); }
 
 }  // namespace
@@ -83,13 +72,16 @@ QString FieldEdit::Refusal() const {
 }
 
 bool FieldEdit::TakeRecordLine() {
-    std::optional<std::string> line;
-    const arcavo::Status read = ReadLineAt(f.st.DataPath, f.st.RecLineNo, line);
+    // The record is sought by its line as the look-up read it: lines that
+    // another program added or removed around it leave it the same record.
+    arcavo::RecordMatch match;
+    const arcavo::Status read = arcavo::FindRecordLine(f.st.DataPath, f.st.RecLine, match);
     if (!read.ok()) {
         f.Say("Impossibile leggere il file dati.\r\nNulla è stato modificato: riprova.", "Errore !", Icon::Error);
         return false;
     }
-    if (line != f.st.RecLine) {
+    std::optional<std::string>& line = match.line;
+    if (!line) {
         f.Say(
             "Il file dati è cambiato dopo essere stato letto, alla scelta del record.\r\n"
             "Nulla è stato modificato: scegli di nuovo il record e riprova.",
@@ -145,9 +137,9 @@ void FieldEdit::Save() {
     fields[f.st.FieldNo] = *field;
     const std::string newLine = arcavo::JoinFields(fields);
     // The line is replaced only if it still reads as it did at the beginning,
-    // wherever the view or another program has gone since.
-    const arcavo::Status status =
-        arcavo::RewriteRecordLine(f.st.DataPath, static_cast<std::size_t>(f.st.EditLineNo), f.st.EditLine, newLine);
+    // wherever the view has gone and whatever other lines another program
+    // has added or removed since.
+    const arcavo::Status status = arcavo::RewriteRecordLine(f.st.DataPath, f.st.EditLine, newLine);
     const bool inView = EditedRecordInView();
     if (status.ok()) {
         f.fileMessages.NoteOldBackup(status);

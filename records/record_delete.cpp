@@ -21,18 +21,15 @@ void RecordDelete::DRec_Click() {
     if (f.Say("Confermi di cancellare \r\n  il presente Record ?", kTitle, Icon::Warning, Buttons::YesNo, Answer::No) !=
         Answer::Yes)
         return;
-    const long long deleted = f.st.SearchLineNo;
-    // Only the line that still reads as the record shown goes; if another
-    // program changed it, nothing is written.
-    const arcavo::Status status =
-        arcavo::RewriteRecordLine(f.st.DataPath, static_cast<std::size_t>(deleted), f.st.RecLine, std::nullopt);
+    // Only the line that still reads as the record shown goes, wherever
+    // other lines have moved it; if another program changed or removed the
+    // record, nothing is written.
+    const arcavo::Status status = arcavo::RewriteRecordLine(f.st.DataPath, f.st.RecLine, std::nullopt);
     if (!status.ok()) {
         f.fileMessages.SayWriteFailed(status);
         return;
     }
     f.fileMessages.NoteOldBackup(status);
-    // A modification under way of a later record follows its line up.
-    if (f.st.EditLineNo > deleted) --f.st.EditLineNo;
     ForgetName();
     f.layouts.ResetView();
 }

@@ -153,6 +153,9 @@ for n in sizes:
     entries = u.get("OpenRecordList/1", {}).get("entries", 0)
     figure(f"opening the record list of {entries:,.0f} names, click to list shown", size, u, "OpenRecordList/1",
            "OpenRecordList/0", "≤ 1.5×", "(baseline: the same list holding 3,000 names)")
+    figure("  the same list after another program added a record, click to list shown", size, u,
+           "OpenRecordListChanged", "ChooseClass", "≤ 1.5×" if n >= 100000 else "-",
+           "(read again as it drops down)")
     if s:
         figure("field modification, RewriteRecordLine", size, s, "RewriteModify", "CopyAndSync", "≤ 1.5×")
         figure("record deletion, RewriteRecordLine", size, s, "RewriteDelete", "CopyAndSync", "≤ 1.5×")

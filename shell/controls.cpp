@@ -9,6 +9,11 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit clicked();
 }
 
+void DropDownBox::showPopup() {
+    emit aboutToOpen();
+    QComboBox::showPopup();
+}
+
 void RoundedShape::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

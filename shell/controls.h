@@ -2,6 +2,7 @@
 // twips in which every place and size is given.
 #pragma once
 
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QRect>
@@ -38,6 +39,17 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// A combo box that tells when its list is about to drop down, before the
+// list is shown, so that its entries can be brought up to date first.
+class DropDownBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+signals:
+    void aboutToOpen();
 };
 
 // The card: an opaque white rounded rectangle.

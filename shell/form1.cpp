@@ -181,8 +181,7 @@ void Form1::BuildControls() {
         stack.push_back(control);
         return control;
     };
-    auto comboBox = [&](const design::Control& c, bool editable) {
-        auto* control = new QComboBox(client_);
+    auto comboBox = [&](auto* control, const design::Control& c, bool editable) {
         control->setFont(FontOf(Face::SansSerif));
         control->setEditable(editable);
         if (editable) control->setInsertPolicy(QComboBox::NoInsert);
@@ -206,11 +205,11 @@ void Form1::BuildControls() {
     LogBox->setEchoMode(QLineEdit::NoEcho);
     LogBox->setAccessibleName("Password");
     Ebut = button(design::kEbut, Face::SansSerifBold);
-    Cbox2 = comboBox(design::kCbox2, true);
+    Cbox2 = comboBox(new DropDownBox(client_), design::kCbox2, true);
     Cbox2->setAccessibleName("Record");
     // The record list can hold hundreds of thousands of names.
     ShowOnlyVisibleEntries(Cbox2, new NameListModel(Cbox2));
-    Cbox1 = comboBox(design::kCbox1, true);
+    Cbox1 = comboBox(new QComboBox(client_), design::kCbox1, true);
     Cbox1->setAccessibleName("Classi");
     Rbut = button(design::kRbut, Face::SansSerifBold);
 
@@ -255,7 +254,7 @@ void Form1::BuildControls() {
     Shape1->setAccessibleName("Sfondo della carta");
     frameStack.push_back(Shape1);
 
-    Combo1 = comboBox(design::kCombo1, false);
+    Combo1 = comboBox(new QComboBox(client_), design::kCombo1, false);
     Combo1->setAccessibleName("Cartella");
 
     auto imageBox = [&](const design::Control& c) {
@@ -337,6 +336,7 @@ void Form1::Connect() {
 
     connect(Cbox1, &QComboBox::activated, this, [this](int index) { catalogue.Cbox1_Click(index); });
     connect(Cbox2, &QComboBox::activated, this, [this](int index) { recordView.Cbox2_Click(index); });
+    connect(Cbox2, &DropDownBox::aboutToOpen, this, [this] { catalogue.RefreshList(); });
     connect(Image1, &ClickLabel::clicked, this, [this] { pictures.Image1_Click(); });
     connect(Image2, &ClickLabel::clicked, this, [this] { pictures.Image2_Click(); });
     for (int i = 0; i < 10; ++i) {

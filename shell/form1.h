@@ -81,7 +81,7 @@ public:
     QPushButton* Pbut;
     QLineEdit* LogBox;
     QPushButton* Ebut;
-    QComboBox* Cbox2;
+    DropDownBox* Cbox2;
     QComboBox* Cbox1;
     QPushButton* Rbut;
     QFrame* Frame1;

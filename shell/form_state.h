@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ struct FormState {
     // by the look-up, cleared by the reset and by anything that changes what
     // the labels show.
     bool RecordInView = false;
+    // What Cbox2 lists: the class it was filled for, -1 when it is not filled
+    // from the file (no class chosen yet, or the class deleted), and the data
+    // file's stamp from just before it was read, none when it could not be.
+    // Opening the list fills it again only when the file's stamp differs.
+    int ListedClassNo = -1;
+    std::optional<arcavo::FileStamp> ListedStamp;
 
     // Record entry, class creation and field modification.
     AbutMode Abut = AbutMode::New;
@@ -54,8 +61,8 @@ struct FormState {
     // Field modification.
     int FieldNo = 0;
     std::array<std::string, 10> EditData;  // stored fields, still enciphered
-    long long EditLineNo = -1;             // the line the fields were taken from, -1 when none
-    std::string EditLine;                  // that line as it was read
+    long long EditLineNo = -1;             // RecLineNo when the modification began, -1 when none
+    std::string EditLine;                  // the record's line as it was read: the save finds it by these bytes
 
     // Class creation and deletion.
     std::array<QString, 12> ClassData;

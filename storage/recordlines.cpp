@@ -57,19 +57,46 @@ Status FindRecord(const std::string& path, int classNo, const std::string& encip
         stamp);
 }
 
-Status RewriteRecordLine(const std::string& path, std::size_t lineNo, const std::string& expected,
+namespace {
+
+// A record is known by its whole line, as it was read: that is the line to
+// change, wherever the lines around it have gone. Two lines of the same
+// bytes are the same record twice over, and either may take the change; the
+// first is taken, the one that a look-up by name meets first. In a file that
+// nobody else changed, that is the line the look-up found: the first of its
+// class with its name. Line 0 is the header whatever it holds.
+bool IsTheRecord(std::size_t lineNo, std::string_view line, std::string_view expected) {
+    return lineNo > 0 && line == expected;
+}
+
+}  // namespace
+
+Status FindRecordLine(const std::string& path, std::string_view line, RecordMatch& match) {
+    match = RecordMatch{};
+    return ForEachLine(path, [&](std::string_view text) {
+        const auto lineNo = static_cast<std::size_t>(++match.lastLineRead);
+        if (!IsTheRecord(lineNo, text, line)) return true;
+        match.line.emplace(text);
+        match.lineNo = lineNo;
+        return false;
+    });
+}
+
+// One pass over the file, whatever its size: each line is written on as it
+// is read, and the record's line is told by its bytes alone, so no line has
+// to wait for a later one to decide where the change goes.
+Status RewriteRecordLine(const std::string& path, const std::string& expected,
                          const std::optional<std::string>& replacement) {
     return Rewrite(path, [&](LineSink& sink) {
-        std::size_t current = 0;
+        std::size_t lineNo = 0;
         bool found = false;
         Status status = ForEachLine(path, [&](std::string_view line) {
-            if (current++ != lineNo) {
+            if (!found && IsTheRecord(lineNo++, line, expected)) {
+                found = true;
+                if (replacement) sink.add(*replacement);
+            } else {
                 sink.add(line);
-                return true;
             }
-            found = line == expected;
-            if (!found) return false;
-            if (replacement) sink.add(*replacement);
             return true;
         });
         if (status.ok() && !found) status.failure = Failure::Stale;

@@ -43,10 +43,18 @@ struct RecordMatch {
 Status FindRecord(const std::string& path, int classNo, const std::string& encipheredName, RecordMatch& match,
                   FileStamp* stamp = nullptr);
 
-// Rewrites the data file with line `lineNo` replaced by `replacement`, or
-// removed when there is none, provided that the line still reads `expected`.
-// Fails with Stale otherwise.
-Status RewriteRecordLine(const std::string& path, std::size_t lineNo, const std::string& expected,
+// The first line after the header that reads `line` (a record line as it
+// was read) byte for byte, wherever it now stands in the file; `match.line`
+// stays empty when none does.
+Status FindRecordLine(const std::string& path, std::string_view line, RecordMatch& match);
+
+// Rewrites the data file with the record line that reads `expected` replaced
+// by `replacement`, or removed when there is none. The line is found by its
+// bytes, as FindRecordLine finds it: another program may have added or
+// removed lines above it since it was read. Fails with Stale, writing
+// nothing, when no record line reads `expected` any more (the record was
+// changed or deleted meanwhile).
+Status RewriteRecordLine(const std::string& path, const std::string& expected,
                          const std::optional<std::string>& replacement);
 
 }  // namespace arcavo

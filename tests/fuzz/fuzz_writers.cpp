@@ -1,10 +1,12 @@
 // Runs one writer on an arbitrary data file, served from memory through the
 // file-system seam: a rewrite with new lines, an appended line, or the
-// replacement or removal of one line. Either the file then reads back as
-// exactly the lines the writer was asked for, or the writer refused and
-// the file is byte for byte as it was; no other file is left behind.
+// replacement or removal of the first line past the header that reads as
+// expected. Either the file then reads back as exactly the lines the writer
+// was asked for, or the writer refused and the file is byte for byte as it
+// was; no other file is left behind.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -71,13 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool there = lineNo < before.size();
         const std::string expectedLine = there && expectTheLine ? before[lineNo] : replacement;
         expected = before;
-        if (there && before[lineNo] == expectedLine) {
+        // The first line past the header that reads as expected, wherever it is.
+        const auto found = before.empty() ? before.end() : std::find(before.begin() + 1, before.end(), expectedLine);
+        if (found != before.end()) {
+            const auto at = expected.begin() + (found - before.begin());
             if (replace)
-                expected[lineNo] = replacement;
+                *at = replacement;
             else
-                expected.erase(expected.begin() + lineNo);
+                expected.erase(at);
         }
-        status = arcavo::RewriteRecordLine(kPath, lineNo, expectedLine,
+        status = arcavo::RewriteRecordLine(kPath, expectedLine,
                                            replace ? std::optional<std::string>(replacement) : std::nullopt);
     }
     const std::string* after = memory.bytes(kPath);

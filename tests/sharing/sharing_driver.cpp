@@ -62,7 +62,7 @@ bool ChangeStored(const std::string& path, const std::string& name, const std::o
     if (!arcavo::FindRecord(path, kRecordClass, arcavo::Cifra(name), match).ok() || !match.line) return false;
     std::optional<std::string> replacement;
     if (value) replacement = StoredRecord(name, *value);
-    return arcavo::RewriteRecordLine(path, match.lineNo, *match.line, replacement).ok();
+    return arcavo::RewriteRecordLine(path, *match.line, replacement).ok();
 }
 
 int RunStorage(const std::string& folder, const std::string& id, int rounds, Log& log) {

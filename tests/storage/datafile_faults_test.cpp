@@ -75,7 +75,7 @@ const std::vector<Scenario> kScenarios = {
     {"RewriteRecordLine",
      kBigOld,
      {},
-     [](const std::string& path) { return RewriteRecordLine(path, 3, BigLines('o', 4)[3], "replacement"); }},
+     [](const std::string& path) { return RewriteRecordLine(path, BigLines('o', 4)[3], "replacement"); }},
     {"AppendLine", kOld, {}, [](const std::string& path) { return AppendLine(path, "appended record"); }},
     {"CreateDataFile", {}, {}, [](const std::string& path) { return CreateDataFile(path, kNewLines); }},
     {"CreateBigDataFile", {}, {}, [](const std::string& path) { return CreateDataFile(path, BigLines('n', 25)); }},

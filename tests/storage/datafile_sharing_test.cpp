@@ -262,7 +262,7 @@ struct LockedCase {
 const LockedCase kLocked[] = {
     {"Rewrite", true, false, [](const std::string& p) { return Rewrite(p, {"new"}); }},
     {"RewriteRecordLine", true, false,
-     [](const std::string& p) { return RewriteRecordLine(p, 2, "record one", std::nullopt); }},
+     [](const std::string& p) { return RewriteRecordLine(p, "record one", std::nullopt); }},
     {"AppendLine", true, false, [](const std::string& p) { return AppendLine(p, "appended"); }},
     {"CreateDataFile", false, false, [](const std::string& p) { return CreateDataFile(p, {"header"}); }},
     {"RewriteHeader", true, false, [](const std::string& p) { return RewriteHeader(p, "new"); }},

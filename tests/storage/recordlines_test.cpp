@@ -138,36 +138,79 @@ TEST_F(RecordLinesTest, FindRecordInAMissingFileFails) {
     EXPECT_EQ(match.line, std::nullopt);
 }
 
-const std::vector<std::string> kLines = {"header", "class", Record(0, "Visa"), Record(2, "Mare"), Record(0, "Amex")};
+// The record as the window read it, at line 3 of {header, class line, Visa,
+// Mare, Amex}; then another program (a sync client) replaced the file with
+// `theirs`. The change goes to the first line past the header that reads as
+// the record did, or nowhere.
+const std::string kHeader = "header";
+const std::string kClass = ClassLine("Alfa", kLabels);
+const std::string kAbove = Record(0, "Visa");
+const std::string kRecord = Record(2, "Mare");
+const std::string kBelow = Record(0, "Amex");
 
-TEST_F(RecordLinesTest, RewriteRecordLineReplacesTheLineInItsPlace) {
-    write(kLines);
-    ASSERT_TRUE(RewriteRecordLine(path, 3, kLines[3], Record(2, "Monti")).ok());
-    EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", JoinLines({kLines[0], kLines[1], kLines[2],
-                                                                            Record(2, "Monti"), kLines[4]})}}));
-}
+struct ReplacedCase {
+    const char* name;
+    std::vector<std::string> theirs;
+    std::optional<std::size_t> at;  // where the record now is; none: changed or gone
+};
 
-TEST_F(RecordLinesTest, RewriteRecordLineRemovesTheLine) {
-    write(kLines);
-    ASSERT_TRUE(RewriteRecordLine(path, 4, kLines[4], std::nullopt).ok());
-    EXPECT_EQ(StateOf(folder.path()),
-              (FolderState{{"Custa.dla", JoinLines({kLines[0], kLines[1], kLines[2], kLines[3]})}}));
-}
+class RecordLineTable : public RecordLinesTest, public ::testing::WithParamInterface<ReplacedCase> {};
 
-TEST_F(RecordLinesTest, RewriteRecordLineRefusesWhenTheLineIsNoLongerThere) {
-    write(kLines);
-    const std::string before = FileBytes(path);
-    struct Case {
-        std::size_t lineNo;
-        std::string expected;
-    };
-    for (const auto& [lineNo, expected] :
-         {Case{3, kLines[2]}, Case{2, Record(0, "Visa", "changed")}, Case{5, kLines[4]}}) {
-        for (const auto& replacement : {std::optional<std::string>("new"), std::optional<std::string>()}) {
-            EXPECT_EQ(RewriteRecordLine(path, lineNo, expected, replacement).failure, Failure::Stale) << lineNo;
-            EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", before}})) << lineNo;
+TEST_P(RecordLineTable, TheRecordIsFoundByItsBytes) {
+    const ReplacedCase& replaced = GetParam();
+    const std::string changed = Record(2, "Mare", "cambiata");
+    for (const bool removed : {false, true}) {
+        write(replaced.theirs);
+        RecordMatch match;
+        ASSERT_TRUE(FindRecordLine(path, kRecord, match).ok());
+        ASSERT_EQ(match.line.has_value(), replaced.at.has_value());
+        if (replaced.at) { EXPECT_EQ(match.lineNo, *replaced.at); }
+
+        const auto replacement = removed ? std::nullopt : std::optional<std::string>(changed);
+        const Status status = RewriteRecordLine(path, kRecord, replacement);
+        std::vector<std::string> lines = replaced.theirs;
+        if (!replaced.at) {
+            EXPECT_EQ(status.failure, Failure::Stale) << removed;
+        } else {
+            EXPECT_TRUE(status.ok()) << removed;
+            if (removed)
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*replaced.at));
+            else
+                lines[*replaced.at] = changed;
         }
+        // A refusal leaves the file as the other program wrote it.
+        EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", JoinLines(lines)}})) << removed;
     }
+}
+
+const std::vector<ReplacedCase> kReplaced = {
+    {"InItsPlace", {kHeader, kClass, kAbove, kRecord, kBelow}, 3},
+    {"MovedUpByALineDeletedAbove", {kHeader, kClass, kRecord, kBelow}, 2},
+    {"MovedDownByLinesAddedAbove",
+     {kHeader, kClass, Record(3, "Fiat"), kAbove, Record(2, "Monti"), kRecord, kBelow},
+     5},
+    {"MovedToTheEnd", {kHeader, kClass, kAbove, kBelow, Record(2, "Monti"), kRecord}, 5},
+    {"ChangedByTheOtherSide", {kHeader, kClass, kAbove, Record(2, "Mare", "altra"), kBelow}, std::nullopt},
+    {"DeletedByTheOtherSide", {kHeader, kClass, kAbove, kBelow}, std::nullopt},
+    // The same name with other values is another record, however placed.
+    {"SameNameOtherValuesAbove", {kHeader, kClass, Record(2, "Mare", "altra"), kAbove, kRecord}, 4},
+    // Two lines of the same bytes: the first takes the change, the other stays.
+    {"TwoAlikeFromItsPlace", {kHeader, kClass, kAbove, kRecord, kRecord, kBelow}, 3},
+    {"TwoAlikeOneAboveItsPlace", {kHeader, kClass, kRecord, kAbove, kRecord, kBelow}, 2},
+    // Line 0 is the header whatever it holds.
+    {"HeaderReadsAsTheRecord", {kRecord, kClass, kAbove, kRecord}, 3},
+    {"OnlyTheHeaderReadsAsTheRecord", {kRecord, kClass, kAbove, kBelow}, std::nullopt},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordLineTable, ::testing::ValuesIn(kReplaced),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(RecordLinesTest, RecordLineInAMissingFileIsNotFoundNorWritten) {
+    RecordMatch match;
+    EXPECT_FALSE(FindRecordLine(path, kRecord, match).ok());
+    EXPECT_EQ(match.line, std::nullopt);
+    EXPECT_EQ(RewriteRecordLine(path, kRecord, std::nullopt).failure, Failure::Missing);
+    EXPECT_EQ(StateOf(folder.path()), FolderState{});
 }
 
 }  // namespace

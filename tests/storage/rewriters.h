@@ -31,7 +31,7 @@ inline const std::vector<WriterCase> kRewriters = {
          return Rewrite(p, {"new header", "class"});
      },
      "new header\r\nclass\r\n"},
-    {"RewriteRecordLine", [](const std::string& p) { return RewriteRecordLine(p, 2, "record one", "record 1"); },
+    {"RewriteRecordLine", [](const std::string& p) { return RewriteRecordLine(p, "record one", "record 1"); },
      "header\r\nclass\r\nrecord 1\r\nrecord two\r\n"},
     {"RewriteHeader", [](const std::string& p) { return RewriteHeader(p, "new header"); },
      "new header\r\nclass\r\nrecord one\r\nrecord two\r\n"},

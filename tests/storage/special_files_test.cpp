@@ -95,7 +95,7 @@ TEST_P(SpecialFileTest, EveryReaderRefusesItAtOnce) {
     }
     EXPECT_FALSE(ReadFirstLine(data));
     // A rewrite, which streams the file as it is now, writes nothing.
-    EXPECT_FALSE(RewriteRecordLine(data, 0, "x", std::nullopt).ok());
+    EXPECT_FALSE(RewriteRecordLine(data, "x", std::nullopt).ok());
     std::vector<std::string> left;
     // The writers' hidden lock file may stay beside the data file; nothing else.
     for (const auto& entry : std::filesystem::directory_iterator(folder.path()))

@@ -261,10 +261,13 @@ void ClassDeleteTest::changeByAnotherProgramIsNotOverwritten() {
     Harness h;
     Form1& f = StartConnected(h, ThreeClasses());
     const std::string before = FileBytes(h.dataPath());
+    // Chosen first: choosing a class looks at the file too.
+    h.chooseClass("Banca");
     {
         ChangedMeanwhile other(h.dataPath());
         arcavo::ScopedFileSystem scoped(other);
-        DeleteClass(h, "Banca");
+        h.dialogs.answer(Answer::Ok);
+        f.Dcla->trigger();
     }
     QVERIFY(h.dialogs.last().text.contains("cambiato dopo essere stato letto"));
     QCOMPARE(FileBytes(h.dataPath()), before + "altro\r\n");

@@ -2,21 +2,28 @@
 // while another program holds the writers' lock is refused with a message
 // and writes nothing; a start-up while another program is half-way through
 // a password change leaves its backup alone; a file or folder that others
-// may write is pointed out once per run, and the program goes on.
+// may write is pointed out once per run, and the program goes on. A file
+// that a sync client replaced under the window keeps its records: a change
+// to one that is still there goes through wherever its line has moved, and
+// the record list shows what arrived when it drops down again.
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
 #include "storage/datafile.h"
+#include "storage/filesystem.h"
 #include "tests/support/class_steps.h"
+#include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
 #include "tests/support/user_actions.h"
 
@@ -66,6 +73,83 @@ private:
     bool ready_ = false;
 };
 
+// Runs `work` in a process of its own, as another program would, and waits
+// for it; true when it succeeded.
+bool InAnotherProcess(const std::function<bool()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) ::_exit(work() ? 0 : 1);
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// What a sync client does with another machine's file: it writes the new
+// content beside the data file under a name of its own, then renames it
+// over the data file.
+bool ReplacedBySync(const std::string& path, const std::string& bytes) {
+    return InAnotherProcess([&] {
+        const std::string incoming = fs::path(path).replace_filename(".syncthing.Custa.dla.tmp").string();
+        std::FILE* file = std::fopen(incoming.c_str(), "wb");
+        const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        return file && std::fclose(file) == 0 && written && std::rename(incoming.c_str(), path.c_str()) == 0;
+    });
+}
+
+// The records of two classes as both machines had them, each a record above
+// "Patente" in the file.
+StoreContent Synced() {
+    StoreContent content;
+    content.classes = {class_steps::UserClass("Banca")};
+    content.records = {
+        {0, {"Visa", "Banca X", "4000 1234", "Mario Rossi", "12/05", "0212", "Pin", "1234", "Free", ""}},
+        {1, {"Passaporto", "YA555", "Questura", "03/03/2003", "2033", "", "", "", "", ""}},
+        {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "libera"}},
+        {3, {"Conto", "IT60X", "Centro"}},
+    };
+    return content;
+}
+
+std::size_t IndexOf(const StoreContent& content, const QString& name) {
+    const auto found = std::find_if(content.records.begin(), content.records.end(),
+                                    [&](const StoreContent::Record& record) { return record.values[0] == name; });
+    return static_cast<std::size_t>(found - content.records.begin());
+}
+
+// What the other machine did to the file before it reached this one.
+using TheirChange = std::function<StoreContent(StoreContent)>;
+
+StoreContent LineDeletedAbove(StoreContent content) {
+    content.records.erase(content.records.begin() + static_cast<std::ptrdiff_t>(IndexOf(content, "Passaporto")));
+    return content;
+}
+
+StoreContent LinesAddedAbove(StoreContent content) {
+    content.records.insert(content.records.begin(),
+                           {{1, {"Bollo", "B1", "Regione"}}, {3, {"Deposito", "IT99Y", "Nord"}}});
+    return content;
+}
+
+// Counts the openings of one file, to tell whether the window read it.
+class CountingOpens final : public arcavo::FileSystem {
+public:
+    explicit CountingOpens(std::string path) : path_(std::move(path)) {}
+    int open(const std::string& path, int flags, mode_t mode) override {
+        if (path == path_) ++opened;
+        return FileSystem::open(path, flags, mode);
+    }
+    int opened = 0;
+
+private:
+    std::string path_;
+};
+
+// The record list dropped down, as a click on its arrow does, and closed.
+void OpenRecordList(Form1& f) {
+    f.Cbox2->showPopup();
+    QVERIFY(f.Cbox2->view()->isVisible());
+    f.Cbox2->hidePopup();
+}
+
 int Warnings(const Harness& h) {
     int count = 0;
     for (const Message& box : h.dialogs.shown) count += box.text.contains("chmod") ? 1 : 0;
@@ -83,6 +167,11 @@ private slots:
     void othersWritePermissionIsPointedOutOnce_data();
     void othersWritePermissionIsPointedOutOnce();
     void firstRunInAFolderOthersMayWriteIsPointedOut();
+    void recordMovedBySyncIsStillChanged_data();
+    void recordMovedBySyncIsStillChanged();
+    void recordListShowsWhatArrivedWhenOpened_data();
+    void recordListShowsWhatArrivedWhenOpened();
+    void recordListOfAnUnchangedFileIsNotReadAgain();
 };
 
 void SharedFilesTest::changeWhileAnotherProgramWritesIsRefused_data() {
@@ -193,6 +282,104 @@ void SharedFilesTest::firstRunInAFolderOthersMayWriteIsPointedOut() {
     QCOMPARE(Warnings(h), 1);
     QVERIFY(h.dialogs.last().text.contains("chmod go-w"));
     QCOMPARE(fs::status(h.dataPath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+void SharedFilesTest::recordMovedBySyncIsStillChanged_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<TheirChange>("theirs");
+    for (const QString change : {"modification begun after", "modification saved after", "deletion"}) {
+        QTest::addRow("%s, a line deleted above", qPrintable(change)) << change << TheirChange(LineDeletedAbove);
+        QTest::addRow("%s, lines added above", qPrintable(change)) << change << TheirChange(LinesAddedAbove);
+    }
+}
+
+void SharedFilesTest::recordMovedBySyncIsStillChanged() {
+    QFETCH(QString, change);
+    QFETCH(TheirChange, theirs);
+    Harness h;
+    Form1& f = entry_steps::ShowRecord(h, Synced(), "Doc.Personali", "Patente");
+    const StoreContent arrived = theirs(Synced());
+    const std::size_t patente = IndexOf(arrived, "Patente");
+    const std::size_t boxes = h.dialogs.shown.size();
+    if (change == "deletion") {
+        QVERIFY(ReplacedBySync(h.dataPath(), entry_steps::FileOf(arrived)));
+        h.dialogs.answer(Answer::Yes);
+        f.DRec->trigger();
+        QCOMPARE(FileBytes(h.dataPath()), entry_steps::FileOf(entry_steps::WithoutRecord(arrived, patente)));
+        QVERIFY(!class_steps::Entries(f.Cbox2).contains("Patente"));
+    } else {
+        const bool duringTheEdit = change == "modification saved after";
+        if (!duringTheEdit) QVERIFY(ReplacedBySync(h.dataPath(), entry_steps::FileOf(arrived)));
+        user_actions::BeginModification(h, 3);
+        QCOMPARE(f.Abut->text(), QString("Modifica"));
+        if (duringTheEdit) QVERIFY(ReplacedBySync(h.dataPath(), entry_steps::FileOf(arrived)));
+        user_actions::SaveModification(h, QString("15/03/2001"));
+        QCOMPARE(FileBytes(h.dataPath()),
+                 entry_steps::FileOf(entry_steps::WithValue(arrived, patente, 3, "15/03/2001")));
+        QCOMPARE(f.ALabel[3]->text(), QString("15/03/2001"));
+    }
+    // Only the confirmation was asked: nothing was refused.
+    QCOMPARE(h.dialogs.shown.size(), boxes + 1);
+    QVERIFY(!fs::exists(h.current() + "/Custa.Bak"));
+}
+
+void SharedFilesTest::recordListShowsWhatArrivedWhenOpened_data() {
+    QTest::addColumn<bool>("bySync");
+    QTest::addColumn<QStringList>("listed");
+    // "Bollo" sorts before the record in view, whose place in the list moves.
+    QTest::newRow("a record appended by another program") << false << QStringList{"Bollo", "Passaporto", "Patente"};
+    QTest::newRow("a file replaced by a sync client") << true << QStringList{"Bollo", "Patente"};
+}
+
+void SharedFilesTest::recordListShowsWhatArrivedWhenOpened() {
+    QFETCH(bool, bySync);
+    QFETCH(QStringList, listed);
+    Harness h;
+    Form1& f = entry_steps::ShowRecord(h, Synced(), "Doc.Personali", "Patente");
+    const StoreContent::Record bollo{1, {"Bollo", "B1", "Regione", "", "", "", "", "", "", "pagato"}};
+    StoreContent arrived = Synced();
+    if (bySync) {
+        arrived = LineDeletedAbove(arrived);
+        arrived.records.push_back(bollo);
+        QVERIFY(ReplacedBySync(h.dataPath(), entry_steps::FileOf(arrived)));
+    } else {
+        arrived.records.push_back(bollo);
+        const std::string line = StoreLines(arrived).back();
+        const std::string path = h.dataPath();
+        QVERIFY(InAnotherProcess([&] { return arcavo::AppendLine(path, line).ok(); }));
+    }
+    QCOMPARE(FileBytes(h.dataPath()), entry_steps::FileOf(arrived));
+    QCOMPARE(class_steps::Entries(f.Cbox2), QStringList({"Passaporto", "Patente"}));
+
+    OpenRecordList(f);
+    QCOMPARE(class_steps::Entries(f.Cbox2), listed);
+    // The record in view stays chosen, under its new place in the list.
+    QCOMPARE(f.Cbox2->currentText(), QString("Patente"));
+    QCOMPARE(f.ALabel[0]->text(), QString("Patente"));
+    h.dialogs.answer(Answer::Yes);
+    f.DRec->trigger();
+    listed.removeAll("Patente");
+    QCOMPARE(class_steps::Entries(f.Cbox2), listed);
+    QCOMPARE(FileBytes(h.dataPath()),
+             entry_steps::FileOf(entry_steps::WithoutRecord(arrived, IndexOf(arrived, "Patente"))));
+    // What arrived is there to be looked up.
+    h.chooseRecord("Bollo");
+    QCOMPARE(f.ALabel[9]->text(), QString("pagato"));
+}
+
+void SharedFilesTest::recordListOfAnUnchangedFileIsNotReadAgain() {
+    Harness h;
+    Form1& f = entry_steps::StartInClass(h, Synced(), "Doc.Personali");
+    const QStringList listed = class_steps::Entries(f.Cbox2);
+    CountingOpens counting(h.dataPath());
+    {
+        arcavo::ScopedFileSystem scoped(counting);
+        OpenRecordList(f);
+        OpenRecordList(f);
+    }
+    QCOMPARE(counting.opened, 0);
+    QCOMPARE(class_steps::Entries(f.Cbox2), listed);
+    QCOMPARE(f.Cbox2->currentText(), QString());
 }
 
 QTEST_MAIN(SharedFilesTest)
