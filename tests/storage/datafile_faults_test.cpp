@@ -82,8 +82,11 @@ const std::vector<Scenario> kScenarios = {
     {"RewriteHeader", kBigOld, {}, [](const std::string& path) { return RewriteHeader(path, "new header"); }},
     {"RewriteHeaderBesideOldBackup", kOld, "older backup\r\n",
      [](const std::string& path) { return RewriteHeader(path, "new header"); }},
-    {"RewriteHeaderWithAttribute", kOld, {},
-     [](const std::string& path) { return RewriteHeader(path, "new header"); }, true},
+    {"RewriteHeaderWithAttribute",
+     kOld,
+     {},
+     [](const std::string& path) { return RewriteHeader(path, "new header"); },
+     true},
 };
 
 const std::vector<Op> kOps = {Op::Open,         Op::Read,        Op::Write,           Op::Fsync,
