@@ -1,7 +1,6 @@
 #include "storage/datafile.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -32,13 +31,13 @@ constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
 Status Fail(Failure failure, int error = errno) { return Status{failure, error, false}; }
 
-FileStamp StampFrom(const struct stat& st) {
+FileStamp StampFrom(const FileInfo& st) {
     return FileStamp{st.st_dev, st.st_ino, st.st_size,
                      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
 std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = LastSeparator(path);
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
@@ -50,7 +49,7 @@ constexpr std::string_view kFreshTag = ".tmp-";
 std::string FreshName(const std::string& path) {
     static std::random_device random;  // the kernel's random source
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string name = path + std::string(kFreshTag) + std::to_string(::getpid()) + "-";
+    std::string name = path + std::string(kFreshTag) + std::to_string(Fs().processId()) + "-";
     for (int i = 0; i < 4; ++i) {
         unsigned bits = random();
         for (int nibble = 0; nibble < 4; ++nibble, bits >>= 4) name += kHex[bits & 0xf];
@@ -110,7 +109,7 @@ private:
 // What a new file takes from the file it replaces.
 using Attributes = std::map<std::string, std::string>;
 struct Original {
-    struct stat st {};
+    FileInfo st{};
     Attributes attributes;
 };
 
@@ -131,12 +130,12 @@ Status ReadAttributes(int fd, Attributes& attributes) {
 
 // Reads what a new file is to take from the regular file at `path`, which
 // must still be the one `st` describes.
-Status DescribeOriginal(const std::string& path, const struct stat& st, Original& original) {
+Status DescribeOriginal(const std::string& path, const FileInfo& st, Original& original) {
     original.st = st;
     const int fd = Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
     if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
     FileCloser closer(fd);
-    struct stat now {};
+    FileInfo now{};
     if (Fs().fstat(fd, &now) != 0) return Fail(Failure::Open);
     if (now.st_dev != st.st_dev || now.st_ino != st.st_ino) return Fail(Failure::Stale, 0);
     if (!S_ISREG(now.st_mode)) return Fail(Failure::NotAFile, 0);
@@ -145,8 +144,8 @@ Status DescribeOriginal(const std::string& path, const struct stat& st, Original
 
 // Gives a new file the owner, group and permission bits of the file it
 // replaces, before it has a name anyone uses.
-Status TakeOwnerAndMode(int fd, const struct stat& like) {
-    struct stat mine {};
+Status TakeOwnerAndMode(int fd, const FileInfo& like) {
+    FileInfo mine{};
     if (Fs().fstat(fd, &mine) != 0) return Fail(Failure::Owner);
     if ((mine.st_uid != like.st_uid || mine.st_gid != like.st_gid) && Fs().fchown(fd, like.st_uid, like.st_gid) != 0)
         return Fail(Failure::Owner);
@@ -215,16 +214,16 @@ Status WriteFreshFile(const std::string& path, const Producer& produce, std::str
 
 // A file with more names than its own and the backup's (which a rewrite
 // cut short may leave as a second link) would be parted from them.
-bool HasOtherNames(const std::string& path, const struct stat& st) {
+bool HasOtherNames(const std::string& path, const FileInfo& st) {
     if (st.st_nlink <= 1) return false;
-    struct stat backup {};
+    FileInfo backup{};
     const bool backupIsLink =
         Fs().lstat(BackupPath(path), &backup) == 0 && backup.st_dev == st.st_dev && backup.st_ino == st.st_ino;
     return st.st_nlink > (backupIsLink ? 2u : 1u);
 }
 
 std::string NameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = LastSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -257,11 +256,11 @@ void RemoveLeftovers(const std::string& path) {
     if (Fs().listFolder(folder, names) != 0) return;
     for (const auto& name : names) {
         const pid_t pid = LeftoverPid(name, dataName);
-        if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (pid <= 0 || pid == Fs().processId()) continue;
+        if (Fs().processRuns(pid)) continue;
         const std::string leftover = (folder == "." ? std::string() : folder) + name;
-        struct stat st {};
-        if (Fs().lstat(leftover, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        FileInfo st{};
+        if (Fs().lstat(leftover, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != Fs().userId()) continue;
         Fs().unlink(leftover);
     }
 }
@@ -321,7 +320,7 @@ constexpr auto kLockWait = std::chrono::milliseconds(400);
 // Opens a file to read it without waiting on whatever stands in its place,
 // and only when it is a regular file. O_NONBLOCK lets the open of a FIFO
 // return at once; a regular file then reads as it always does.
-Status OpenForReading(const std::string& path, int& fd, struct stat& st) {
+Status OpenForReading(const std::string& path, int& fd, FileInfo& st) {
     fd = Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
     if (fd < 0) return Fail(Failure::Open);
     FileCloser closer(fd);
@@ -352,21 +351,21 @@ void WriteLock::release() {
 std::string ResolvedPath(const std::string& path) {
     std::string resolved = path;
     for (int hop = 0; hop < 40; ++hop) {
-        struct stat st {};
+        FileInfo st{};
         std::string target;
         if (Fs().lstat(resolved, &st) != 0 || !S_ISLNK(st.st_mode) || Fs().readLink(resolved, target) != 0 ||
             target.empty())
             break;
-        const auto slash = resolved.find_last_of('/');
+        const auto slash = LastSeparator(resolved);
         resolved =
-            target.front() == '/' || slash == std::string::npos ? target : resolved.substr(0, slash + 1) + target;
+            IsAbsolutePath(target) || slash == std::string::npos ? target : resolved.substr(0, slash + 1) + target;
     }
     return resolved;
 }
 
 std::string LockPath(const std::string& dataPath) {
     const std::string resolved = ResolvedPath(dataPath);
-    const auto slash = resolved.find_last_of('/');
+    const auto slash = LastSeparator(resolved);
     const std::string folder = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
     return folder + "." + NameOf(resolved) + ".lock";
 }
@@ -377,7 +376,7 @@ Status TakeWriteLock(const std::string& dataPath, WriteLock& lock, bool wait) {
     const int fd = Fs().open(LockPath(dataPath), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, kOwnerOnly);
     if (fd < 0) return Fail(Failure::Open);
     FileCloser closer(fd);
-    struct stat st {};
+    FileInfo st{};
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
     if (!S_ISREG(st.st_mode)) return Fail(Failure::Open, EINVAL);
     const auto deadline = std::chrono::steady_clock::now() + kLockWait;
@@ -396,19 +395,19 @@ Exposure ExposureOf(const std::string& dataPath) {
     Exposure exposure;
     const std::string resolved = ResolvedPath(dataPath);
     constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
-    struct stat st {};
+    FileInfo st{};
     if (Fs().stat(resolved, &st) == 0 && (st.st_mode & kOthersWrite)) exposure.file = resolved;
     // In a sticky folder others may add files but not rename or remove ours.
     std::string folder = FolderOf(resolved);
     if (Fs().stat(folder, &st) == 0 && (st.st_mode & kOthersWrite) && !(st.st_mode & S_ISVTX)) {
-        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (folder.size() > 1 && EndsWithSeparator(folder)) folder.pop_back();
         exposure.folder = folder;
     }
     return exposure;
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
-    struct stat st {};
+    FileInfo st{};
     if (Fs().stat(path, &st) != 0) return std::nullopt;
     return StampFrom(st);
 }
@@ -418,7 +417,7 @@ std::string BackupPath(const std::string& dataPath) {
 }
 
 Status ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line, FileStamp* stamp) {
-    struct stat st {};
+    FileInfo st{};
     int fd = -1;
     if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
     FileCloser closer(fd);
@@ -475,7 +474,7 @@ Status ReadAllLines(const std::string& path, std::vector<std::string>& lines, Fi
 
 Status ReadAllLines(const std::string& path, LineBuffer& lines, FileStamp* stamp) {
     lines.clear();
-    struct stat st {};
+    FileInfo st{};
     int fd = -1;
     if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
     FileCloser closer(fd);
@@ -514,7 +513,7 @@ Status CreateDataFile(const std::string& path, const std::vector<std::string>& l
     const std::string target = ResolvedPath(path);
     // A folder that already holds the name gets no lock file either; the
     // rename below refuses a name taken in the meantime all the same.
-    struct stat st {};
+    FileInfo st{};
     if (Fs().lstat(target, &st) == 0) return Fail(Failure::Exists, EEXIST);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
@@ -538,13 +537,13 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
     const int fd = Fs().open(target, O_RDWR | O_APPEND, 0);
     if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
     FileCloser closer(fd);
-    struct stat st {};
+    FileInfo st{};
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
     if (stillValid && !stillValid()) return Fail(Failure::Stale, 0);
     // The path must still name the file being written: a line appended to a
     // file another writer has just replaced would be lost with it.
     const auto stillNamed = [&] {
-        struct stat now {};
+        FileInfo now{};
         return Fs().stat(target, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
     };
     if (!stillNamed()) return Fail(Failure::Stale, 0);
@@ -576,7 +575,7 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
-    struct stat old {};
+    FileInfo old{};
     if (Fs().stat(target, &old) != 0) return Fail(Failure::Missing, ENOENT);
     const FileStamp before = StampFrom(old);
     if (expected && *expected != before) return Fail(Failure::Stale, 0);
