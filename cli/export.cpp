@@ -1,7 +1,5 @@
 #include "cli/export.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -15,9 +13,11 @@
 #include <memory>
 #include <span>
 
+#include "shell/file_names.h"
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/cp1252.h"
+#include "storage/filesystem.h"
 
 namespace arcavo::cli {
 
@@ -341,7 +341,7 @@ public:
         if (record.classNo != kCardClass && record.classNo != kPhotoClass) return {};
         const std::string file = pictures_.find(record.classNo, record.values[0]);
         if (file.empty()) return {};
-        QFile in(QFile::decodeName(QByteArray::fromStdString(file)));
+        QFile in(FromFileName(file));
         if (!in.open(QIODevice::ReadOnly)) {
             warn_(Line(record) + ": l'immagine " + file + " non si pu\u00f2 leggere e non \u00e8 stata allegata.");
             return {};
@@ -352,7 +352,7 @@ public:
             return {};
         }
         ++counts_.pictures;
-        return {QFile::decodeName(QByteArray::fromStdString(file.substr(file.rfind('/') + 1))), bytes};
+        return {FromFileName(file.substr(LastSeparator(file) + 1)), bytes};
     }
 
     const PictureFinder pictures_;
@@ -429,7 +429,7 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
     // end in one text as large as the file, so that it is not moved as it
     // grows.
     std::string kept;
-    if (struct stat info{}; ::stat(dataPath.c_str(), &info) == 0 && info.st_size > 0)
+    if (FileInfo info{}; Fs().stat(dataPath, &info) == 0 && info.st_size > 0)
         kept.reserve(static_cast<std::size_t>(info.st_size));
     std::array<std::vector<KeptLine>, kMaxClasses> lines;
     std::size_t lineNo = 0;

@@ -3,9 +3,15 @@
 // lines (check) or nothing found (list, show), 2 a file that cannot be read
 // or written, 3 three wrong passwords, 4 a wrong command line.
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+
+#include "shell/hardening.h"
+#else
+#include <sys/prctl.h>
+#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,7 +27,9 @@
 #include "cli/output.h"
 #include "cli/password.h"
 #include "cli/store.h"
+#include "shell/file_names.h"
 #include "storage/cp1252.h"
+#include "storage/filesystem.h"
 #include "storage/system_reasons.h"
 
 using namespace arcavo;
@@ -79,12 +87,31 @@ void RemovePartialExport(int signal) {
     ::raise(signal);
 }
 
+// Owner-only from the start, and never over a file already there (nor
+// through a link planted in its place); a C runtime descriptor, for QFile.
+#ifdef _WIN32
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+int CreateExport(const std::string& path) {
+    return ::_wopen(QString::fromStdString(path).toStdWString().c_str(),
+                    _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+int FlushExport(int fd) { return ::_commit(fd); }
+#else
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+int CreateExport(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) ::fchmod(fd, 0600);
+    return fd;
+}
+int FlushExport(int fd) { return ::fsync(fd); }
+#endif
+
 int Fail(int status, const std::string& message) {
     std::cerr << "arcavo-cli: " << message << "\n";
     return status;
 }
 
-std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string Bytes(const QString& path) { return ToFileName(path); }
 
 // An argument in the data file's code page, or nothing when it has a
 // character the file cannot hold.
@@ -204,16 +231,15 @@ int Export(const std::string& path, const QString& formatName, const QString& ou
     const std::string output = Bytes(outputName);
     // Owner-only from the start, and never over a file already there (nor
     // through a link planted in its place).
-    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = CreateExport(output);
     if (fd < 0) {
         if (errno == EEXIST)
             return Fail(kUnreadable,
                         "il file " + output + " esiste gi\u00e0: non \u00e8 stato toccato. Scegli un nome nuovo.");
         return Fail(kUnreadable, "il file " + output + " non si pu\u00f2 creare (" + FolderReason(errno) + ").");
     }
-    ::fchmod(fd, 0600);
     gPartialExport = output.c_str();
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, RemovePartialExport);
+    for (const int signal : kStopSignals) ::signal(signal, RemovePartialExport);
     QFile out;
     out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
     ExportCounts counts;
@@ -221,11 +247,11 @@ int Export(const std::string& path, const QString& formatName, const QString& ou
         path, catalogue, format, out, [](const std::string& w) { Fail(0, w); }, counts);
     if (!out.flush()) status = {Failure::Write, EIO};
     out.close();
-    if (status.ok() && ::fsync(fd) != 0) status = {Failure::Sync, errno};
+    if (status.ok() && FlushExport(fd) != 0) status = {Failure::Sync, errno};
     if (::close(fd) != 0 && status.ok()) status = {Failure::Write, errno};
     if (!status.ok()) {
         // Only the half-written export goes: it is this command's own file.
-        ::unlink(output.c_str());
+        Fs().unlink(output);
         gPartialExport = nullptr;
         if (status.failure == Failure::Write || status.failure == Failure::Sync)
             return Fail(kUnreadable,
@@ -246,7 +272,9 @@ int Export(const std::string& path, const QString& formatName, const QString& ou
 int main(int argc, char** argv) {
     // No core dump and no other process of the user reading this one's memory.
     // (The leak checker of a sanitizer build must attach to the process.)
-#ifndef __SANITIZE_ADDRESS__
+#ifdef _WIN32
+    KeepSecretsOutOfCoreFiles();
+#elif !defined(__SANITIZE_ADDRESS__)
     ::prctl(PR_SET_DUMPABLE, 0);
 #endif
     QCoreApplication app(argc, argv);

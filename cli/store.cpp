@@ -1,8 +1,5 @@
 #include "cli/store.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <charconv>
 #include <utility>
@@ -11,6 +8,7 @@
 #include "storage/cipher.h"
 #include "storage/classlines.h"
 #include "storage/cp1252.h"
+#include "storage/filesystem.h"
 #include "storage/record_order.h"
 #include "storage/recordlines.h"
 
@@ -131,7 +129,7 @@ Status LookUp(const std::string& path, int classNo, std::string_view plainName, 
 }
 
 std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
+    const auto slash = LastSeparator(path);
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
@@ -157,8 +155,8 @@ std::vector<std::string> PictureNames(int classNo, std::string_view name) {
 }
 
 bool IsRegularFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    FileInfo info{};
+    return Fs().stat(path, &info) == 0 && S_ISREG(info.st_mode);
 }
 
 }  // namespace
@@ -173,18 +171,16 @@ std::string PictureOf(const std::string& dataPath, int classNo, std::string_view
 
 PictureFinder::PictureFinder(const std::string& dataPath) : dataPath_(dataPath) {
     const std::string folder = FolderOf(dataPath);
-    DIR* dir = folder.empty() ? nullptr : ::opendir(folder.c_str());
-    if (!dir) return;
+    std::vector<std::string> names;
+    if (folder.empty() || Fs().listFolder(folder, names) != 0) return;
     listed_ = true;
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
+    for (const std::string& name : names) {
         // Only names with a picture's extension can be pictures.
         for (const auto extensions : {std::span<const std::string_view>(kCardPictureExtensions),
                                       std::span<const std::string_view>(kPhotoExtensions)})
             for (const auto extension : extensions)
                 if (name.ends_with(extension)) files_.emplace(name);
     }
-    ::closedir(dir);
 }
 
 std::string PictureFinder::find(int classNo, std::string_view name) const {

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "shell/design.h"
+#include "shell/file_names.h"
 #include "shell/form1.h"
 #include "storage/builtin_classes.h"
 #include "storage/filesystem.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-QString FromFileSystem(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString FromFileSystem(const std::string& path) { return FromFileName(path); }
 
 // A name that would reach out of its folder, or that the file system cannot
 // hold, names no picture.
@@ -34,7 +35,7 @@ std::optional<QByteArray> ReadRegularFile(const std::string& path) {
     arcavo::FileSystem& fs = arcavo::Fs();
     const int fd = fs.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
     if (fd < 0) return std::nullopt;
-    struct stat st {};
+    arcavo::FileInfo st{};
     std::optional<QByteArray> bytes;
     if (fs.fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargestPicture) {
         QByteArray content(qsizetype(st.st_size), Qt::Uninitialized);
@@ -54,7 +55,7 @@ std::optional<QByteArray> ReadRegularFile(const std::string& path) {
 
 // Any failure to read the file gives a null picture, never an abort.
 QPixmap ReadPicture(const QString& file) {
-    const auto bytes = ReadRegularFile(QFile::encodeName(file).toStdString());
+    const auto bytes = ReadRegularFile(ToFileName(file));
     return bytes ? QPixmap::fromImage(QImage::fromData(*bytes)) : QPixmap();
 }
 }  // namespace
@@ -67,7 +68,7 @@ std::string Pictures::DataFolder() const {
 QString Pictures::PictureFile(const std::string& folder, std::string_view extension) const {
     const QString name = f.Cbox2->currentText();
     if (folder.empty() || !CanNameAFile(name)) return {};
-    const auto found = arcavo::FindName(folder, QFile::encodeName(name).toStdString() + std::string(extension),
+    const auto found = arcavo::FindName(folder, ToFileName(name) + std::string(extension),
                                         [this](const std::string& path) { return filefind(FromFileSystem(path)); });
     return found ? FromFileSystem(folder + *found) : QString();
 }
@@ -77,8 +78,8 @@ QString Pictures::PictureFile(const std::string& folder, std::string_view extens
 // make of a record's name).
 bool Pictures::filefind(const QString& iput) const {
     if (iput.isEmpty() || iput.section('/', -1).startsWith('.')) return false;
-    struct stat st {};
-    return arcavo::Fs().stat(QFile::encodeName(iput).toStdString(), &st) == 0 && S_ISREG(st.st_mode);
+    arcavo::FileInfo st{};
+    return arcavo::Fs().stat(ToFileName(iput), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void Pictures::CardPicture() {

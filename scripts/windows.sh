@@ -60,3 +60,15 @@ build_qt() {
 if [ "$(cat "$qt/.arcavo-qt-version" 2>/dev/null)" != "$qt_version" ]; then
     build_qt
 fi
+
+# The programs and the tests, against that Qt.
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_PREFIX_PATH="$qt" \
+        -DQT_HOST_PATH=/usr \
+        -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DARCAVO_WERROR=ON
+fi
+cmake --build "$build" --parallel "$jobs"

@@ -9,6 +9,7 @@
 
 #include "shell/cp1252.h"
 #include "shell/file_messages.h"
+#include "shell/file_names.h"
 #include "shell/form1.h"
 #include "storage/cipher.h"
 #include "storage/datafile.h"
@@ -186,7 +187,7 @@ std::string Session::ChosenDataPath() const {
     const QString entry = f.Combo1->currentText();
     if (entry.isEmpty()) return arcavo::InFolder(f.places.currentDir, fileName);
     if (entry == "Documenti") return arcavo::InFolder(f.st.BaseDir, fileName);
-    return arcavo::InFolder(f.st.BaseDir + QFile::encodeName(entry).toStdString(), fileName);
+    return arcavo::InFolder(f.st.BaseDir + ToFileName(entry), fileName);
 }
 
 void Session::OpenSession() {

@@ -6,14 +6,19 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cctype>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "storage/filesystem.h"
+
+#ifndef ERROR_DISK_QUOTA_EXCEEDED
+#define ERROR_DISK_QUOTA_EXCEEDED 1295L
+#endif
 
 namespace arcavo {
 
@@ -110,8 +115,7 @@ bool NamesDevice(const std::string& path) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" || name == "CONOUT$")
         return true;
-    return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' &&
-           name[3] <= '9';
+    return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' && name[3] <= '9';
 }
 
 // The open files, by the number the seam hands out. A reserved device name
@@ -441,7 +445,8 @@ int FileSystem::fchmod(int fd, mode_t mode) {
     FILE_BASIC_INFO basic{};
     if (!GetFileInformationByHandleEx(file->handle, FileBasicInfo, &basic, sizeof basic)) return Failed();
     const DWORD before = basic.FileAttributes;
-    basic.FileAttributes = (mode & S_IWUSR) ? before & ~DWORD{FILE_ATTRIBUTE_READONLY} : before | FILE_ATTRIBUTE_READONLY;
+    basic.FileAttributes =
+        (mode & S_IWUSR) ? before & ~DWORD{FILE_ATTRIBUTE_READONLY} : before | FILE_ATTRIBUTE_READONLY;
     if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (basic.FileAttributes == before) return 0;
     return SetFileInformationByHandle(file->handle, FileBasicInfo, &basic, sizeof basic) ? 0 : Failed();
