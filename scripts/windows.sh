@@ -72,3 +72,17 @@ if [ ! -f "$build/build.ninja" ]; then
         -DARCAVO_WERROR=ON
 fi
 cmake --build "$build" --parallel "$jobs"
+
+[ "$run_tests" -eq 1 ] || exit 0
+
+# The storage tests under Wine, in a Wine folder of their own, less the rows
+# that cannot exist on Windows, named here with their reasons.
+wine=/usr/lib/wine/wine64
+excluded="$root/tests/windows/excluded.txt"
+echo "Not run on Windows:"
+grep -v '^#' "$excluded" | sed 's/^/    /'
+filter=$(grep -v '^#' "$excluded" | grep -v '^[a-z_]*\.cpp:' | sed 's/: .*//' | paste -sd: -)
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/arcavo-wine-XXXXXX")
+trap 'WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+"$wine" "$build/storage_tests.exe" --gtest_brief=1 "--gtest_filter=-$filter"

@@ -249,6 +249,20 @@ constexpr auto kReplaceWait = std::chrono::milliseconds(400);
 
 bool HeldByAnother(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
+// Tries `call` again while another program holds the file; still held when
+// the time is up, the file is in use, and says so.
+template <typename Call>
+int WhileHeld(Call call) {
+    const auto deadline = std::chrono::steady_clock::now() + kReplaceWait;
+    for (;;) {
+        if (call()) return 0;
+        const DWORD error = GetLastError();
+        if (!HeldByAnother(error)) return Failed(error);
+        if (std::chrono::steady_clock::now() >= deadline) return FailedWith(EBUSY);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 }  // namespace
 
 bool IsAbsolutePath(std::string_view path) {
@@ -373,16 +387,9 @@ int FileSystem::rename(const std::string& from, const std::string& to) {
     const auto wideFrom = Wide(from), wideTo = Wide(to);
     if (!wideFrom || !wideTo) return FailedWith(EINVAL);
     if (NamesDevice(to)) return FailedWith(EINVAL);
-    const auto deadline = std::chrono::steady_clock::now() + kReplaceWait;
-    for (;;) {
-        if (MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return 0;
-        const DWORD error = GetLastError();
-        if (!HeldByAnother(error)) return Failed(error);
-        // Still held when the time is up: the file is in use, and says so.
-        if (std::chrono::steady_clock::now() >= deadline) return FailedWith(EBUSY);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    return WhileHeld([&] {
+        return MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    });
 }
 
 int FileSystem::link(const std::string& from, const std::string& to) {
@@ -396,7 +403,7 @@ int FileSystem::unlink(const std::string& path) {
     if (NamesDevice(path)) return FailedWith(EACCES);
     const auto wide = Wide(path);
     if (!wide) return FailedWith(EINVAL);
-    return DeleteFileW(wide->c_str()) ? 0 : Failed();
+    return WhileHeld([&] { return DeleteFileW(wide->c_str()); });
 }
 
 int FileSystem::stat(const std::string& path, FileInfo* st) { return DescribePath(path, st, false); }
