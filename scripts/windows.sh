@@ -5,15 +5,17 @@
 # Arcavo6.exe, Arcavo5.exe, arcavo-cli.exe and the storage tests into
 # build-windows/.
 #   scripts/windows.sh           Qt (first time only) and the programs
-#   scripts/windows.sh --test    also runs the storage tests under Wine
+#   scripts/windows.sh --test    also runs the storage tests under Wine, and
+#                                compares arcavo-cli.exe with the Linux build
 #   ARCAVO_WIN_QT=DIR            where Qt for Windows is kept
 #                                (default ~/.cache/arcavo/qt6-mingw)
+#   ARCAVO_WIN_BUILD=DIR         the build folder (default build-windows/)
 #   ARCAVO_JOBS=N                parallel jobs (default: every core)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 qt="${ARCAVO_WIN_QT:-$HOME/.cache/arcavo/qt6-mingw}"
-build="$root/build-windows"
+build="${ARCAVO_WIN_BUILD:-$root/build-windows}"
 jobs="${ARCAVO_JOBS:-$(nproc)}"
 toolchain="$root/cmake/mingw-w64.cmake"
 run_tests=0
@@ -73,6 +75,18 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" --parallel "$jobs"
 
+# Beside the programs, what they load: the compiler's runtime, Qt and its
+# plugins, so that they start from build-windows/ as they are.
+for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+    cp -u "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)" "$build/"
+done
+cp -u "$qt"/bin/Qt6Core.dll "$qt"/bin/Qt6Gui.dll "$qt"/bin/Qt6Widgets.dll "$build/"
+for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll imageformats/qico.dll \
+              imageformats/qgif.dll; do
+    mkdir -p "$build/$(dirname "$plugin")"
+    cp -u "$qt/plugins/$plugin" "$build/$plugin"
+done
+
 [ "$run_tests" -eq 1 ] || exit 0
 
 # The storage tests under Wine, in a Wine folder of their own, less the rows
@@ -85,4 +99,12 @@ filter=$(grep -v '^#' "$excluded" | grep -v '^[a-z_]*\.cpp:' | sed 's/: .*//' | 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/arcavo-wine-XXXXXX")
 trap 'WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-"$wine" "$build/storage_tests.exe" --gtest_brief=1 "--gtest_filter=-$filter"
+status=0
+"$wine" "$build/storage_tests.exe" --gtest_brief=1 "--gtest_filter=-$filter" || status=1
+
+# arcavo-cli.exe against this machine's own build, on one store.
+echo "arcavo-cli.exe under Wine beside the Linux build:"
+[ -f build/build.ninja ] || cmake --preset default >/dev/null
+cmake --build build --target arcavo-cli cli_fixture_store >/dev/null
+tests/windows/compare_cli.sh "$root/build" "$build" || status=1
+exit "$status"

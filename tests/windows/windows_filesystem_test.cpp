@@ -104,8 +104,8 @@ private:
 // Windows refuses to replace a file that any handle holds open, even one
 // sharing its deletion: the rewrite waits such a reader out.
 TEST(WindowsSharing, ARewriteWaitsOutAShortReader) {
-    for (const DWORD share : {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
-                              DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+    for (const DWORD share :
+         {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
         SCOPED_TRACE(share);
         TempFolder folder;
         const std::string data = folder.file("Custa.dla");
@@ -134,9 +134,7 @@ TEST(WindowsSharing, AReaderThatHoldsOnIsRefusedWithTheFileAsItWas) {
     EXPECT_EQ(status.error, EBUSY);
     auto state = testing::StateOf(folder.path());
     EXPECT_EQ(state["Custa.dla"], "old\r\n");
-    if (state.contains("Custa.Bak")) {
-        EXPECT_EQ(state["Custa.Bak"], "old\r\n");
-    }
+    if (state.contains("Custa.Bak")) { EXPECT_EQ(state["Custa.Bak"], "old\r\n"); }
     state.erase("Custa.Bak");
     EXPECT_EQ(state, (testing::FolderState{{"Custa.dla", "old\r\n"}}));
 }
