@@ -7,6 +7,7 @@
 #   scripts/windows.sh           Qt (first time only) and the programs
 #   scripts/windows.sh --test    also runs the storage tests under Wine, and
 #                                compares arcavo-cli.exe with the Linux build
+#                                and starts Arcavo6.exe on a virtual display
 #   ARCAVO_WIN_QT=DIR            where Qt for Windows is kept
 #                                (default ~/.cache/arcavo/qt6-mingw)
 #   ARCAVO_WIN_BUILD=DIR         the build folder (default build-windows/)
@@ -107,4 +108,5 @@ echo "arcavo-cli.exe under Wine beside the Linux build:"
 [ -f build/build.ninja ] || cmake --preset default >/dev/null
 cmake --build build --target arcavo-cli cli_fixture_store >/dev/null
 tests/windows/compare_cli.sh "$root/build" "$build" || status=1
+tests/windows/start_window.sh "$build" || status=1
 exit "$status"

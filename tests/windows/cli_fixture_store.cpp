@@ -25,10 +25,9 @@ int main(int argc, char** argv) {
     }
     using namespace cli_fixture;
     const QDir folder(QString::fromLocal8Bit(argv[1]));
-    const bool written =
-        Write(folder.filePath("Custa.dla"), Joined(StoreLines())) &&
-        Write(folder.filePath(Text(Records()[0].values[0]) + ".bmp"), CardPicture()) &&
-        Write(folder.filePath(Text(Records()[2].values[0]) + ".jpg"), PhotoPicture());
+    const bool written = Write(folder.filePath("Custa.dla"), Joined(StoreLines())) &&
+                         Write(folder.filePath(Text(Records()[0].values[0]) + ".bmp"), CardPicture()) &&
+                         Write(folder.filePath(Text(Records()[2].values[0]) + ".jpg"), PhotoPicture());
     if (!written) std::cerr << "cli_fixture_store: cannot write into " << argv[1] << "\n";
     return written ? 0 : 1;
 }
