@@ -247,6 +247,47 @@ int DescribePath(const std::string& path, FileInfo* st, bool describeLink) {
 // moment; it is tried again for this long.
 constexpr auto kReplaceWait = std::chrono::milliseconds(400);
 
+// The security of a new file or folder that the caller made owner-only (no
+// bit for group or others): an access list with this user alone on it,
+// protected from what the folder would pass on. Windows has no mode bits;
+// this is how it says owner-only. Nothing when the user cannot be found:
+// the new file then takes the folder's access list, as any other would.
+class OwnerOnly {
+public:
+    explicit OwnerOnly(mode_t mode) {
+        if (mode & 077) return;
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user_.resize(size);
+        const bool found = size > 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+        CloseHandle(token);
+        if (!found) return;
+        const PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+        acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
+        auto* acl = reinterpret_cast<ACL*>(acl_.data());
+        if (!InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) ||
+            !AddAccessAllowedAceEx(acl, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE, GENERIC_ALL, sid) ||
+            !InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+            !SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
+            !SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+            return;
+        attributes_ = SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), &descriptor_, FALSE};
+        ready_ = true;
+    }
+    OwnerOnly(const OwnerOnly&) = delete;
+    OwnerOnly& operator=(const OwnerOnly&) = delete;
+    SECURITY_ATTRIBUTES* attributes() { return ready_ ? &attributes_ : nullptr; }
+
+private:
+    std::vector<unsigned char> user_;
+    std::vector<unsigned char> acl_;
+    SECURITY_DESCRIPTOR descriptor_{};
+    SECURITY_ATTRIBUTES attributes_{};
+    bool ready_ = false;
+};
+
 bool HeldByAnother(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
 // Tries `call` again while another program holds the file; still held when
@@ -296,7 +337,9 @@ int FileSystem::open(const std::string& path, int flags, mode_t mode) {
     // Folders open only to be described, as on POSIX.
     DWORD special = access == O_RDONLY ? FILE_FLAG_BACKUP_SEMANTICS : 0;
     if (flags & O_NOFOLLOW) special |= FILE_FLAG_OPEN_REPARSE_POINT;
-    HANDLE handle = CreateFileW(wide->c_str(), desired, kShareAll, nullptr, disposition, attributes | special, nullptr);
+    OwnerOnly security(create ? mode : 0777);
+    HANDLE handle = CreateFileW(wide->c_str(), desired, kShareAll, security.attributes(), disposition,
+                                attributes | special, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         const DWORD existing = GetFileAttributesW(wide->c_str());
@@ -473,10 +516,11 @@ int FileSystem::tryLock(int fd) {
     return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? FailedWith(EAGAIN) : Failed(error);
 }
 
-int FileSystem::mkdir(const std::string& path, mode_t) {
+int FileSystem::mkdir(const std::string& path, mode_t mode) {
     const auto wide = Wide(path);
     if (!wide) return FailedWith(EINVAL);
-    return CreateDirectoryW(wide->c_str(), nullptr) ? 0 : Failed();
+    OwnerOnly security(mode);
+    return CreateDirectoryW(wide->c_str(), security.attributes()) ? 0 : Failed();
 }
 
 int FileSystem::listFolder(const std::string& folder, std::vector<std::string>& names) {

@@ -2,6 +2,9 @@
 // on the build machine): device names in every folder, mandatory sharing,
 // both separators, UTF-16 names, letters in any case, 64-bit identities.
 #include <windows.h>
+// after windows.h
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +251,86 @@ TEST(WindowsOffsets, BeyondFourGibibytes) {
     EXPECT_EQ(tail[0], '\0');
     EXPECT_EQ(tail[2], 'x');
     EXPECT_EQ(Fs().close(fd), 0);
+}
+
+// Owner-only on Windows is an access list: this user alone, nothing taken
+// from the folder. A new data file and its rewrite get it. (New folders are
+// made with it too; Wine keeps no access list of a folder to check.)
+struct Access {
+    bool found = false;
+    bool isProtected = false;
+    std::vector<std::pair<std::wstring, DWORD>> allowed;  // SID as text, mask
+    int denied = 0;
+};
+
+Access AccessOf(const std::string& path) {
+    Access access;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    std::wstring wide = Wide(Backslashed(path));
+    if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &descriptor) != ERROR_SUCCESS)
+        return access;
+    access.found = dacl != nullptr;
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    GetSecurityDescriptorControl(descriptor, &control, &revision);
+    access.isProtected = control & SE_DACL_PROTECTED;
+    for (DWORD n = 0; dacl && n < dacl->AceCount; ++n) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, n, &ace)) continue;
+        const auto* header = static_cast<ACE_HEADER*>(ace);
+        if (header->AceType == ACCESS_ALLOWED_ACE_TYPE) {
+            auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+            LPWSTR text = nullptr;
+            ConvertSidToStringSidW(reinterpret_cast<PSID>(&allowed->SidStart), &text);
+            access.allowed.emplace_back(text ? text : L"?", allowed->Mask);
+            LocalFree(text);
+        } else if (header->AceType == ACCESS_DENIED_ACE_TYPE) {
+            ++access.denied;
+        }
+    }
+    LocalFree(descriptor);
+    return access;
+}
+
+std::wstring ThisUser() {
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> user(size);
+    GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    CloseHandle(token);
+    LPWSTR text = nullptr;
+    ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &text);
+    std::wstring sid = text ? text : L"";
+    LocalFree(text);
+    return sid;
+}
+
+// Nobody but this user and the system itself is allowed in.
+bool OnlyThisUser(const Access& access, const std::wstring& user) {
+    if (!access.found || access.allowed.empty()) return false;
+    for (const auto& [sid, mask] : access.allowed)
+        if (sid != user && sid != L"S-1-5-18") return false;
+    return true;
+}
+
+TEST(WindowsAccess, OwnerOnlyIsThisUserAlone) {
+    TempFolder folder;
+    const std::string data = folder.file("Custa.dla");
+    ASSERT_TRUE(CreateDataFile(data, {"header"}).ok());
+    const std::string plain = folder.file("plain.txt");
+    WriteBytes(plain, "x");
+    const std::wstring user = ThisUser();
+    ASSERT_FALSE(user.empty());
+    EXPECT_TRUE(OnlyThisUser(AccessOf(data), user));
+    EXPECT_EQ(AccessOf(data).denied, 0);
+    ASSERT_TRUE(Rewrite(data, {"header", "new"}).ok());
+    EXPECT_TRUE(OnlyThisUser(AccessOf(data), user));
+    // A file made without owner-only lets others in, as the folder says.
+    EXPECT_FALSE(OnlyThisUser(AccessOf(plain), user));
 }
 
 }  // namespace
