@@ -11,6 +11,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/arcavo-window-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 export WINEDEBUG=-all PROGRAM="$program" CAPTION="$caption"
 cd "$work"
+# A Wine server still up from programs run without a display would keep
+# this one's window off the virtual display: it goes first.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w 2>/dev/null || true
 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     /usr/lib/wine/wine64 "$PROGRAM" &
     pid=$!
