@@ -9,8 +9,8 @@
 #   ARCAVO_WINDOWS=1 scripts/test.sh also cross-builds for Windows and runs the
 #                                    storage tests, arcavo-cli.exe and Arcavo6.exe
 #                                    under Wine (scripts/windows.sh --test); the
-#                                    first run builds Qt for Windows, about 20
-#                                    minutes on 2 cores
+#                                    first run builds Qt for Windows, about 22
+#                                    minutes on 2 free cores
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
