@@ -146,8 +146,8 @@ void FieldEdit::Save() {
     const std::string newLine = arcavo::JoinFields(fields);
     // The line is replaced only if it still reads as it did at the beginning,
     // wherever the view or another program has gone since.
-    const arcavo::Status status =
-        arcavo::RewriteRecordLine(f.st.DataPath, static_cast<std::size_t>(f.st.EditLineNo), f.st.EditLine, newLine);
+    const arcavo::Status status = arcavo::RewriteRecordLine(f.st.DataPath, static_cast<std::size_t>(f.st.EditLineNo),
+                                                            f.st.EditLine, newLine, f.st.StoreHeader);
     const bool inView = EditedRecordInView();
     if (status.ok()) {
         f.fileMessages.NoteOldBackup(status);

@@ -24,8 +24,8 @@ void RecordDelete::DRec_Click() {
     const long long deleted = f.st.SearchLineNo;
     // Only the line that still reads as the record shown goes; if another
     // program changed it, nothing is written.
-    const arcavo::Status status =
-        arcavo::RewriteRecordLine(f.st.DataPath, static_cast<std::size_t>(deleted), f.st.RecLine, std::nullopt);
+    const arcavo::Status status = arcavo::RewriteRecordLine(f.st.DataPath, static_cast<std::size_t>(deleted),
+                                                            f.st.RecLine, std::nullopt, f.st.StoreHeader);
     if (!status.ok()) {
         f.fileMessages.SayWriteFailed(status);
         return;

@@ -29,12 +29,14 @@ public:
     void SayReadFailed(const arcavo::Status& status, const QString& consequence);
     // Tells the user once per run that an older backup was found and kept.
     void NoteOldBackup(const arcavo::Status& status);
-    // The record save's own box: untitled, "Errore " and the reason.
+    // The record save's own box: "Errore " and the reason.
     void SayAppendFailed(const arcavo::Status& status);
     // Tells once per run that other users may write the data file or its folder.
     void WarnOfExposure();
     // Another program holds the data file's lock: nothing was written.
-    static QString BusyText();
+    QString BusyText() const;
+    // What stands in the lock file's place, or why it cannot be opened.
+    QString LockFileText(const arcavo::Status& status) const;
 
 private:
     Form1& f;

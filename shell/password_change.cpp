@@ -82,12 +82,13 @@ void PasswordChange::Reheading() {
               "Testo non valido", Icon::Warning);
         return;
     }
-    const arcavo::Status status =
-        arcavo::RestoreWithNewHeader(f.st.DataPath, arcavo::HeaderLine(password.bytes, arcavo::kChangeTag), &held_);
+    const std::string header = arcavo::HeaderLine(password.bytes, arcavo::kChangeTag);
+    const arcavo::Status status = arcavo::RestoreWithNewHeader(f.st.DataPath, header, &held_);
     if (!status.ok()) {
         SayReheadingFailed(status);
         return;
     }
+    f.st.StoreHeader = header;
     f.session.ShowLog(true);
     f.st.KeyChange = false;
     f.st.PassMode = true;

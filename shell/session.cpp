@@ -38,6 +38,7 @@ QString PasswordProblem(StorableText::Why why) {
 // reason, for the user.
 struct HeaderRead {
     std::string password;  // enciphered, valid when `problem` is empty
+    std::string line;      // the whole first line
     QString problem;
 };
 
@@ -62,6 +63,7 @@ HeaderRead ReadStoredPassword(const std::string& path) {
         read.problem = QString("Il file dati\r\n%1\r\n\u00e8 vuoto: non contiene la password.").arg(Shown(path));
     } else if (const auto stored = arcavo::HeaderPassword(*first)) {
         read.password = std::string(*stored);
+        read.line = *first;
     } else {
         read.problem =
             QString("La prima riga del file dati\r\n%1\r\nnon contiene una password valida.").arg(Shown(path));
@@ -142,6 +144,7 @@ void Session::CheckPassword(const std::string& password) {
         WrongPassword("   Riprova");
         return;
     }
+    f.st.StoreHeader = stored.line;
     OpenSession();
     f.Ckey->setEnabled(true);
     // A file that could not be read at start-up showed the built-in classes only.
@@ -160,9 +163,10 @@ void Session::ChangeConfirmation() {
 
 void Session::CreateDataFile(const std::string& password) {
     const std::string path = ChosenDataPath();
+    const std::string header = arcavo::HeaderLine(password, arcavo::kCreationTag);
     arcavo::Status status;
     if (f.Combo1->currentText() == "Documenti") status = arcavo::MakeBaseFolder(f.st.BaseDir);
-    if (status.ok()) status = arcavo::CreateDataFile(path, {arcavo::HeaderLine(password, arcavo::kCreationTag)});
+    if (status.ok()) status = arcavo::CreateDataFile(path, {header});
     if (!status.ok()) {
         // The first run goes on: FirstPass stays, so another folder can be
         // chosen and the password confirmed again.
@@ -174,6 +178,7 @@ void Session::CreateDataFile(const std::string& password) {
         return;
     }
     f.st.DataPath = path;
+    f.st.StoreHeader = header;
     f.Combo1->setVisible(false);
     f.fileMessages.WarnOfExposure();
     OpenSession();

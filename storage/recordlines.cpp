@@ -58,23 +58,26 @@ Status FindRecord(const std::string& path, int classNo, const std::string& encip
 }
 
 Status RewriteRecordLine(const std::string& path, std::size_t lineNo, const std::string& expected,
-                         const std::optional<std::string>& replacement) {
-    return Rewrite(path, [&](LineSink& sink) {
-        std::size_t current = 0;
-        bool found = false;
-        Status status = ForEachLine(path, [&](std::string_view line) {
-            if (current++ != lineNo) {
-                sink.add(line);
+                         const std::optional<std::string>& replacement, std::string_view storeHeader) {
+    return Rewrite(
+        path,
+        [&](LineSink& sink) {
+            std::size_t current = 0;
+            bool found = false;
+            Status status = ForEachLine(path, [&](std::string_view line) {
+                if (current++ != lineNo) {
+                    sink.add(line);
+                    return true;
+                }
+                found = line == expected;
+                if (!found) return false;
+                if (replacement) sink.add(*replacement);
                 return true;
-            }
-            found = line == expected;
-            if (!found) return false;
-            if (replacement) sink.add(*replacement);
-            return true;
-        });
-        if (status.ok() && !found) status.failure = Failure::Stale;
-        return status;
-    });
+            });
+            if (status.ok() && !found) status.failure = Failure::Stale;
+            return status;
+        },
+        nullptr, storeHeader);
 }
 
 }  // namespace arcavo

@@ -45,8 +45,8 @@ Status FindRecord(const std::string& path, int classNo, const std::string& encip
 
 // Rewrites the data file with line `lineNo` replaced by `replacement`, or
 // removed when there is none, provided that the line still reads `expected`.
-// Fails with Stale otherwise.
+// Fails with Stale otherwise. `storeHeader` as for Rewrite.
 Status RewriteRecordLine(const std::string& path, std::size_t lineNo, const std::string& expected,
-                         const std::optional<std::string>& replacement);
+                         const std::optional<std::string>& replacement, std::string_view storeHeader = {});
 
 }  // namespace arcavo

@@ -67,7 +67,7 @@ private:
 
 int Warnings(const Harness& h) {
     int count = 0;
-    for (const Message& box : h.dialogs.shown) count += box.text.contains("chmod") ? 1 : 0;
+    for (const Message& box : h.dialogs.shown) count += box.text.startsWith("Altri utenti di questo computer") ? 1 : 0;
     return count;
 }
 
@@ -151,7 +151,7 @@ void SharedFilesTest::othersWritePermissionIsPointedOutOnce_data() {
     QTest::newRow("group may write the file") << 0660 << 0700 << QStringList{"chmod 600"};
     QTest::newRow("others may write the file") << 0606 << 0700 << QStringList{"chmod 600"};
     QTest::newRow("group may write the folder") << 0600 << 0770 << QStringList{"chmod go-w"};
-    QTest::newRow("sticky folder all may write") << 0600 << 01777 << QStringList{};
+    QTest::newRow("sticky folder all may write") << 0600 << 01777 << QStringList{"sposta il file dati"};
     QTest::newRow("both") << 0666 << 0777 << QStringList{"chmod 600", "chmod go-w"};
 }
 
