@@ -13,10 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -233,9 +233,7 @@ TEST_P(LockFileOwner, NeverLocksOutTheDataFilesOwner) {
     }
     const auto append = [&](const std::string& line) { return [&, line] { return AppendLine(data, line).ok(); }; };
 
-    if (row.first) {
-        ASSERT_TRUE(RunAs(*row.first, append("first")));
-    }
+    if (row.first) { ASSERT_TRUE(RunAs(*row.first, append("first"))); }
     ASSERT_TRUE(RunAs(kOwner, append("by the owner")));
     EXPECT_EQ(FileBytes(data), JoinLines({kHeader}) + (row.first ? "first\r\n" : "") + "by the owner\r\n");
     if (row.mended) {
@@ -426,7 +424,10 @@ TEST_P(SwappedStore, IsRefusedAndNeitherFileChanges) {
 
 const Writer kLoggedInWriters[] = {
     {"AppendLine", [](const std::string& p) { return AppendLine(p, "appended", {}, kHeader); }},
-    {"Rewrite", [](const std::string& p) { return Rewrite(p, {kHeader, "rewritten"}, nullptr, kHeader); }},
+    {"Rewrite",
+     [](const std::string& p) {
+         return Rewrite(p, {kHeader, "rewritten"}, nullptr, kHeader);
+     }},
     {"RewriteRecordLine",
      [](const std::string& p) { return RewriteRecordLine(p, 1, "record", std::nullopt, kHeader); }},
 };
@@ -453,15 +454,14 @@ TEST_P(StoreHeader, DecidesWhetherTheFileIsTheStore) {
     EXPECT_EQ(FileBytes(data), GetParam().bytes + (GetParam().same ? "appended\r\n" : ""));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, StoreHeader,
-    ::testing::Values(HeaderCase{"Same", JoinLines({kHeader, "a", "b"}), true},
-                      HeaderCase{"SameWithoutOtherLines", JoinLines({kHeader}), true},
-                      HeaderCase{"LongerFirstLine", JoinLines({kHeader + "x", "a"}), false},
-                      HeaderCase{"ShorterFirstLine", JoinLines({kHeader.substr(1), "a"}), false},
-                      HeaderCase{"HeaderOnSecondLine", JoinLines({"", kHeader}), false},
-                      HeaderCase{"Empty", "", false}),
-    [](const auto& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Headers, StoreHeader,
+                         ::testing::Values(HeaderCase{"Same", JoinLines({kHeader, "a", "b"}), true},
+                                           HeaderCase{"SameWithoutOtherLines", JoinLines({kHeader}), true},
+                                           HeaderCase{"LongerFirstLine", JoinLines({kHeader + "x", "a"}), false},
+                                           HeaderCase{"ShorterFirstLine", JoinLines({kHeader.substr(1), "a"}), false},
+                                           HeaderCase{"HeaderOnSecondLine", JoinLines({"", kHeader}), false},
+                                           HeaderCase{"Empty", "", false}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace arcavo

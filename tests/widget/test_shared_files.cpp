@@ -4,7 +4,9 @@
 // a password change leaves its backup alone; a file or folder that others
 // may write is pointed out once per run, and the program goes on.
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +84,10 @@ private slots:
     void othersWritePermissionIsPointedOutOnce_data();
     void othersWritePermissionIsPointedOutOnce();
     void firstRunInAFolderOthersMayWriteIsPointedOut();
+    void storeSwappedAfterLoginIsNotWrittenTo_data();
+    void storeSwappedAfterLoginIsNotWrittenTo();
+    void specialLockFileIsNamed_data();
+    void specialLockFileIsNamed();
 };
 
 void SharedFilesTest::changeWhileAnotherProgramWritesIsRefused_data() {
@@ -114,6 +120,10 @@ void SharedFilesTest::changeWhileAnotherProgramWritesIsRefused() {
                  h.dialogs.last().text.contains("un altro programma sta scrivendo il file dati"),
              qPrintable(h.dialogs.last().text));
     QVERIFY(h.dialogs.last().text.contains("com'era"));
+    if (!h.dialogs.last().text.startsWith("La password")) {
+        QVERIFY(h.dialogs.last().text.contains(QString::fromStdString(arcavo::LockPath(h.dataPath()))));
+        QVERIFY(h.dialogs.last().text.contains("Se succede ogni volta"));
+    }
     QVERIFY(h.form().session.Connected());
     QCOMPARE(FileBytes(h.dataPath()), before);
     QVERIFY(!fs::exists(h.current() + "/Custa.Bak"));
@@ -191,6 +201,95 @@ void SharedFilesTest::firstRunInAFolderOthersMayWriteIsPointedOut() {
     QCOMPARE(Warnings(h), 1);
     QVERIFY(h.dialogs.last().text.contains("chmod go-w"));
     QCOMPARE(fs::status(h.dataPath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo_data() {
+    QTest::addColumn<Action>("change");
+    QTest::newRow("record save") << Add("Doc.Personali", "Nuovo");
+    QTest::newRow("field modification") << Modify("Doc.Personali", "Patente", 2, QString("Prefettura"));
+    QTest::newRow("record deletion") << Delete("Doc.Personali", "Patente");
+    QTest::newRow("class creation") << CreateClass("Nuova");
+    QTest::newRow("class deletion") << DeleteClass("Banca");
+}
+
+// The data file is a link to the store logged into; after login, someone
+// who may write the folder points it at a store of their own, alike but for
+// its password. No change goes there, nor to the store logged into.
+void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo() {
+    QFETCH(Action, change);
+    Harness h;
+    const std::string mine = h.current() + "/mio.dla";
+    const std::string theirs = h.current() + "/altrui.dla";
+    StoreContent other = Sample();
+    other.password = "altrui";
+    h.writeStore(other);
+    fs::rename(h.dataPath(), theirs);
+    h.writeStore(Sample());
+    fs::rename(h.dataPath(), mine);
+    fs::create_symlink("mio.dla", h.dataPath());
+    const std::string mineBefore = FileBytes(mine);
+    const std::string theirsBefore = FileBytes(theirs);
+    QVERIFY(mineBefore != theirsBefore);
+    h.start();
+    h.login("segreto");
+    QVERIFY(h.form().session.Connected());
+
+    fs::create_symlink("altrui.dla", h.current() + "/swap");
+    fs::rename(h.current() + "/swap", h.dataPath());
+    const std::size_t shown = h.dialogs.shown.size();
+    change(h);
+    VERIFY_REFUSED_UNCHANGED(h, shown, mine, mineBefore);
+    QVERIFY2(FileBytes(theirs) == theirsBefore, "the other store was written to");
+    QVERIFY2(h.dialogs.last().text.contains("non \u00e8 pi\u00f9 l'archivio a cui hai avuto accesso"),
+             qPrintable(h.dialogs.last().text));
+    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
+    QVERIFY(h.form().session.Connected());
+}
+
+namespace {
+void MakeSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) qFatal("no socket");
+    ::close(fd);
+}
+}  // namespace
+
+void SharedFilesTest::specialLockFileIsNamed_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Action>("change");
+    for (const QString kind : {"fifo", "link", "folder", "socket"}) {
+        QTest::newRow(qPrintable(kind + ", record save")) << kind << Add("Doc.Personali", "Nuovo");
+        QTest::newRow(qPrintable(kind + ", class creation")) << kind << CreateClass("Nuova");
+    }
+}
+
+// Something else in the lock file's place: the message names the lock file
+// and says what to do; neither it nor the data file is touched.
+void SharedFilesTest::specialLockFileIsNamed() {
+    QFETCH(QString, kind);
+    QFETCH(Action, change);
+    Harness h;
+    h.writeStore(Sample());
+    const std::string lock = arcavo::LockPath(h.dataPath());
+    if (kind == "fifo") QCOMPARE(::mkfifo(lock.c_str(), 0600), 0);
+    if (kind == "link") fs::create_symlink("Custa.dla", lock);
+    if (kind == "folder") fs::create_directory(lock);
+    if (kind == "socket") MakeSocket(lock);
+    const auto type = fs::symlink_status(lock).type();
+    h.start();
+    h.login("segreto");
+    const std::string before = FileBytes(h.dataPath());
+    const std::size_t shown = h.dialogs.shown.size();
+    change(h);
+    VERIFY_REFUSED_UNCHANGED(h, shown, h.dataPath(), before);
+    const QString text = h.dialogs.last().text;
+    QVERIFY2(text.startsWith("Al posto del file di blocco"), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromStdString(lock)), qPrintable(text));
+    QVERIFY2(text.contains("Togli quel nome"), qPrintable(text));
+    QCOMPARE(fs::symlink_status(lock).type(), type);
 }
 
 QTEST_MAIN(SharedFilesTest)
