@@ -90,13 +90,20 @@ private slots:
     void specialLockFileIsNamed();
 };
 
-void SharedFilesTest::changeWhileAnotherProgramWritesIsRefused_data() {
+namespace {
+// Every change of the records and classes, on the sample store.
+void AddChangeRows() {
     QTest::addColumn<Action>("change");
     QTest::newRow("record save") << Add("Doc.Personali", "Nuovo");
     QTest::newRow("field modification") << Modify("Doc.Personali", "Patente", 2, QString("Prefettura"));
     QTest::newRow("record deletion") << Delete("Doc.Personali", "Patente");
     QTest::newRow("class creation") << CreateClass("Nuova");
     QTest::newRow("class deletion") << DeleteClass("Banca");
+}
+}  // namespace
+
+void SharedFilesTest::changeWhileAnotherProgramWritesIsRefused_data() {
+    AddChangeRows();
     QTest::newRow("password change") << ChangePassword("altra");
 }
 
@@ -203,14 +210,7 @@ void SharedFilesTest::firstRunInAFolderOthersMayWriteIsPointedOut() {
     QCOMPARE(fs::status(h.dataPath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo_data() {
-    QTest::addColumn<Action>("change");
-    QTest::newRow("record save") << Add("Doc.Personali", "Nuovo");
-    QTest::newRow("field modification") << Modify("Doc.Personali", "Patente", 2, QString("Prefettura"));
-    QTest::newRow("record deletion") << Delete("Doc.Personali", "Patente");
-    QTest::newRow("class creation") << CreateClass("Nuova");
-    QTest::newRow("class deletion") << DeleteClass("Banca");
-}
+void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo_data() { AddChangeRows(); }
 
 // The data file is a link to the store logged into; after login, someone
 // who may write the folder points it at a store of their own, alike but for
