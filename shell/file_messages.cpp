@@ -102,7 +102,7 @@ QString FileMessages::BusyText() const {
 
 QString FileMessages::LockFileText(const arcavo::Status& status) const {
     const QString lockFile = Shown(arcavo::LockPath(f.st.DataPath));
-    if (status.error == 0 || status.error == ELOOP || status.error == EISDIR || status.error == ENXIO)
+    if (status.error == 0)
         return QString(
                    "Al posto del file di blocco\r\n%1\r\nc'\u00e8 un collegamento simbolico, una cartella, "
                    "una FIFO o un altro file speciale, che non \u00e8 stato toccato.\r\nNulla \u00e8 stato "

@@ -73,11 +73,16 @@ HeaderRead ReadStoredPassword(const std::string& path) {
 
 // The reason a new data file could not be made in a folder, in words the
 // user can act on.
-QString CreationProblem(const arcavo::Status& status) {
+QString CreationProblem(const arcavo::Status& status, const std::string& path) {
     if (status.failure == arcavo::Failure::Exists)
         return "c'\u00e8 gi\u00e0 un file o una cartella con quel nome, che non \u00e8 stato toccato";
     if (status.failure == arcavo::Failure::Busy)
         return "un altro programma sta scrivendo un file dati in quella cartella";
+    if (status.failure == arcavo::Failure::LockFile && status.error == 0)
+        return QString(
+                   "al posto del file di blocco %1 c'\u00e8 un collegamento simbolico, una cartella, una FIFO o "
+                   "un altro file speciale, che non \u00e8 stato toccato: togli quel nome")
+            .arg(Shown(arcavo::LockPath(path)));
     return FolderReason(status.error);
 }
 
@@ -172,7 +177,7 @@ void Session::CreateDataFile(const std::string& password) {
         // chosen and the password confirmed again.
         f.Say(QString("Impossibile creare il file dati\r\n%1\r\n(%2).\r\n"
                       "Scegli un'altra cartella nella lista e conferma di nuovo la password.")
-                  .arg(Shown(path), CreationProblem(status)),
+                  .arg(Shown(path), CreationProblem(status, path)),
               "Errore !", Icon::Error);
         ClearAttempt();
         return;

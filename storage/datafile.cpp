@@ -279,9 +279,11 @@ Status WaitForLock(int fd, bool wait, Clock::time_point deadline) {
 // that whoever may write the data file may open its lock file too, whoever
 // made it (root, a member of the file's group). Only its owner or root may;
 // what cannot be given stays, and the lock on the data file holds anyway.
+// A lock file is empty and has one name: anything else may be another
+// file linked under its name, which must not change hands.
 void MatchDataFile(int fd, const struct stat& lockFile, const struct stat& data) {
     const uid_t me = ::geteuid();
-    if (lockFile.st_uid != me && me != 0) return;
+    if ((lockFile.st_uid != me && me != 0) || lockFile.st_nlink != 1 || lockFile.st_size != 0) return;
     if (me == 0 && lockFile.st_uid != data.st_uid)
         Fs().fchown(fd, data.st_uid, data.st_gid);
     else if (lockFile.st_gid != data.st_gid)
@@ -384,8 +386,8 @@ private:
             const int fd = Fs().open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, kOwnerOnly);
             if (fd < 0) {
                 if (NoLockFileHere(errno)) return {};
-                if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return Fail(Failure::LockFile);
-                return Fail(Failure::Open);
+                if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return Fail(Failure::LockFile, 0);
+                return Fail(Failure::LockFile);
             }
             FileCloser closer(fd);
             struct stat st {};

@@ -28,19 +28,22 @@ struct FileStamp {
 
 enum class Failure {
     None,
-    Open,        // the file could not be opened or created
-    NotAFile,    // a FIFO, a device or another special file stands in the file's place
-    Read,        // reading failed
-    Write,       // writing failed (a full disk, among others)
-    Sync,        // flushing to disk failed
-    Rename,      // a file could not be moved to its name
-    Missing,     // the file that should be there is not
-    Exists,      // a file that must not be overwritten is already there
-    Stale,       // the file changed since it was read: another program wrote it
-    Busy,        // another program is writing the file and did not finish in time
-    Linked,      // the file has other names (hard links) that a rewrite would part from it
-    Owner,       // the new content could not be given the file's owner, group or mode
-    LockFile,    // a symbolic link, a FIFO, a folder or another special file stands in the lock file's place
+    Open,      // the file could not be opened or created
+    NotAFile,  // a FIFO, a device or another special file stands in the file's place
+    Read,      // reading failed
+    Write,     // writing failed (a full disk, among others)
+    Sync,      // flushing to disk failed
+    Rename,    // a file could not be moved to its name
+    Missing,   // the file that should be there is not
+    Exists,    // a file that must not be overwritten is already there
+    Stale,     // the file changed since it was read: another program wrote it
+    Busy,      // another program is writing the file and did not finish in time
+    Linked,    // the file has other names (hard links) that a rewrite would part from it
+    Owner,     // the new content could not be given the file's owner, group or mode
+    // Error 0: a symbolic link, a FIFO, a folder or another special file
+    // stands in the lock file's place. Otherwise the lock file could not be
+    // opened or created for another reason than a permission.
+    LockFile,
     OtherStore,  // the file at the data file's place is not the store this session logged into
 };
 

@@ -256,6 +256,27 @@ const OwnerCase kOwnerCases[] = {
 INSTANTIATE_TEST_SUITE_P(Makers, LockFileOwner, ::testing::ValuesIn(kOwnerCases),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// Someone who may write the folder links another file under the lock
+// file's name: root's writer uses it as a lock, but does not give it away.
+TEST(LockFileOwnerMend, LeavesAFileLinkedUnderItsNameAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root (as in CI)";
+    SharedFolder folder;
+    Give(folder.path(), kOwner.uid, kOwner.gid, 0700);
+    const std::string data = folder.file("Custa.dla");
+    WriteBytes(data, JoinLines({kHeader}));
+    Give(data, kOwner.uid, kOwner.gid, 0600);
+    const std::string other = folder.file("root's own");
+    WriteBytes(other, "");
+    Give(other, 0, 0, 0644);
+    fs::create_hard_link(other, LockPath(data));
+
+    ASSERT_TRUE(AppendLine(data, "by root").ok());
+    const struct stat st = StatOf(other);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
 // A folder that cannot hold a lock file: appends still go in, under the
 // data file's own lock, and nothing is created there.
 TEST(ReadOnlyFolder, AppendWorksWithoutALockFile) {
@@ -384,7 +405,9 @@ TEST_P(SpecialLockFile, IsRefusedAndLeftAlone) {
     const struct stat made = StatOf(LockPath(data));
     const auto names = NamesIn(folder.path());
 
-    EXPECT_EQ(writer.run(data).failure, Failure::LockFile);
+    const Status status = writer.run(data);
+    EXPECT_EQ(status.failure, Failure::LockFile);
+    EXPECT_EQ(status.error, 0);
     EXPECT_EQ(FileBytes(data), before);
     const struct stat after = StatOf(LockPath(data));
     EXPECT_EQ(after.st_ino, made.st_ino);

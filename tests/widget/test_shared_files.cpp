@@ -88,6 +88,7 @@ private slots:
     void storeSwappedAfterLoginIsNotWrittenTo();
     void specialLockFileIsNamed_data();
     void specialLockFileIsNamed();
+    void firstRunBesideAFifoLockFileSaysSo();
 };
 
 namespace {
@@ -290,6 +291,21 @@ void SharedFilesTest::specialLockFileIsNamed() {
     QVERIFY2(text.contains(QString::fromStdString(lock)), qPrintable(text));
     QVERIFY2(text.contains("Togli quel nome"), qPrintable(text));
     QCOMPARE(fs::symlink_status(lock).type(), type);
+}
+
+void SharedFilesTest::firstRunBesideAFifoLockFileSaysSo() {
+    Harness h;
+    const std::string lock = arcavo::LockPath(h.dataPath());
+    QCOMPARE(::mkfifo(lock.c_str(), 0600), 0);
+    h.start();
+    h.login("nuova");
+    h.login("nuova");
+    QVERIFY(!h.form().session.Connected());
+    QVERIFY(!fs::exists(h.dataPath()));
+    const QString text = h.dialogs.last().text;
+    QVERIFY2(text.startsWith("Impossibile creare il file dati"), qPrintable(text));
+    QVERIFY2(text.contains("al posto del file di blocco " + QString::fromStdString(lock)), qPrintable(text));
+    QVERIFY(fs::is_fifo(lock));
 }
 
 QTEST_MAIN(SharedFilesTest)
