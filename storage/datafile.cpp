@@ -391,7 +391,7 @@ private:
             }
             FileCloser closer(fd);
             struct stat st {};
-            if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
+            if (Fs().fstat(fd, &st) != 0) return Fail(Failure::LockFile);
             if (!S_ISREG(st.st_mode)) return Fail(Failure::LockFile, 0);
             if (data) MatchDataFile(fd, st, *data);
             if (Status status = WaitForLock(fd, wait, deadline); !status.ok()) return status;
