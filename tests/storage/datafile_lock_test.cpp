@@ -69,13 +69,17 @@ const User kMember{1235, 1235, {2000}};
 constexpr gid_t kSharedGroup = 2000;
 const User kRoot{0, 0, {}};
 
+// Makes this process `user`, for good.
+bool BecomeUser(const User& user) {
+    return ::setgroups(user.groups.size(), user.groups.data()) == 0 && ::setresgid(user.gid, user.gid, user.gid) == 0 &&
+           ::setresuid(user.uid, user.uid, user.uid) == 0;
+}
+
 // Runs `body` in a child process as `user`; true when it returned true there.
 bool RunAs(const User& user, const std::function<bool()>& body) {
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgroups(user.groups.size(), user.groups.data()) != 0 ||
-            ::setresgid(user.gid, user.gid, user.gid) != 0 || ::setresuid(user.uid, user.uid, user.uid) != 0)
-            ::_exit(2);
+        if (!BecomeUser(user)) ::_exit(2);
         ::_exit(body() ? 0 : 1);
     }
     int result = -1;
@@ -137,35 +141,31 @@ void Write(const std::string& path, int id, const std::string& logPath) {
     }
 }
 
-TEST(LockFileTakenAway, NothingDoneIsLostNothingRefusedIsWritten) {
-    testing::TempFolder folder;
-    const std::string data = folder.file("Custa.dla");
-    ASSERT_TRUE(CreateDataFile(data, {kHeader}).ok());
-    const std::string blows = folder.file("blows");
-    const pid_t churner = ::fork();
-    if (churner == 0) Churn(LockPath(data), blows);
+// Runs the writers at once, as `user` when given, then counts the file
+// against their logs: nothing done is lost, nothing deleted comes back,
+// nothing refused is in it. Returns the changes reported done.
+int WriteAtOnceAndCount(const std::string& folder, const std::string& data, const User* user) {
     std::vector<pid_t> writers;
     for (int id = 0; id < kWriters; ++id) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            Write(data, id, folder.file("log" + std::to_string(id)));
+            if (user && !BecomeUser(*user)) ::_exit(2);
+            Write(data, id, folder + "/log" + std::to_string(id));
             ::_exit(0);
         }
         writers.push_back(pid);
     }
     for (const pid_t pid : writers) {
         int result = -1;
-        ASSERT_EQ(::waitpid(pid, &result, 0), pid);
+        EXPECT_EQ(::waitpid(pid, &result, 0), pid);
         EXPECT_TRUE(WIFEXITED(result) && WEXITSTATUS(result) == 0) << result;
     }
-    ::kill(churner, SIGKILL);
-    ::waitpid(churner, nullptr, 0);
 
     std::map<std::string, int> expected;  // record: 1 present, 0 absent
     std::set<std::string> refused;        // appends reported refused
     int done = 0;
     for (int id = 0; id < kWriters; ++id) {
-        std::ifstream log(folder.file("log" + std::to_string(id)));
+        std::ifstream log(folder + "/log" + std::to_string(id));
         std::string kind, name;
         int ok = 0;
         while (log >> kind >> name >> ok) {
@@ -176,8 +176,11 @@ TEST(LockFileTakenAway, NothingDoneIsLostNothingRefusedIsWritten) {
         }
     }
     std::vector<std::string> lines;
-    ASSERT_TRUE(ReadAllLines(data, lines).ok());
-    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(ReadAllLines(data, lines).ok());
+    if (lines.empty()) {
+        ADD_FAILURE() << "the data file is empty";
+        return done;
+    }
     EXPECT_EQ(lines[0], kHeader);
     std::multiset<std::string> found(lines.begin() + 1, lines.end());
     int lost = 0, resurrected = 0, refusedWritten = 0, twice = 0;
@@ -190,13 +193,44 @@ TEST(LockFileTakenAway, NothingDoneIsLostNothingRefusedIsWritten) {
     for (const auto& name : refused)
         if (found.count(name) > 0) ++refusedWritten, ADD_FAILURE() << "refused, yet written: " << name;
     EXPECT_EQ(lost + resurrected + refusedWritten + twice, 0);
-    // The count means something only if the writers got on and the lock
-    // file was hit all along.
+    std::printf("%d changes done, %zu appends refused\n", done, refused.size());
+    // The count means something only if the writers got on.
+    EXPECT_GT(done, kWriters * kRounds);
+    return done;
+}
+
+TEST(LockFileTakenAway, NothingDoneIsLostNothingRefusedIsWritten) {
+    testing::TempFolder folder;
+    const std::string data = folder.file("Custa.dla");
+    ASSERT_TRUE(CreateDataFile(data, {kHeader}).ok());
+    const std::string blows = folder.file("blows");
+    const pid_t churner = ::fork();
+    if (churner == 0) Churn(LockPath(data), blows);
+    WriteAtOnceAndCount(folder.path(), data, nullptr);
+    ::kill(churner, SIGKILL);
+    ::waitpid(churner, nullptr, 0);
+    // The lock file was hit all along.
     long hits = 0;
     std::ifstream(blows) >> hits;
-    std::printf("%d changes done, %zu appends refused, lock file hit %ld times\n", done, refused.size(), hits);
-    EXPECT_GT(done, kWriters * kRounds);
+    std::printf("lock file hit %ld times\n", hits);
     EXPECT_GT(hits, 500);
+}
+
+// Another user's owner-only lock file that the writers cannot open: the
+// lock on the data file keeps them apart alone, across its rewrites.
+TEST(LockFileOfAnotherUser, TheDataFilesLockAloneKeepsWritersApart) {
+    if (::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root (as in CI)";
+    SharedFolder folder;
+    Give(folder.path(), kOwner.uid, kOwner.gid, 0700);
+    const std::string data = folder.file("Custa.dla");
+    WriteBytes(data, JoinLines({kHeader}));
+    Give(data, kOwner.uid, kOwner.gid, 0600);
+    WriteBytes(LockPath(data), "");
+    Give(LockPath(data), kMember.uid, kMember.gid, 0600);
+    WriteAtOnceAndCount(folder.path(), data, &kOwner);
+    const struct stat st = StatOf(LockPath(data));
+    EXPECT_EQ(st.st_uid, kMember.uid);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 // --- Who made the lock file --------------------------------------------------
