@@ -91,6 +91,15 @@ void Give(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
     ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path;
 }
 
+// A store of its own owner's, in a folder only that owner may use.
+std::string OwnersStore(const SharedFolder& folder) {
+    Give(folder.path(), kOwner.uid, kOwner.gid, 0700);
+    const std::string data = folder.file("Custa.dla");
+    WriteBytes(data, JoinLines({kHeader}));
+    Give(data, kOwner.uid, kOwner.gid, 0600);
+    return data;
+}
+
 struct stat StatOf(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
@@ -221,10 +230,7 @@ TEST(LockFileTakenAway, NothingDoneIsLostNothingRefusedIsWritten) {
 TEST(LockFileOfAnotherUser, TheDataFilesLockAloneKeepsWritersApart) {
     if (::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root (as in CI)";
     SharedFolder folder;
-    Give(folder.path(), kOwner.uid, kOwner.gid, 0700);
-    const std::string data = folder.file("Custa.dla");
-    WriteBytes(data, JoinLines({kHeader}));
-    Give(data, kOwner.uid, kOwner.gid, 0600);
+    const std::string data = OwnersStore(folder);
     WriteBytes(LockPath(data), "");
     Give(LockPath(data), kMember.uid, kMember.gid, 0600);
     WriteAtOnceAndCount(folder.path(), data, &kOwner);
@@ -295,10 +301,7 @@ INSTANTIATE_TEST_SUITE_P(Makers, LockFileOwner, ::testing::ValuesIn(kOwnerCases)
 TEST(LockFileOwnerMend, LeavesAFileLinkedUnderItsNameAlone) {
     if (::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root (as in CI)";
     SharedFolder folder;
-    Give(folder.path(), kOwner.uid, kOwner.gid, 0700);
-    const std::string data = folder.file("Custa.dla");
-    WriteBytes(data, JoinLines({kHeader}));
-    Give(data, kOwner.uid, kOwner.gid, 0600);
+    const std::string data = OwnersStore(folder);
     const std::string other = folder.file("root's own");
     WriteBytes(other, "");
     Give(other, 0, 0, 0644);
