@@ -25,7 +25,7 @@ void PasswordChange::Ckey_Click() {
             "Errore !", Icon::Error);
         return;
     }
-    const arcavo::Status moved = arcavo::MoveToBackup(f.st.DataPath, &held_);
+    const arcavo::Status moved = arcavo::MoveToBackup(f.st.DataPath, &held_, f.st.StoreHeader);
     if (!moved.ok()) {
         SayMoveFailed(moved);
         return;
@@ -64,6 +64,13 @@ void PasswordChange::SayMoveFailed(const arcavo::Status& status) {
         break;
     case arcavo::Failure::Linked:
         why = "il file dati ha pi\u00f9 di un nome (collegamenti fisici), e il cambio lo darebbe a uno solo.";
+        break;
+    case arcavo::Failure::OtherStore:
+        why = QString(
+                  "il file dati che ora si trova al posto di\r\n%1\r\nnon \u00e8 pi\u00f9 l'archivio a cui hai "
+                  "avuto accesso, e la nuova password non gli \u00e8 stata data. Controlla che il file (o il "
+                  "collegamento che vi porta) sia quello giusto, poi blocca e accedi di nuovo.")
+                  .arg(Shown(f.st.DataPath));
         break;
     default:
         why =

@@ -716,13 +716,16 @@ Status Rewrite(const std::string& path, const std::vector<std::string>& lines, c
         expected, storeHeader);
 }
 
-Status MoveToBackup(const std::string& path, WriteLock* held) {
+Status MoveToBackup(const std::string& path, WriteLock* held, std::string_view storeHeader) {
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
     if (Status status = CheckWritable(target); !status.ok()) return status;
     struct stat st {};
-    if (Fs().stat(target, &st) == 0 && HasOtherNames(target, st)) return Fail(Failure::Linked, 0);
+    if (Fs().stat(target, &st) == 0) {
+        if (Status status = CheckLockedFile(lock, target, st, storeHeader); !status.ok()) return status;
+        if (HasOtherNames(target, st)) return Fail(Failure::Linked, 0);
+    }
     if (Fs().renameNoReplace(target, BackupPath(target)) != 0) {
         if (errno == ENOENT) return Fail(Failure::Missing);
         if (errno == EEXIST) return Fail(Failure::Exists);

@@ -166,7 +166,9 @@ Status Rewrite(const std::string& path, const std::vector<std::string>& lines, c
 // Moves the data file to its backup's name; refuses to overwrite a backup.
 // With `held`, the lock stays there after a successful move, so that no
 // other program takes the lone backup for a change that never finished.
-Status MoveToBackup(const std::string& path, WriteLock* held = nullptr);
+// `storeHeader` as for the writers above: the new header is written only
+// to the store logged into.
+Status MoveToBackup(const std::string& path, WriteLock* held = nullptr, std::string_view storeHeader = {});
 
 // Writes the data file anew from its backup with a new first line, then
 // removes the backup (the end of a password change). Uses the lock in `held`

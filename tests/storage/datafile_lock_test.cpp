@@ -480,6 +480,7 @@ TEST_P(SwappedStore, IsRefusedAndNeitherFileChanges) {
     EXPECT_EQ(FileBytes(mine.file("Custa.dla")), mineBytes);
     EXPECT_EQ(FileBytes(theirs.file("Custa.dla")), theirBytes);
     EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_FALSE(fs::exists(theirs.file("Custa.Bak")));
 }
 
 const Writer kLoggedInWriters[] = {
@@ -490,6 +491,7 @@ const Writer kLoggedInWriters[] = {
      }},
     {"RewriteRecordLine",
      [](const std::string& p) { return RewriteRecordLine(p, 1, "record", std::nullopt, kHeader); }},
+    {"MoveToBackup", [](const std::string& p) { return MoveToBackup(p, nullptr, kHeader); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Writers, SwappedStore, ::testing::ValuesIn(kLoggedInWriters),

@@ -211,7 +211,10 @@ void SharedFilesTest::firstRunInAFolderOthersMayWriteIsPointedOut() {
     QCOMPARE(fs::status(h.dataPath()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo_data() { AddChangeRows(); }
+void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo_data() {
+    AddChangeRows();
+    QTest::newRow("password change") << ChangePassword("altra");
+}
 
 // The data file is a link to the store logged into; after login, someone
 // who may write the folder points it at a store of their own, alike but for
@@ -241,6 +244,7 @@ void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo() {
     change(h);
     VERIFY_REFUSED_UNCHANGED(h, shown, mine, mineBefore);
     QVERIFY2(FileBytes(theirs) == theirsBefore, "the other store was written to");
+    for (const char* backup : {"/Custa.Bak", "/altrui.Bak", "/mio.Bak"}) QVERIFY(!fs::exists(h.current() + backup));
     QVERIFY2(h.dialogs.last().text.contains("non \u00e8 pi\u00f9 l'archivio a cui hai avuto accesso"),
              qPrintable(h.dialogs.last().text));
     QCOMPARE(h.dialogs.last().title, QString("Errore !"));

@@ -281,17 +281,15 @@ void TwoInstancesTest::passwordChangeUnderWayInTheOther() {
 
     // The other window logged in with the old password: it writes nothing
     // until it logs in with the new one.
-    if (s.name != "password change") {
-        const std::size_t boxesBetween = w.b.dialogs.shown.size();
-        s.write(w.b);
-        VERIFY_REFUSED_UNCHANGED(w.b, boxesBetween, w.a.dataPath(), reheaded);
-        QVERIFY2(w.b.dialogs.last().text.contains("non \u00e8 pi\u00f9 l'archivio a cui hai avuto accesso"),
-                 qPrintable(w.b.dialogs.last().text));
-        QTest::mouseClick(w.b.form().LockBut, Qt::LeftButton);
-        w.b.login("nuova");
-        QVERIFY(w.b.form().session.Connected());
-        s.prepare(w.b);
-    }
+    const std::size_t boxesBetween = w.b.dialogs.shown.size();
+    s.write(w.b);
+    VERIFY_REFUSED_UNCHANGED(w.b, boxesBetween, w.a.dataPath(), reheaded);
+    QVERIFY2(w.b.dialogs.last().text.contains("non \u00e8 pi\u00f9 l'archivio a cui hai avuto accesso"),
+             qPrintable(w.b.dialogs.last().text));
+    QTest::mouseClick(w.b.form().LockBut, Qt::LeftButton);
+    w.b.login("nuova");
+    QVERIFY(w.b.form().session.Connected());
+    s.prepare(w.b);
     const std::size_t boxesAfter = w.b.dialogs.shown.size();
     s.write(w.b);
     QVERIFY2(!ErrorShown(w.b, boxesAfter), qPrintable(w.b.dialogs.last().text));
