@@ -285,7 +285,7 @@ bool ClassCreate::Classbuild(const arcavo::LineRange& List1, const std::string& 
             arcavo::AddLines(List2, sink);
             return arcavo::Status{};
         },
-        &read);
+        &read, f.st.StoreHeader);
     if (!status.ok()) {
         f.fileMessages.SayWriteFailed(status);
         return false;

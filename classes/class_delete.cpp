@@ -80,7 +80,7 @@ void ClassDelete::DeleteChosenClass() {
             arcavo::AddLines(List1, sink);
             return arcavo::Status{};
         },
-        &stamp);
+        &stamp, f.st.StoreHeader);
     List1.clear();
     if (!written.ok()) {
         f.fileMessages.SayWriteFailed(written);

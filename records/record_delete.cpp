@@ -24,7 +24,8 @@ void RecordDelete::DRec_Click() {
     // Only the line that still reads as the record shown goes, wherever
     // other lines have moved it; if another program changed or removed the
     // record, nothing is written.
-    const arcavo::Status status = arcavo::RewriteRecordLine(f.st.DataPath, f.st.RecLine, std::nullopt);
+    const arcavo::Status status =
+        arcavo::RewriteRecordLine(f.st.DataPath, f.st.RecLine, std::nullopt, f.st.StoreHeader);
     if (!status.ok()) {
         f.fileMessages.SayWriteFailed(status);
         return;

@@ -143,7 +143,8 @@ void RecordEntry::Save() {
     const std::string line = arcavo::RecordLine(f.st.EntryClassNo, f.st.NewData);
     // Checked again once no other program can be writing: the record goes in
     // only under the class it was entered for.
-    const arcavo::Status status = arcavo::AppendLine(f.st.DataPath, line, [this] { return ClassesUnchanged(); });
+    const arcavo::Status status = arcavo::AppendLine(
+        f.st.DataPath, line, [this] { return ClassesUnchanged(); }, f.st.StoreHeader);
     if (!status.ok()) {
         // The values stay and the button still reads "SALVA": the user can
         // try again, or cancel with "Dato".
@@ -180,7 +181,9 @@ bool RecordEntry::ClassStillInFile() {
 
 void RecordEntry::SayAppendFailed(const arcavo::Status& status) {
     if (status.failure == arcavo::Failure::Stale && !ClassStillInFile()) return;  // which says why
-    if (status.failure == arcavo::Failure::Stale || status.failure == arcavo::Failure::Busy) {
+    using arcavo::Failure;
+    if (status.failure == Failure::Stale || status.failure == Failure::Busy || status.failure == Failure::LockFile ||
+        status.failure == Failure::OtherStore || status.failure == Failure::NotAFile) {
         f.fileMessages.SayWriteFailed(status);
         return;
     }

@@ -28,6 +28,9 @@ struct FormState {
     QString PassText;
     QString FirstPass;
     int Tries = 0;
+    // The first line of the store logged into: every change is written only
+    // to a file that still begins with it.
+    std::string StoreHeader;
 
     // Catalogue: plain Windows-1252 bytes.
     std::array<std::string, 10> Templates;

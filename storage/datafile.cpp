@@ -67,6 +67,10 @@ public:
     FileCloser(const FileCloser&) = delete;
     FileCloser& operator=(const FileCloser&) = delete;
     int release() { return std::exchange(fd_, -1); }
+    void reset(int fd) {
+        if (fd_ >= 0) Fs().close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -317,13 +321,77 @@ Status TakeFreeName(const std::string& fresh, const std::string& path) {
 }
 
 constexpr auto kLockWait = std::chrono::milliseconds(400);
+using Clock = std::chrono::steady_clock;
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A socket cannot be opened (ENXIO): it is a special file like a FIFO.
+bool IsSocket(const std::string& path) {
+    const int error = errno;
+    struct stat st {};
+    const bool socket = error == ENXIO && Fs().stat(path, &st) == 0 && S_ISSOCK(st.st_mode);
+    errno = error;
+    return socket;
+}
+
+// Polled often: the lock is released between two changes of another
+// program only briefly, and a slow poller would never see it free.
+Status WaitForLock(int fd, bool wait, Clock::time_point deadline) {
+    while (Fs().tryLock(fd) != 0) {
+        if (errno != EAGAIN && errno != EACCES) return Fail(Failure::Open);
+        if (!wait || Clock::now() >= deadline) return Fail(Failure::Busy, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return {};
+}
+
+// Gives the lock file the data file's owner, group and permission bits, so
+// that whoever may write the data file may open its lock file too, whoever
+// made it (root, a member of the file's group). Only its owner or root may;
+// what cannot be given stays, and the lock on the data file holds anyway.
+// A lock file is empty and has one name: anything else may be another
+// file linked under its name, which must not change hands.
+void MatchDataFile(int fd, const struct stat& lockFile, const struct stat& data) {
+    const uid_t me = ::geteuid();
+    if ((lockFile.st_uid != me && me != 0) || lockFile.st_nlink != 1 || lockFile.st_size != 0) return;
+    if (me == 0 && lockFile.st_uid != data.st_uid)
+        Fs().fchown(fd, data.st_uid, data.st_gid);
+    else if (lockFile.st_gid != data.st_gid)
+        Fs().fchown(fd, static_cast<uid_t>(-1), data.st_gid);
+    // After fchown, which may clear bits. No execute bits: it is no program.
+    // Its owner keeps reading and writing it, so that it can mend it again.
+    const mode_t bits = (data.st_mode & 0666) | S_IRUSR | S_IWUSR;
+    struct stat now {};
+    if (Fs().fstat(fd, &now) == 0 && (now.st_mode & 07777) != bits) Fs().fchmod(fd, bits);
+}
+
+// The folder cannot hold a lock file this user may open: a read-only folder
+// or disk, another user's owner-only lock file.
+bool NoLockFileHere(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Whether the open file begins with `header`, the first line of the store
+// the writer logged into. Reads no more than that line and its end.
+Status CheckStoreHeader(int fd, std::string_view header) {
+    if (header.empty()) return {};
+    std::string head(header.size() + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < head.size()) {
+        const ssize_t got = Fs().pread(fd, head.data() + filled, head.size() - filled, static_cast<off_t>(filled));
+        if (got < 0) return Fail(Failure::Read);
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    head.resize(filled);
+    const bool same = head.starts_with(header) && (head.size() == header.size() || head[header.size()] == '\r');
+    return same ? Status{} : Fail(Failure::OtherStore, 0);
+}
 
 // Opens a file to read it without waiting on whatever stands in its place,
 // and only when it is a regular file. O_NONBLOCK lets the open of a FIFO
 // return at once; a regular file then reads as it always does.
 Status OpenForReading(const std::string& path, int& fd, struct stat& st) {
     fd = Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
-    if (fd < 0) return Fail(Failure::Open);
+    if (fd < 0) return Fail(IsSocket(path) ? Failure::NotAFile : Failure::Open);
     FileCloser closer(fd);
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Read);
     if (S_ISDIR(st.st_mode)) return Fail(Failure::Open, EISDIR);
@@ -335,19 +403,102 @@ Status OpenForReading(const std::string& path, int& fd, struct stat& st) {
 
 }  // namespace
 
-WriteLock::WriteLock(WriteLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+WriteLock::WriteLock(WriteLock&& other) noexcept
+    : lockFd_(std::exchange(other.lockFd_, -1)), dataFd_(std::exchange(other.dataFd_, -1)) {}
 
 WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
     if (this != &other) {
         release();
-        fd_ = std::exchange(other.fd_, -1);
+        lockFd_ = std::exchange(other.lockFd_, -1);
+        dataFd_ = std::exchange(other.dataFd_, -1);
     }
     return *this;
 }
 
 void WriteLock::release() {
-    if (fd_ >= 0) Fs().close(std::exchange(fd_, -1));
+    if (dataFd_ >= 0) Fs().close(std::exchange(dataFd_, -1));
+    if (lockFd_ >= 0) Fs().close(std::exchange(lockFd_, -1));
 }
+
+class WriteLockTaker {
+public:
+    // Takes the lock file beside `target`, then the lock on `locked` (the
+    // data file, or the backup that is to become it).
+    static Status take(const std::string& target, const std::string& locked, WriteLock& lock, bool wait) {
+        lock.release();
+        const auto deadline = Clock::now() + kLockWait;
+        struct stat data {};
+        const bool dataThere = Fs().stat(locked, &data) == 0 && S_ISREG(data.st_mode);
+        if (Status status = takeLockFile(LockPath(target), dataThere ? &data : nullptr, lock, wait, deadline);
+            !status.ok())
+            return status;
+        if (Status status = takeDataFile(locked, lock, wait, deadline); !status.ok()) {
+            lock.release();
+            return status;
+        }
+        return {};
+    }
+    // The data file's own lock, or -1 when there was no data file to lock.
+    static int dataFd(const WriteLock& lock) { return lock.dataFd_; }
+    // Moves the data file's lock onto a file that is about to take its name.
+    static void moveDataLock(WriteLock& lock, int fd) {
+        if (lock.dataFd_ >= 0) Fs().close(lock.dataFd_);
+        lock.dataFd_ = fd;
+    }
+
+private:
+    static Status takeLockFile(const std::string& path, const struct stat* data, WriteLock& lock, bool wait,
+                               Clock::time_point deadline) {
+        for (;;) {
+            // Never through a link, onto a FIFO or into a device someone put in its place.
+            struct stat named {};
+            if (Fs().lstat(path, &named) == 0 && !S_ISREG(named.st_mode)) return Fail(Failure::LockFile, 0);
+            const int fd = Fs().open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, kOwnerOnly);
+            if (fd < 0) {
+                if (NoLockFileHere(errno)) return {};
+                if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return Fail(Failure::LockFile, 0);
+                return Fail(Failure::LockFile);
+            }
+            FileCloser closer(fd);
+            struct stat st {};
+            if (Fs().fstat(fd, &st) != 0) return Fail(Failure::LockFile);
+            if (!S_ISREG(st.st_mode)) return Fail(Failure::LockFile, 0);
+            if (data) MatchDataFile(fd, st, *data);
+            if (Status status = WaitForLock(fd, wait, deadline); !status.ok()) return status;
+            // Removed or renamed over meanwhile: a lock on a file without
+            // the name keeps out nobody who opens the name now.
+            if (Fs().lstat(path, &named) == 0 && SameFile(named, st)) {
+                lock.lockFd_ = closer.release();
+                return {};
+            }
+            if (Clock::now() >= deadline) return Fail(Failure::Busy, 0);
+        }
+    }
+
+    static Status takeDataFile(const std::string& path, WriteLock& lock, bool wait, Clock::time_point deadline) {
+        for (;;) {
+            // Nothing to lock: the writer itself finds the file missing or
+            // not a regular one, or creates it under a name still free.
+            struct stat named {};
+            if (Fs().stat(path, &named) != 0 || !S_ISREG(named.st_mode)) return {};
+            const int fd = Fs().open(path, O_RDWR | O_NONBLOCK | O_NOCTTY, 0);
+            if (fd < 0 && errno != ENOENT) return {};  // not this user's to write: the writer says so
+            if (fd >= 0) {
+                FileCloser closer(fd);
+                struct stat st {};
+                if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
+                if (!S_ISREG(st.st_mode)) return {};
+                if (Status status = WaitForLock(fd, wait, deadline); !status.ok()) return status;
+                // Replaced meanwhile (a rewrite, a sync client): the new file is the one to lock.
+                if (Fs().stat(path, &named) == 0 && SameFile(named, st)) {
+                    lock.dataFd_ = closer.release();
+                    return {};
+                }
+            }
+            if (Clock::now() >= deadline) return Fail(Failure::Busy, 0);
+        }
+    }
+};
 
 std::string ResolvedPath(const std::string& path) {
     std::string resolved = path;
@@ -371,25 +522,31 @@ std::string LockPath(const std::string& dataPath) {
     return folder + "." + NameOf(resolved) + ".lock";
 }
 
-Status TakeWriteLock(const std::string& dataPath, WriteLock& lock, bool wait) {
-    lock.release();
-    // Never through a link or onto a FIFO someone put in its place.
-    const int fd = Fs().open(LockPath(dataPath), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, kOwnerOnly);
-    if (fd < 0) return Fail(Failure::Open);
-    FileCloser closer(fd);
-    struct stat st {};
-    if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
-    if (!S_ISREG(st.st_mode)) return Fail(Failure::Open, EINVAL);
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-    // Polled often: the lock is released between two changes of another
-    // program only briefly, and a slow poller would never see it free.
-    while (Fs().tryLock(fd) != 0) {
-        if (errno != EAGAIN && errno != EACCES) return Fail(Failure::Open);
-        if (!wait || std::chrono::steady_clock::now() >= deadline) return Fail(Failure::Busy, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+namespace {
+
+// The file at the data file's name, `named`, must be the one locked (a
+// writer that keeps to no lock may have replaced it) and must begin with
+// `storeHeader`, read through the file itself, never the name again.
+Status CheckLockedFile(const WriteLock& lock, const std::string& target, const struct stat& named,
+                       std::string_view storeHeader) {
+    int fd = WriteLockTaker::dataFd(lock);
+    struct stat locked {};
+    if (fd >= 0 && (Fs().fstat(fd, &locked) != 0 || !SameFile(locked, named))) return Fail(Failure::Stale, 0);
+    if (storeHeader.empty()) return {};
+    FileCloser own(-1);
+    if (fd < 0) {
+        if (Status status = OpenForReading(target, fd, locked); !status.ok()) return status;
+        own.reset(fd);
+        if (!SameFile(locked, named)) return Fail(Failure::Stale, 0);
     }
-    lock.fd_ = closer.release();
-    return {};
+    return CheckStoreHeader(fd, storeHeader);
+}
+
+}  // namespace
+
+Status TakeWriteLock(const std::string& dataPath, WriteLock& lock, bool wait) {
+    const std::string target = ResolvedPath(dataPath);
+    return WriteLockTaker::take(target, target, lock, wait);
 }
 
 Exposure ExposureOf(const std::string& dataPath) {
@@ -398,11 +555,11 @@ Exposure ExposureOf(const std::string& dataPath) {
     constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
     struct stat st {};
     if (Fs().stat(resolved, &st) == 0 && (st.st_mode & kOthersWrite)) exposure.file = resolved;
-    // In a sticky folder others may add files but not rename or remove ours.
     std::string folder = FolderOf(resolved);
-    if (Fs().stat(folder, &st) == 0 && (st.st_mode & kOthersWrite) && !(st.st_mode & S_ISVTX)) {
+    if (Fs().stat(folder, &st) == 0 && (st.st_mode & kOthersWrite)) {
         if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
         exposure.folder = folder;
+        exposure.addOnly = st.st_mode & S_ISVTX;
     }
     return exposure;
 }
@@ -531,15 +688,18 @@ Status CreateDataFile(const std::string& path, const std::vector<std::string>& l
     return status;
 }
 
-Status AppendLine(const std::string& path, std::string_view line, const std::function<bool()>& stillValid) {
+Status AppendLine(const std::string& path, std::string_view line, const std::function<bool()>& stillValid,
+                  std::string_view storeHeader) {
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
     const int fd = Fs().open(target, O_RDWR | O_APPEND, 0);
-    if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
+    if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : IsSocket(target) ? Failure::NotAFile : Failure::Open);
     FileCloser closer(fd);
     struct stat st {};
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
+    if (!S_ISREG(st.st_mode)) return Fail(Failure::NotAFile, 0);
+    if (Status status = CheckLockedFile(lock, target, st, storeHeader); !status.ok()) return status;
     if (stillValid && !stillValid()) return Fail(Failure::Stale, 0);
     // The path must still name the file being written: a line appended to a
     // file another writer has just replaced would be lost with it.
@@ -572,12 +732,14 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
     return status;
 }
 
-Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected) {
+Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected,
+               std::string_view storeHeader) {
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
     struct stat old {};
     if (Fs().stat(target, &old) != 0) return Fail(Failure::Missing, ENOENT);
+    if (Status status = CheckLockedFile(lock, target, old, storeHeader); !status.ok()) return status;
     const FileStamp before = StampFrom(old);
     if (expected && *expected != before) return Fail(Failure::Stale, 0);
     if (Status status = CheckWritable(target); !status.ok()) return status;
@@ -588,6 +750,11 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     std::string fresh;
     Status status = WriteFreshFile(target, produce, fresh, &original);
     if (!status.ok()) return status;
+    // Locked before it takes the name, so that the next writer waits for
+    // this one to finish, whichever of the two files it opened.
+    const int freshFd = Fs().open(fresh, O_WRONLY | O_NOFOLLOW, 0);
+    FileCloser freshLock(freshFd);
+    if (freshFd >= 0 && Fs().tryLock(freshFd) != 0) Fs().close(freshLock.release());
 
     bool keptOldBackup = false;
     const std::string backup = LinkBackup(target, keptOldBackup);
@@ -598,27 +765,31 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     } else if (Fs().rename(fresh, target) != 0) {
         status = Fail(Failure::Rename);
     }
-    if (!status.ok())
+    if (!status.ok()) {
         Fs().unlink(fresh);
-    else
+    } else {
         Fs().syncFolder(FolderOf(target));
+        if (const int held = freshLock.release(); held >= 0) WriteLockTaker::moveDataLock(lock, held);
+    }
     if (!backup.empty()) Fs().unlink(backup);
     if (status.ok()) RemoveLeftovers(target);
     status.keptOldBackup = keptOldBackup;
     return status;
 }
 
-Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected) {
+Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected,
+               std::string_view storeHeader) {
     return Rewrite(
         path,
         [&](LineSink& sink) {
             for (const auto& text : lines) sink.add(text);
             return Status{};
         },
-        expected);
+        expected, storeHeader);
 }
 
-Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected) {
+Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected,
+                     std::string_view storeHeader) {
     return Rewrite(
         path,
         [&](LineSink& sink) {
@@ -629,14 +800,15 @@ Status RewriteHeader(const std::string& path, std::string_view header, const Fil
                 return true;
             });
         },
-        expected);
+        expected, storeHeader);
 }
 
 Status RestoreBackup(const std::string& path, const std::string& backup) {
     const std::string target = ResolvedPath(path);
+    const std::string from = backup.empty() ? BackupPath(target) : backup;
     WriteLock lock;
-    if (Status status = TakeWriteLock(target, lock, false); !status.ok()) return status;
-    if (Fs().renameNoReplace(backup.empty() ? BackupPath(target) : backup, target) == 0) return {};
+    if (Status status = WriteLockTaker::take(target, from, lock, false); !status.ok()) return status;
+    if (Fs().renameNoReplace(from, target) == 0) return {};
     if (errno == EEXIST) return Fail(Failure::Exists);
     if (errno == ENOENT) return Fail(Failure::Missing);
     return Fail(Failure::Rename);

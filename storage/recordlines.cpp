@@ -86,22 +86,25 @@ Status FindRecordLine(const std::string& path, std::string_view line, RecordMatc
 // is read, and the record's line is told by its bytes alone, so no line has
 // to wait for a later one to decide where the change goes.
 Status RewriteRecordLine(const std::string& path, const std::string& expected,
-                         const std::optional<std::string>& replacement) {
-    return Rewrite(path, [&](LineSink& sink) {
-        std::size_t lineNo = 0;
-        bool found = false;
-        Status status = ForEachLine(path, [&](std::string_view line) {
-            if (!found && IsTheRecord(lineNo++, line, expected)) {
-                found = true;
-                if (replacement) sink.add(*replacement);
-            } else {
-                sink.add(line);
-            }
-            return true;
-        });
-        if (status.ok() && !found) status.failure = Failure::Stale;
-        return status;
-    });
+                         const std::optional<std::string>& replacement, std::string_view storeHeader) {
+    return Rewrite(
+        path,
+        [&](LineSink& sink) {
+            std::size_t lineNo = 0;
+            bool found = false;
+            Status status = ForEachLine(path, [&](std::string_view line) {
+                if (!found && IsTheRecord(lineNo++, line, expected)) {
+                    found = true;
+                    if (replacement) sink.add(*replacement);
+                } else {
+                    sink.add(line);
+                }
+                return true;
+            });
+            if (status.ok() && !found) status.failure = Failure::Stale;
+            return status;
+        },
+        nullptr, storeHeader);
 }
 
 }  // namespace arcavo

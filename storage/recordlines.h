@@ -54,7 +54,8 @@ Status FindRecordLine(const std::string& path, std::string_view line, RecordMatc
 // removed lines above it since it was read. Fails with Stale, writing
 // nothing, when no record line reads `expected` any more (the record was
 // changed or deleted meanwhile).
+// `storeHeader` as for Rewrite.
 Status RewriteRecordLine(const std::string& path, const std::string& expected,
-                         const std::optional<std::string>& replacement);
+                         const std::optional<std::string>& replacement, std::string_view storeHeader = {});
 
 }  // namespace arcavo

@@ -121,6 +121,11 @@ public:
             const Message& box = dialogs.shown[i];
             if (box.buttons == Buttons::Ok && box.icon != Icon::Information && !box.text.trimmed().isEmpty()) {
                 if (std::getenv("ARCAVO_SHARING_VERBOSE")) std::fprintf(stderr, "refused: %s\n", qPrintable(box.text));
+                // Another window changed the password: as the box says, log in again.
+                if (box.text.contains("accedi di nuovo")) {
+                    QTest::mouseClick(f.LockBut, Qt::LeftButton);
+                    login();
+                }
                 return false;
             }
         }

@@ -468,6 +468,7 @@ TEST_P(Exposed, NamesTheFileOrFolderOthersMayWrite) {
     const Exposure exposure = ExposureOf(data);
     EXPECT_EQ(exposure.file, GetParam().file ? data : "");
     EXPECT_EQ(exposure.folder, GetParam().folder ? folder.path() : "");
+    EXPECT_EQ(exposure.addOnly, (GetParam().folderMode & S_ISVTX) != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Exposed,
@@ -477,7 +478,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, Exposed,
                                            ExposureCase{"OthersWritableFile", 0606, 0700, true, false},
                                            ExposureCase{"GroupWritableFolder", 0600, 0770, false, true},
                                            ExposureCase{"OthersWritableFolder", 0600, 0703, false, true},
-                                           ExposureCase{"StickyFolder", 0600, 01777, false, false},
+                                           ExposureCase{"StickyFolder", 0600, 01777, false, true},
                                            ExposureCase{"Both", 0666, 0777, true, true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
