@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <span>
@@ -18,6 +19,7 @@
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/cp1252.h"
+#include "storage/linebuffer.h"
 
 namespace arcavo::cli {
 
@@ -308,6 +310,21 @@ private:
     bool failed_ = false;
 };
 
+// A value in its output form, a slice at a time, written out as the buffer
+// fills: one value may be as long as the file, and its escaped form must
+// not be held whole beside it. True when a control character was left out.
+bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view bytes) {
+    constexpr std::size_t kSlice = 1 << 16;
+    bool dropped = false;
+    do {
+        const std::string_view slice = bytes.substr(0, kSlice);
+        dropped = table.append(out.text, slice) || dropped;
+        bytes.remove_prefix(slice.size());
+        out.drain(Chunked::kChunk);
+    } while (!bytes.empty());
+    return dropped;
+}
+
 // The name under which records of a class without a class line are filed.
 StoreClass Unnamed(int classNo) {
     StoreClass c;
@@ -322,8 +339,8 @@ public:
         : pictures_(dataPath), warn_(warn), counts_(counts) {}
 
     // A field's value, escaped, into the XML.
-    void value(Buffer& out, const PlainRecord& record, int n) {
-        if (XmlBytes().append(out, record.values[n]))
+    void value(Chunked& out, const PlainRecord& record, int n) {
+        if (AppendSliced(out, XmlBytes(), record.values[n]))
             warn_(Line(record) + ": il campo " + std::to_string(n) +
                   " contiene caratteri di controllo, che non sono stati esportati.");
     }
@@ -376,25 +393,26 @@ struct XmlKeys {
 
 constexpr std::string_view kCloseString = "</Value></String>";
 
-void WriteEntry(Buffer& out, Writer& writer, const PlainRecord& record, const XmlKeys& keys) {
+void WriteEntry(Chunked& chunked, Writer& writer, const PlainRecord& record, const XmlKeys& keys) {
+    Buffer& out = chunked.text;
     writer.partly(record);
     out += "<Entry><UUID>";
     AppendUuid(out);
     out += "</UUID><String><Key>Title</Key><Value>";
-    writer.value(out, record, 0);
+    writer.value(chunked, record, 0);
     out += kCloseString;
     if (record.classNo == kCardClass) {
         out += "<String><Key>Password</Key><Value ProtectInMemory=\"True\">";
-        writer.value(out, record, kCardPinField);
+        writer.value(chunked, record, kCardPinField);
         out += kCloseString;
     }
     out += "<String><Key>Notes</Key><Value>";
-    writer.value(out, record, kFieldCount - 1);
+    writer.value(chunked, record, kFieldCount - 1);
     out += kCloseString;
     for (int n = 1; n < kFieldCount; ++n) {
         if (keys.open[n].empty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
         out += keys.open[n];
-        writer.value(out, record, n);
+        writer.value(chunked, record, n);
         out += kCloseString;
     }
     const auto [name, bytes] = writer.picture(record);
@@ -410,39 +428,46 @@ void WriteEntry(Buffer& out, Writer& writer, const PlainRecord& record, const Xm
     out += "</Entry>";
 }
 
-// Where a record line lies among the kept ones.
+// Where a record line lies among the kept ones: its number and where it
+// starts (it ends at its CR). Four bytes each while the file is below 4 GiB:
+// the index of a file of short records would otherwise outweigh the file.
+template <typename Offset>
 struct KeptLine {
-    std::size_t lineNo;
-    std::size_t start;
-    std::size_t size;
+    Offset lineNo;
+    Offset start;
 };
 
-void Prefetch(const std::string& kept, const KeptLine& line) {
-    for (std::size_t at = 0; at < line.size; at += 64) __builtin_prefetch(kept.data() + line.start + at);
+std::span<char> KeptLineAt(std::span<char> kept, std::size_t start) {
+    const char* cr = static_cast<const char*>(std::memchr(kept.data() + start, '\r', kept.size() - start));
+    return kept.subspan(start, static_cast<std::size_t>(cr - (kept.data() + start)));
 }
+
 constexpr std::size_t kLinesAhead = 8;
 
-Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
-                 ExportCounts& counts) {
-    // Entries go by class, records of all classes are mixed in the file: the
-    // record lines are kept, still enciphered, during the one pass, end to
-    // end in one text as large as the file, so that it is not moved as it
-    // grows.
-    std::string kept;
-    if (struct stat info{}; ::stat(dataPath.c_str(), &info) == 0 && info.st_size > 0)
-        kept.reserve(static_cast<std::size_t>(info.st_size));
-    std::array<std::vector<KeptLine>, kMaxClasses> lines;
-    std::size_t lineNo = 0;
-    const Status read = ForEachLine(dataPath, [&](std::string_view line) {
-        const std::size_t current = lineNo++;
-        if (current != 0 && IsRecordLine(line)) {
-            lines[static_cast<std::size_t>(ClassNumber(line))].push_back({current, kept.size(), line.size()});
-            kept += line;
-        }
+template <typename Offset>
+Status ExportXmlIndexed(LineBuffer& file, const std::string& dataPath, const Catalogue& catalogue, QIODevice& out,
+                        const Warn& warn, ExportCounts& counts) {
+    // The record lines, still enciphered, are closed up in the buffer; the
+    // index of each class is given its room first, so that none grows twice
+    // its size.
+    std::array<std::vector<KeptLine<Offset>>, kMaxClasses> lines;
+    {
+        std::array<std::size_t, kMaxClasses> perClass{};
+        std::size_t lineNo = 0;
+        for (const std::string_view line : file)
+            if (lineNo++ != 0 && IsRecordLine(line)) ++perClass[static_cast<std::size_t>(ClassNumber(line))];
+        for (std::size_t c = 0; c < kMaxClasses; ++c) lines[c].reserve(perClass[c]);
+    }
+    std::size_t keptSize = 0;  // where the next kept line starts
+    file.keepIf([&](std::size_t lineNo, const char* data, std::size_t size) {
+        const std::string_view line(data, size);
+        if (lineNo == 0 || !IsRecordLine(line)) return false;
+        lines[static_cast<std::size_t>(ClassNumber(line))].push_back(
+            {static_cast<Offset>(lineNo), static_cast<Offset>(keptSize)});
+        keptSize += size + 1;
         return true;
     });
-    if (!read.ok()) return read;
-
+    const std::span<char> kept = file.bytes();
     Chunked chunked(out);
     Buffer& xml = chunked.text;
     // Without indentation the file is less than half as large and written
@@ -473,10 +498,13 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
         for (std::size_t i = 0; i < found.size(); ++i) {
             // A class's lines lie apart among the others', too far for the
             // processor to guess: the lines a few entries on are asked for now.
-            if (i + kLinesAhead < found.size()) Prefetch(kept, found[i + kLinesAhead]);
-            const KeptLine& line = found[i];
-            WriteEntry(xml, writer,
-                       DecipherWhereItLies(std::span<char>(kept).subspan(line.start, line.size), line.lineNo), keys);
+            if (i + kLinesAhead < found.size()) {
+                const char* ahead = kept.data() + found[i + kLinesAhead].start;
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
+            const KeptLine<Offset>& line = found[i];
+            WriteEntry(chunked, writer, DecipherWhereItLies(KeptLineAt(kept, line.start), line.lineNo), keys);
             ++counts.records;
             if (!chunked.drain(Chunked::kChunk)) return {Failure::Write, 0};
         }
@@ -484,7 +512,19 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
     }
     xml += "</Group></Root></KeePassFile>\n";
     if (!chunked.drain()) return {Failure::Write, 0};
-    return read;
+    return {};
+}
+
+Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
+                 ExportCounts& counts) {
+    // Entries go by class, records of all classes are mixed in the file: the
+    // file is read whole into one buffer, so that it is in memory once and
+    // no line is copied (one line may be as long as the file).
+    LineBuffer file;
+    if (const Status read = ReadAllLines(dataPath, file); !read.ok()) return read;
+    if (file.size() <= std::numeric_limits<std::uint32_t>::max())
+        return ExportXmlIndexed<std::uint32_t>(file, dataPath, catalogue, out, warn, counts);
+    return ExportXmlIndexed<std::uint64_t>(file, dataPath, catalogue, out, warn, counts);
 }
 
 // A CSV field in UTF-8, quoted, with the same control characters left out
@@ -493,6 +533,11 @@ void AppendCsvField(Buffer& row, std::string_view bytes, bool& dropped) {
     row += '"';
     dropped = CsvBytes().append(row, bytes) || dropped;
     row += '"';
+}
+void AppendCsvField(Chunked& out, std::string_view bytes, bool& dropped) {
+    out.text += '"';
+    dropped = AppendSliced(out, CsvBytes(), bytes) || dropped;
+    out.text += '"';
 }
 
 Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
@@ -528,14 +573,14 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
     Buffer& chunk = chunked.text;
     chunk += "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n";
     bool failed = false;
-    std::string plain;  // the line being exported, deciphered; its room is kept
     std::size_t lineNo = 0;
-    const Status read = ForEachLine(dataPath, [&](std::string_view line) {
+    // Deciphered where the reader holds the line: no copy of a line that may
+    // be as long as the file.
+    const Status read = ForEachLineInPlace(dataPath, [&](std::span<char> line) {
         const std::size_t current = lineNo++;
-        if (current == 0 || !IsRecordLine(line)) return true;
+        if (current == 0 || !IsRecordLine(std::string_view(line.data(), line.size()))) return true;
         if (failed) return false;
-        plain.assign(line);
-        const PlainRecord record = DecipherWhereItLies(plain, current);
+        const PlainRecord record = DecipherWhereItLies(line, current);
         auto known = classes.find(record.classNo);
         if (known == classes.end()) known = add(Unnamed(record.classNo));
         const CsvClass& csv = known->second;
@@ -543,16 +588,16 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         bool dropped = false;
         chunk += csv.group;
         chunk += ',';
-        AppendCsvField(chunk, record.values[0], dropped);
+        AppendCsvField(chunked, record.values[0], dropped);
         chunk += ",\"\",";
-        AppendCsvField(chunk, record.classNo == kCardClass ? std::string_view(record.values[kCardPinField]) : "",
+        AppendCsvField(chunked, record.classNo == kCardClass ? std::string_view(record.values[kCardPinField]) : "",
                        dropped);
         chunk += ",\"\",";
         // The CSV import knows no fields of its own: they go into the notes,
         // one "label: value" line each, after the free text.
         const ByteTable& bytes = CsvBytes();
         chunk += '"';
-        dropped = bytes.append(chunk, record.values[kFieldCount - 1]) || dropped;
+        dropped = AppendSliced(chunked, bytes, record.values[kFieldCount - 1]) || dropped;
         bool first = record.values[kFieldCount - 1].empty();
         for (int n = 1; n < kFieldCount; ++n) {
             if (csv.keys[n].empty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
@@ -560,7 +605,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
             first = false;
             chunk += csv.keys[n];
             dropped = dropped || csv.keyDropped[n];
-            dropped = bytes.append(chunk, record.values[n]) || dropped;
+            dropped = AppendSliced(chunked, bytes, record.values[n]) || dropped;
         }
         chunk += "\"\r\n";
         if (dropped) warn(Line(record) + ": un campo contiene caratteri di controllo, che non sono stati esportati.");

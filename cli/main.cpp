@@ -163,10 +163,10 @@ int List(const std::string& path, const QStringList& rest) {
     const auto name = Stored(rest.front());
     const StoreClass* storeClass = name ? catalogue.find(*name) : nullptr;
     if (!storeClass) return Fail(kNotFound, "la classe \u00ab" + rest.front().toStdString() + "\u00bb non c'\u00e8.");
-    std::vector<std::string> names;
+    RecordNames names;
     const Status read = SortedNames(path, storeClass->number, names);
     if (!read.ok()) return Fail(kUnreadable, ReadProblem(path, read));
-    for (const auto& n : names) std::cout << Shown(n) << "\n";
+    for (std::size_t i = 0; i < names.size(); ++i) std::cout << Shown(names.at(i)) << "\n";
     return kDone;
 }
 

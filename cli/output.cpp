@@ -35,6 +35,14 @@ std::string ClassName(const CheckReport& report, int classNo) {
     return "(senza riga di classe)";
 }
 
+// The line telling that only the first lines of a sample are listed.
+template <typename T>
+std::string More(const Sample<T>& sample) {
+    if (sample.count <= sample.first.size()) return {};
+    return "  ... e altre " + std::to_string(sample.count - sample.first.size()) + " (sono elencate solo le prime " +
+           std::to_string(sample.first.size()) + ")\n";
+}
+
 std::size_t Width(std::string_view utf8) {
     std::size_t n = 0;
     for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -80,8 +88,9 @@ std::string CheckText(const std::string& path, const CheckReport& report) {
     out += "Classi dell'utente: " + std::to_string(report.classes.size()) + "\n";
     for (const auto& c : report.classes)
         out += "  " + std::to_string(c.number) + "  " + Shown(c.name) + "  (" + Row(c.lineNo) + ")\n";
-    for (const auto lineNo : report.ignoredClassLines)
+    for (const auto lineNo : report.ignoredClassLines.first)
         out += "  " + Row(lineNo) + ": riga di classe oltre la settima, il programma la ignora\n";
+    out += More(report.ignoredClassLines);
 
     out += "Record per classe:\n";
     for (int classNo = 0; classNo < kMaxClasses; ++classNo) {
@@ -91,13 +100,15 @@ std::string CheckText(const std::string& path, const CheckReport& report) {
     }
     if (!report.withoutClass.empty()) {
         out += "Record di una classe senza riga di classe (il programma non li mostra): " +
-               std::to_string(report.withoutClass.size()) + "\n";
-        for (const auto& r : report.withoutClass)
+               std::to_string(report.withoutClass.count) + "\n";
+        for (const auto& r : report.withoutClass.first)
             out += "  " + Row(r.lineNo) + ": classe " + std::to_string(r.classNo) + "\n";
+        out += More(report.withoutClass);
     }
     if (!report.damaged.empty()) {
-        out += "Righe danneggiate: " + std::to_string(report.damaged.size()) + "\n";
-        for (const auto& d : report.damaged) out += "  " + Row(d.lineNo) + ": " + d.why + "\n";
+        out += "Righe danneggiate: " + std::to_string(report.damaged.count) + "\n";
+        for (const auto& d : report.damaged.first) out += "  " + Row(d.lineNo) + ": " + d.why + "\n";
+        out += More(report.damaged);
     }
     if (report.read.ok())
         out += report.whole() ? "Il file \u00e8 integro.\n"
@@ -125,20 +136,23 @@ std::string CheckJson(const std::string& path, const CheckReport& report) {
         classes.append(QJsonObject{{"number", c.number}, {"name", Unicode(c.name)}, {"line", qint64(c.lineNo + 1)}});
     root["classes"] = classes;
     QJsonArray ignored;
-    for (const auto lineNo : report.ignoredClassLines) ignored.append(qint64(lineNo + 1));
+    for (const auto lineNo : report.ignoredClassLines.first) ignored.append(qint64(lineNo + 1));
     root["ignoredClassLines"] = ignored;
+    root["ignoredClassLineCount"] = qint64(report.ignoredClassLines.count);
     QJsonArray records;
     for (int classNo = 0; classNo < kMaxClasses; ++classNo)
         records.append(qint64(report.recordsPerClass[static_cast<std::size_t>(classNo)]));
     root["recordsPerClass"] = records;
     QJsonArray without;
-    for (const auto& r : report.withoutClass)
+    for (const auto& r : report.withoutClass.first)
         without.append(QJsonObject{{"line", qint64(r.lineNo + 1)}, {"class", r.classNo}});
     root["recordsWithoutClass"] = without;
+    root["recordWithoutClassCount"] = qint64(report.withoutClass.count);
     QJsonArray damaged;
-    for (const auto& d : report.damaged)
+    for (const auto& d : report.damaged.first)
         damaged.append(QJsonObject{{"line", qint64(d.lineNo + 1)}, {"reason", QString::fromStdString(d.why)}});
     root["damagedLines"] = damaged;
+    root["damagedLineCount"] = qint64(report.damaged.count);
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 

@@ -85,13 +85,13 @@ Record DecipherRecord(std::string_view line, std::size_t lineNo) {
     for (std::size_t n = 0; n < fields.size(); ++n) {
         std::string_view field = fields[n];
         if (n == 0 && !field.empty()) field.remove_prefix(1);
+        // Only the part that deciphers is copied: a damaged field may be as
+        // long as the file.
+        const std::size_t whole = DecipherablePart(field);
         std::string& value = record.values[n];
-        value.assign(field);
-        const std::size_t whole = DecifraInPlace(value);
-        if (whole < value.size()) {
-            value.resize(whole);
-            record.partlyDeciphered.push_back(static_cast<int>(n));
-        }
+        value.assign(field.substr(0, whole));
+        DecifraInPlace(value);
+        if (whole < field.size()) record.partlyDeciphered.push_back(static_cast<int>(n));
     }
     return record;
 }
@@ -107,13 +107,10 @@ Status ForEachRecord(const std::string& path, int classNo, const std::function<v
     });
 }
 
-Status SortedNames(const std::string& path, int classNo, std::vector<std::string>& names) {
-    RecordNames listed;
-    const Status status = ListRecordNames(path, classNo, listed);
-    SortRecordNames(listed);
-    names.clear();
-    names.reserve(listed.size());
-    for (std::size_t i = 0; i < listed.size(); ++i) names.emplace_back(listed.at(i));
+Status SortedNames(const std::string& path, int classNo, RecordNames& names) {
+    names = {};
+    const Status status = ListRecordNames(path, classNo, names);
+    SortRecordNames(names);
     return status;
 }
 
@@ -124,10 +121,18 @@ Status LookUp(const std::string& path, int classNo, std::string_view plainName, 
         return IsControlCharacter(Cp1252ToUnicode(static_cast<unsigned char>(c)));
     });
     if (control || FirstUncipherable(plainName)) return {};
-    RecordMatch match;
-    const Status status = FindRecord(path, classNo, Cifra(plainName), match);
-    if (match.line) record = DecipherRecord(*match.line, match.lineNo);
-    return status;
+    // Deciphered where the reader holds the line, not from a copy of it.
+    const std::string enciphered = Cifra(plainName);
+    const char classChar = ClassChar(classNo);
+    std::size_t lineNo = 0;
+    return ForEachLine(path, [&](std::string_view line) {
+        const std::size_t current = lineNo++;
+        if (current == 0 || line.empty() || line.front() != classChar || RecordNameField(line) != enciphered ||
+            !IsRecordLine(line))
+            return true;
+        record = DecipherRecord(line, current);
+        return false;
+    });
 }
 
 std::string FolderOf(const std::string& path) {

@@ -13,6 +13,7 @@
 
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
+#include "storage/recordlines.h"
 
 namespace arcavo::cli {
 
@@ -52,8 +53,9 @@ Record DecipherRecord(std::string_view line, std::size_t lineNo);
 // with classNo -1), passing over what the record list passes over.
 Status ForEachRecord(const std::string& path, int classNo, const std::function<void(const Record&)>& take);
 
-// The sorted names of one class, as the record list shows them.
-Status SortedNames(const std::string& path, int classNo, std::vector<std::string>& names);
+// The sorted names of one class, as the record list shows them, packed as
+// the record list packs them (a string each would cost more than a name).
+Status SortedNames(const std::string& path, int classNo, RecordNames& names);
 
 // The record the look-up finds: the first of its class with that name.
 Status LookUp(const std::string& path, int classNo, std::string_view plainName, std::optional<Record>& record);

@@ -117,6 +117,7 @@ private slots:
     void checkNamesTheLinesTheWindowPassesOver_data();
     void checkNamesTheLinesTheWindowPassesOver();
     void checkReportsClassLinesPastTheSeventh();
+    void checkKeepsTheFirstOfManyDamagedLines();
     void checkCannotRead_data();
     void checkCannotRead();
     void checkNeverCrashesOnTheFuzzCorpus();
@@ -231,6 +232,30 @@ void CliTest::checkReportsClassLinesPastTheSeventh() {
     const Run listed = RunCli({"list", "--password-stdin", store.dataPath(), "Classe 6"}, PasswordLine());
     QCOMPARE(listed.out, QByteArray("Ultimo\n"));
     QCOMPARE(RunCli({"list", "--password-stdin", store.dataPath(), "Classe 7"}, PasswordLine()).exitCode, 1);
+}
+
+// However many lines are damaged, the report names the first twenty and
+// counts the rest: its memory does not grow with the file.
+void CliTest::checkKeepsTheFirstOfManyDamagedLines() {
+    Store store;
+    std::vector<std::string> lines = {arcavo::HeaderLine(kPassword, arcavo::kCreationTag)};
+    for (int n = 0; n < 5000; ++n) lines.push_back("x");
+    for (int n = 0; n < 30; ++n) lines.push_back(RecordLineOf({9, {"Senza classe"}}));
+    WriteFile(store.dataPath(), Joined(lines));
+    const Run run = RunCli({"check", "--json", store.dataPath()});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonObject report = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(report["damagedLineCount"].toInt(), 5000);
+    QList<int> first;
+    for (int line = 2; line < 22; ++line) first << line;
+    QCOMPARE(DamagedLines(report), first);
+    QCOMPARE(report["recordWithoutClassCount"].toInt(), 30);
+    QCOMPARE(report["recordsWithoutClass"].toArray().size(), 20);
+    QCOMPARE(report["recordsWithoutClass"].toArray()[0].toObject()["line"].toInt(), 5002);
+    const Run text = RunCli({"check", store.dataPath()});
+    QVERIFY2(text.out.contains("Righe danneggiate: 5000\n"), text.out);
+    QVERIFY2(text.out.contains("  riga 21: ") && !text.out.contains("  riga 22: "), text.out);
+    QVERIFY2(text.out.contains("... e altre 4980 (sono elencate solo le prime 20)"), text.out);
 }
 
 void CliTest::checkCannotRead_data() {
