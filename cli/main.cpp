@@ -3,7 +3,6 @@
 // lines (check) or nothing found (list, show), 2 a file that cannot be read
 // or written, 3 three wrong passwords, 4 a wrong command line.
 #include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,9 +17,11 @@
 
 #include "cli/check.h"
 #include "cli/export.h"
+#include "cli/export_file.h"
 #include "cli/output.h"
 #include "cli/password.h"
 #include "cli/store.h"
+#include "shell/hardening.h"
 #include "storage/cp1252.h"
 #include "storage/system_reasons.h"
 
@@ -67,17 +68,6 @@ const char* const kHelp =
     "Stato di uscita: 0 fatto; 1 righe danneggiate (check) o nulla trovato (list, show);\n"
     "2 un file che non si pu\u00f2 leggere o scrivere; 3 tre password errate;\n"
     "4 una riga di comando sbagliata.\n";
-
-// The export being written, removed if the command is stopped half-way: a
-// partial copy of the secrets must not stay behind, and it is this
-// command's own file.
-const char* gPartialExport = nullptr;
-
-void RemovePartialExport(int signal) {
-    if (gPartialExport) ::unlink(gPartialExport);
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-}
 
 int Fail(int status, const std::string& message) {
     std::cerr << "arcavo-cli: " << message << "\n";
@@ -202,38 +192,45 @@ int Export(const std::string& path, const QString& formatName, const QString& ou
     if (!catalogue.read.ok()) return Fail(kUnreadable, ReadProblem(path, catalogue.read));
 
     const std::string output = Bytes(outputName);
-    // Owner-only from the start, and never over a file already there (nor
-    // through a link planted in its place).
-    const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == EEXIST)
-            return Fail(kUnreadable,
-                        "il file " + output + " esiste gi\u00e0: non \u00e8 stato toccato. Scegli un nome nuovo.");
-        return Fail(kUnreadable, "il file " + output + " non si pu\u00f2 creare (" + FolderReason(errno) + ").");
-    }
-    ::fchmod(fd, 0600);
-    gPartialExport = output.c_str();
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) ::signal(signal, RemovePartialExport);
+    const auto before = StampOf(path);
+    ExportFile file;
+    if (const Status created = file.create(output); !created.ok())
+        return Fail(kUnreadable,
+                    "il file " + output + " non si pu\u00f2 creare (" + FolderReason(created.error) + ").");
     QFile out;
-    out.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
+    out.open(file.fd(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle);
     ExportCounts counts;
     Status status = ExportStore(
         path, catalogue, format, out, [](const std::string& w) { Fail(0, w); }, counts);
     if (!out.flush()) status = {Failure::Write, EIO};
     out.close();
-    if (status.ok() && ::fsync(fd) != 0) status = {Failure::Sync, errno};
-    if (::close(fd) != 0 && status.ok()) status = {Failure::Write, errno};
     if (!status.ok()) {
-        // Only the half-written export goes: it is this command's own file.
-        ::unlink(output.c_str());
-        gPartialExport = nullptr;
-        if (status.failure == Failure::Write || status.failure == Failure::Sync)
-            return Fail(kUnreadable,
-                        "l'esportazione in " + output + " non \u00e8 riuscita (" + SystemReason(status.error) +
-                            "): il file parziale \u00e8 stato tolto; il file dati non \u00e8 stato toccato.");
-        return Fail(kUnreadable, ReadProblem(path, status) + " Il file parziale " + output + " \u00e8 stato tolto.");
+        file.discard();
+        if (status.failure == Failure::Write)
+            return Fail(kUnreadable, "l'esportazione in " + output + " non \u00e8 riuscita (" +
+                                         SystemReason(status.error) +
+                                         "): nessun file \u00e8 stato scritto; il file dati non \u00e8 stato toccato.");
+        return Fail(kUnreadable, ReadProblem(path, status) + " Nessun file \u00e8 stato scritto.");
     }
-    gPartialExport = nullptr;
+    // A file truncated or replaced while it was read gives a partial or
+    // mixed export that would look whole.
+    if (const auto after = StampOf(path); !before || !after || *after != *before) {
+        file.discard();
+        return Fail(kUnreadable, "il file " + path +
+                                     " \u00e8 cambiato mentre veniva letto (un altro programma lo ha scritto, "
+                                     "accorciato o sostituito): l'esportazione \u00e8 stata annullata e nessun file "
+                                     "\u00e8 stato scritto. Riprova quando nessun altro programma lo usa.");
+    }
+    if (const Status published = file.publish(); !published.ok()) {
+        file.discard();
+        if (published.failure == Failure::Exists)
+            return Fail(kUnreadable, "il file " + output +
+                                         " esiste gi\u00e0: non \u00e8 stato toccato, e l'esportazione non \u00e8 "
+                                         "stata scritta. Scegli un nome nuovo.");
+        return Fail(kUnreadable, "l'esportazione in " + output + " non \u00e8 riuscita (" +
+                                     SystemReason(published.error) +
+                                     "): nessun file \u00e8 stato scritto; il file dati non \u00e8 stato toccato.");
+    }
     std::cerr << "arcavo-cli: esportati " << counts.records << " record e " << counts.pictures << " immagini in "
               << output << ".\n"
               << "Attenzione: " << output
@@ -247,7 +244,9 @@ int main(int argc, char** argv) {
     // No core dump and no other process of the user reading this one's memory.
     // (The leak checker of a sanitizer build must attach to the process.)
 #ifndef __SANITIZE_ADDRESS__
-    ::prctl(PR_SET_DUMPABLE, 0);
+    KeepSecretsOutOfCoreFiles();
+#else
+    TurnCoreDumpsOff();
 #endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("arcavo-cli");

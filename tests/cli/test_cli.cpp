@@ -3,6 +3,7 @@
 // and its report on damaged files; and its units beside it.
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QXmlStreamReader>
 
+#include <csignal>
 #include <map>
 #include <set>
 
@@ -136,7 +138,10 @@ private slots:
     void exportIsOwnerOnlyAndNeverOverwrites();
     void exportTellsOfDamagedFieldsWithoutTheirValues_data();
     void exportTellsOfDamagedFieldsWithoutTheirValues();
-    void exportStoppedHalfWayLeavesNoFile();
+    void exportStoppedHalfWayLeavesNoPlainText_data();
+    void exportStoppedHalfWayLeavesNoPlainText();
+    void exportOfAFileChangedWhileReadLeavesNothing_data();
+    void exportOfAFileChangedWhileReadLeavesNothing();
     void exportKeepsEveryByteAValueHolds_data();
     void exportKeepsEveryByteAValueHolds();
     void wrongCommandLine_data();
@@ -601,24 +606,126 @@ void CliTest::exportTellsOfDamagedFieldsWithoutTheirValues() {
 }
 
 // A partial plain copy of the secrets must not stay behind a stopped export.
-void CliTest::exportStoppedHalfWayLeavesNoFile() {
-    Store store;
-    QByteArray bytes = Joined(StoreLines());
-    const QByteArray record = QByteArray::fromStdString(RecordLineOf(Records()[1])) + "\r\n";
-    bytes += record.repeated(300000);
-    WriteFile(store.dataPath(), bytes);
-    const QString output = store.path("uscita.xml");
+namespace {
+
+// An export of a store large enough to be caught half-way, with a watch on
+// its folder: the kernel reports writes to a file of the folder, even one
+// without a name, so the test sees when the export has written its first
+// bytes, without looking into the process.
+class WatchedExport {
+public:
+    explicit WatchedExport(Store& store) : store_(store) {
+        QByteArray bytes = Joined(StoreLines());
+        const QByteArray record = QByteArray::fromStdString(RecordLineOf(Records()[1])) + "\r\n";
+        bytes += record.repeated(300000);
+        WriteFile(store.dataPath(), bytes);
+        watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ::inotify_add_watch(watch_, QFile::encodeName(store.dir.path()).constData(), IN_MODIFY);
+    }
+    ~WatchedExport() {
+        if (process.state() != QProcess::NotRunning) process.kill(), process.waitForFinished(5000);
+        ::close(watch_);
+    }
+    QString output() const { return store_.path("uscita.xml"); }
+    void start() {
+        process.start(ARCAVO_CLI_PATH,
+                      {"export", "--password-stdin", store_.dataPath(), "--format", "keepass-xml", output()});
+        process.waitForStarted(5000);
+        process.write(PasswordLine());
+        process.closeWriteChannel();
+    }
+    // True once a file other than the data file is written to.
+    bool waitForWriting() {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000 && !process.waitForFinished(0)) {
+            pollfd ready{watch_, POLLIN, 0};
+            if (::poll(&ready, 1, 10) != 1) continue;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t got = ::read(watch_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::string_view(event->name) != "Custa.dla") return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return false;
+    }
     QProcess process;
-    process.start(ARCAVO_CLI_PATH, {"export", "--password-stdin", store.dataPath(), "--format", "keepass-xml", output});
-    QVERIFY(process.waitForStarted(5000));
-    process.write(PasswordLine());
-    process.closeWriteChannel();
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 0 || process.state() == QProcess::NotRunning, 8000);
-    QVERIFY2(process.state() == QProcess::Running, "the export ended before it could be stopped");
-    process.terminate();
-    QVERIFY(process.waitForFinished(5000));
-    QCOMPARE(process.exitStatus(), QProcess::CrashExit);  // ended by the signal, as it asked
-    QVERIFY(!QFile::exists(output));
+
+private:
+    Store& store_;
+    int watch_ = -1;
+};
+
+// The names in the folder, hidden ones too, and whether any file there holds
+// a value of the store in plain text.
+std::pair<QStringList, bool> FolderAfter(const Store& store) {
+    const QStringList names =
+        QDir(store.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    bool plain = false;
+    for (const QString& name : names)
+        plain = plain || ReadFile(store.path(name)).contains(QByteArray::fromStdString(Records()[1].values[2]));
+    return {names, plain};
+}
+
+}  // namespace
+
+void CliTest::exportStoppedHalfWayLeavesNoPlainText_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGKILL") << SIGKILL;
+    QTest::newRow("SIGQUIT") << SIGQUIT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+// Stopped by any signal once it has written part of the export, the command
+// leaves no file under the output's name, nor any other file in the folder,
+// nor a value of the store in plain text anywhere there.
+void CliTest::exportStoppedHalfWayLeavesNoPlainText() {
+    QFETCH(int, signal);
+    Store store;
+    WatchedExport exporting(store);
+    exporting.start();
+    QVERIFY2(exporting.waitForWriting(), "the export wrote nothing before it ended");
+    QVERIFY2(exporting.process.state() == QProcess::Running, "the export ended before it could be stopped");
+    ::kill(static_cast<pid_t>(exporting.process.processId()), signal);
+    QVERIFY(exporting.process.waitForFinished(5000));
+    QCOMPARE(exporting.process.exitStatus(), QProcess::CrashExit);  // ended by the signal
+    QVERIFY(!QFile::exists(exporting.output()));
+    const auto [names, plain] = FolderAfter(store);
+    QCOMPARE(names, QStringList{"Custa.dla"});
+    QVERIFY(!plain);
+}
+
+void CliTest::exportOfAFileChangedWhileReadLeavesNothing_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("truncated") << "truncated";
+    QTest::newRow("replaced") << "replaced";
+}
+
+// A data file changed under the export gives an export of neither content:
+// the command fails, says so, and writes nothing.
+void CliTest::exportOfAFileChangedWhileReadLeavesNothing() {
+    QFETCH(QString, change);
+    Store store;
+    WatchedExport exporting(store);
+    exporting.start();
+    QVERIFY2(exporting.waitForWriting(), "the export wrote nothing before it ended");
+    if (change == "truncated") {
+        QVERIFY(QFile::resize(store.dataPath(), 1000));
+    } else {
+        WriteFile(store.path("nuovo.dla"), Joined(StoreLines()));
+        QVERIFY(::rename(QFile::encodeName(store.path("nuovo.dla")).constData(),
+                         QFile::encodeName(store.dataPath()).constData()) == 0);
+    }
+    QVERIFY(exporting.process.waitForFinished(20000));
+    QCOMPARE(exporting.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(exporting.process.exitCode(), 2);
+    const QByteArray err = exporting.process.readAllStandardError();
+    QVERIFY2(err.contains("\xc3\xa8 cambiato mentre veniva letto") && err.contains("nessun file"), err);
+    QVERIFY(!QFile::exists(exporting.output()));
+    QCOMPARE(FolderAfter(store).first, QStringList{"Custa.dla"});
 }
 
 void CliTest::exportKeepsEveryByteAValueHolds_data() {
