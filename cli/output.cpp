@@ -39,7 +39,7 @@ std::string ClassName(const CheckReport& report, int classNo) {
 template <typename T>
 std::string More(const Sample<T>& sample) {
     if (sample.count <= sample.first.size()) return {};
-    return "  ... e altre " + std::to_string(sample.count - sample.first.size()) + " (sono elencate solo le prime " +
+    return "  ... e altre " + ItalianNumber(sample.count - sample.first.size()) + " (sono elencate solo le prime " +
            std::to_string(sample.first.size()) + ")\n";
 }
 
@@ -54,6 +54,13 @@ std::string Padded(const std::string& utf8, std::size_t width) {
 }
 
 }  // namespace
+
+std::string ItalianNumber(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), 1, '.');
+    return digits;
+}
 
 std::string Shown(std::string_view bytes) {
     std::string clean;
@@ -77,7 +84,7 @@ std::string CheckText(const std::string& path, const CheckReport& report) {
         out += "Il file non si pu\u00f2 leggere per intero (" + ReadReason(report.read) +
                "): quello che segue \u00e8 solo la parte letta.\n";
     }
-    out += "Righe: " + std::to_string(report.lineCount) + "\n";
+    out += "Righe: " + ItalianNumber(report.lineCount) + "\n";
     if (!report.headerPresent)
         out += "Intestazione: assente\n";
     else if (!report.passwordPresent)
@@ -85,7 +92,7 @@ std::string CheckText(const std::string& path, const CheckReport& report) {
     else
         out += "Intestazione: password presente, scritta di " + std::string(TagName(report.tag)) + "\n";
 
-    out += "Classi dell'utente: " + std::to_string(report.classes.size()) + "\n";
+    out += "Classi dell'utente: " + ItalianNumber(report.classes.size()) + "\n";
     for (const auto& c : report.classes)
         out += "  " + std::to_string(c.number) + "  " + Shown(c.name) + "  (" + Row(c.lineNo) + ")\n";
     for (const auto lineNo : report.ignoredClassLines.first)
@@ -96,17 +103,17 @@ std::string CheckText(const std::string& path, const CheckReport& report) {
     for (int classNo = 0; classNo < kMaxClasses; ++classNo) {
         const auto count = report.recordsPerClass[static_cast<std::size_t>(classNo)];
         if (classNo >= kBuiltinClasses + static_cast<int>(report.classes.size()) && count == 0) continue;
-        out += "  " + std::to_string(classNo) + "  " + ClassName(report, classNo) + ": " + std::to_string(count) + "\n";
+        out += "  " + std::to_string(classNo) + "  " + ClassName(report, classNo) + ": " + ItalianNumber(count) + "\n";
     }
     if (!report.withoutClass.empty()) {
         out += "Record di una classe senza riga di classe (il programma non li mostra): " +
-               std::to_string(report.withoutClass.count) + "\n";
+               ItalianNumber(report.withoutClass.count) + "\n";
         for (const auto& r : report.withoutClass.first)
             out += "  " + Row(r.lineNo) + ": classe " + std::to_string(r.classNo) + "\n";
         out += More(report.withoutClass);
     }
     if (!report.damaged.empty()) {
-        out += "Righe danneggiate: " + std::to_string(report.damaged.count) + "\n";
+        out += "Righe danneggiate: " + ItalianNumber(report.damaged.count) + "\n";
         for (const auto& d : report.damaged.first) out += "  " + Row(d.lineNo) + ": " + d.why + "\n";
         out += More(report.damaged);
     }

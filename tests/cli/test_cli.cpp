@@ -146,6 +146,12 @@ private slots:
     void exportKeepsEveryByteAValueHolds();
     void wrongCommandLine_data();
     void wrongCommandLine();
+    void helpForEachCommand();
+    void filesAreCheckedBeforeThePassword_data();
+    void filesAreCheckedBeforeThePassword();
+    void exportToStandardOutput_data();
+    void exportToStandardOutput();
+    void exportRefusesTheTerminal();
     void fieldKeysAreUniqueAndApartFromStandardFields();
     void shownEscapesControlCharacters();
     void storageOrderIsTheWindowsTextOrder();
@@ -258,9 +264,9 @@ void CliTest::checkKeepsTheFirstOfManyDamagedLines() {
     QCOMPARE(report["recordsWithoutClass"].toArray().size(), 20);
     QCOMPARE(report["recordsWithoutClass"].toArray()[0].toObject()["line"].toInt(), 5002);
     const Run text = RunCli({"check", store.dataPath()});
-    QVERIFY2(text.out.contains("Righe danneggiate: 5000\n"), text.out);
+    QVERIFY2(text.out.contains("Righe danneggiate: 5.000\n"), text.out);
     QVERIFY2(text.out.contains("  riga 21: ") && !text.out.contains("  riga 22: "), text.out);
-    QVERIFY2(text.out.contains("... e altre 4980 (sono elencate solo le prime 20)"), text.out);
+    QVERIFY2(text.out.contains("... e altre 4.980 (sono elencate solo le prime 20)"), text.out);
 }
 
 void CliTest::checkCannotRead_data() {
@@ -797,30 +803,137 @@ void CliTest::exportKeepsEveryByteAValueHolds() {
 
 void CliTest::wrongCommandLine_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("nothing") << QStringList();
-    QTest::newRow("unknown option") << QStringList{"check", "--bogus", "Custa.dla"};
-    QTest::newRow("unknown command") << QStringList{"apri", "Custa.dla"};
-    QTest::newRow("check with more") << QStringList{"check", "Custa.dla", "altro"};
-    QTest::newRow("show without a name") << QStringList{"show", "Custa.dla", "0"};
-    QTest::newRow("export without format") << QStringList{"export", "Custa.dla", "uscita"};
-    QTest::newRow("format without value") << QStringList{"export", "Custa.dla", "uscita", "--format"};
-    QTest::newRow("unknown format") << QStringList{"export", "--password-stdin", "Custa.dla", "--format", "pdf", "x"};
+    QTest::addColumn<QString>("message");  // quotes what was typed
+    const auto row = [](const char* name, QStringList arguments, const char* message) {
+        QTest::newRow(name) << arguments << QString::fromUtf8(message);
+    };
+    row("nothing", {}, "manca il comando.");
+    row("unknown option", {"check", "--bogus", "Custa.dla"}, "opzione sconosciuta: --bogus.");
+    row("unknown option, one dash", {"check", "-bogus", "Custa.dla"}, "opzione sconosciuta: -bogus.");
+    row("unknown command", {"apri", "Custa.dla"}, "comando «apri» sconosciuto.");
+    row("help for an unknown command", {"help", "apri"}, "comando «apri» sconosciuto.");
+    row("check with more", {"check", "Custa.dla", "altro"}, "argomenti sbagliati per check: check FILE [--json].");
+    row("show without a name", {"show", "Custa.dla", "0"}, "argomenti sbagliati per show");
+    row("no data file", {"list"}, "manca il file dati.\nProva: arcavo-cli help list");
+    row("export without format", {"export", "Custa.dla", "uscita"}, "manca --format (keepass-xml o csv).");
+    row("format without value", {"export", "Custa.dla", "uscita", "--format"}, "manca il formato dopo --format");
+    row("unknown format", {"export", "--password-stdin", "Custa.dla", "--format", "pdf", "x"},
+        "formato «pdf» sconosciuto: keepass-xml o csv.");
+    row("list --json", {"list", "--json", "Custa.dla"},
+        "l'opzione --json non vale per list.\nProva: arcavo-cli help list");
+    row("check -show-pin", {"check", "-show-pin", "Custa.dla"}, "l'opzione -show-pin non vale per check.");
+    row("check --password-stdin", {"check", "--password-stdin", "Custa.dla"}, "l'opzione --password-stdin non vale");
+    row("show --format", {"show", "--format", "csv", "Custa.dla", "0", "Visa"},
+        "l'opzione --format non vale per show.");
 }
 
 // Refused in Italian, before anything is read or written.
 void CliTest::wrongCommandLine() {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
     Store store;
     store.write();
     const Run run = RunCli(arguments, PasswordLine(), store.dir.path());
     QCOMPARE(run.exitCode, 4);
     QVERIFY(run.out.isEmpty());
-    QVERIFY2(run.err.startsWith("arcavo-cli: ") && !run.err.contains("Unknown") && !run.err.contains("Missing"),
-             run.err);
+    QVERIFY2(run.err.startsWith("arcavo-cli: ") && run.err.contains(message.toUtf8()), run.err);
+    QVERIFY2(!run.err.contains("Unknown") && !run.err.contains("Missing"), run.err);
     QCOMPARE(QDir(store.dir.path()).entryList(QDir::Files).size(), 3);  // the store and its two pictures
-    const Run help = RunCli({"--help"});
-    QCOMPARE(help.exitCode, 0);
-    QVERIFY(help.out.startsWith("Uso: arcavo-cli"));
+}
+
+// The same help whichever way it is asked for; a command's own for a command.
+void CliTest::helpForEachCommand() {
+    const Run general = RunCli({"--help"});
+    QCOMPARE(general.exitCode, 0);
+    QVERIFY(general.out.startsWith("Uso: arcavo-cli COMANDO"));
+    QCOMPARE(RunCli({"help"}).out, general.out);
+    for (const char* command : {"check", "list", "show", "export"}) {
+        const Run asked = RunCli({"help", command});
+        QCOMPARE(asked.exitCode, 0);
+        QVERIFY2(asked.out.startsWith("Uso: arcavo-cli " + QByteArray(command) + " FILE"), asked.out);
+        QVERIFY(asked.out != general.out);
+        QCOMPARE(RunCli({command, "--help"}).out, asked.out);
+        QVERIFY2(general.out.contains("  " + QByteArray(command) + " FILE"), general.out);
+    }
+}
+
+void CliTest::filesAreCheckedBeforeThePassword_data() {
+    QTest::addColumn<QStringList>("arguments");  // DIR is the store's folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const auto row = [](const char* name, QStringList arguments, int exit, const char* message) {
+        QTest::newRow(name) << arguments << exit << QString::fromUtf8(message);
+    };
+    row("missing data file", {"list", "DIR/nessuno.dla"}, 2, "non esiste.");
+    row("data file without a password", {"show", "DIR/vuoto.dla", "0", "Visa"}, 2, "non contiene una password valida");
+    row("unknown format", {"export", "DIR/Custa.dla", "--format", "pdf", "DIR/uscita"}, 4, "formato «pdf» sconosciuto");
+    row("output already there", {"export", "DIR/Custa.dla", "--format", "csv", "DIR/Custa.dla"}, 2,
+        "esiste già: non è stato toccato.");
+    row("output in a missing folder", {"export", "DIR/Custa.dla", "--format", "csv", "DIR/manca/uscita"}, 2,
+        "non si può creare (la cartella non esiste)");
+    row("output a folder", {"export", "DIR/Custa.dla", "--format", "csv", "DIR"}, 2, "è una cartella");
+}
+
+// Without a terminal, a command that asked for the password would fail for
+// the want of one: these fail for what is wrong, so they never asked.
+void CliTest::filesAreCheckedBeforeThePassword() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    Store store;
+    store.write();
+    WriteFile(store.path("vuoto.dla"), "senza separatore\r\n");
+    for (QString& argument : arguments) argument.replace("DIR", store.dir.path());
+    const Run run = RunCli(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(message.toUtf8()) && !run.err.contains("terminale"), run.err);
+    QVERIFY(!run.err.contains("Password"));
+    QCOMPARE(QDir(store.dir.path()).entryList(QDir::Files).size(), 4);
+}
+
+void CliTest::exportToStandardOutput_data() {
+    QTest::addColumn<QString>("output");
+    QTest::newRow("-") << "-";
+    QTest::newRow("/dev/stdout") << "/dev/stdout";
+}
+
+// "-" is standard output, as for other programs: the export goes through a
+// pipe to its reader and no file of it is made.
+void CliTest::exportToStandardOutput() {
+    QFETCH(QString, output);
+    Store store;
+    store.write();
+    const Run run = Export(store, "keepass-xml", output);
+    QCOMPARE(run.exitCode, 0);
+    qsizetype entries = 0;
+    for (const auto& group : ReadKeePassXml(run.out)) entries += group.size();
+    QCOMPARE(entries, qsizetype(Records().size()));
+    QVERIFY2(run.err.contains("lo standard output NON \xc3\xa8 cifrato"), run.err);
+    QCOMPARE(QDir(store.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    // A device is written as it is, never refused as a file already there.
+    QCOMPARE(Export(store, "csv", "/dev/null").exitCode, 0);
+}
+
+// On a terminal the plain text would be on the screen and in its history.
+void CliTest::exportRefusesTheTerminal() {
+    Store store;
+    store.write();
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        const QByteArray data = QFile::encodeName(store.dataPath());
+        ::execl(ARCAVO_CLI_PATH, ARCAVO_CLI_PATH, "export", data.constData(), "--format", "csv", "-", nullptr);
+        ::_exit(127);
+    }
+    QVERIFY(child > 0);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    ::close(terminal);
+    QCOMPARE(WEXITSTATUS(status), 4);
+    QVERIFY2(said.contains("lo standard output \xc3\xa8 il terminale") && !said.contains("Password"), said);
 }
 
 void CliTest::fieldKeysAreUniqueAndApartFromStandardFields() {
