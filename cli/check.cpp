@@ -38,14 +38,19 @@ void StoreChecker::header(std::string_view line) {
         return;
     }
     const auto tag = TagOf(line);
+    // The tag is the writer's own choice and nothing reads it back: another
+    // one is worth telling, not damage. The password before it must be one
+    // the login can compare, which the cipher's output always is.
     report_.tag = tag == kCreationTag ? HeaderTag::Creation : tag == kChangeTag ? HeaderTag::Change : HeaderTag::Other;
     if (line.find('\n') != std::string_view::npos)
         damaged([] {
             return "l'intestazione contiene ritorni a capo LF senza CR: il programma legge il file come una riga sola";
         });
-    else if (report_.tag == HeaderTag::Other)
-        damaged(
-            [] { return "dopo la password l'intestazione non ha nessuna delle due scritte che il programma scrive"; });
+    else if (!Decipherable(*HeaderPassword(line)))
+        damaged([] {
+            return "la password dell'intestazione non \u00e8 stata cifrata dal programma: nessuna password "
+                   "la pu\u00f2 aprire";
+        });
 }
 
 void StoreChecker::classLine(std::string_view line) {

@@ -21,7 +21,7 @@ const char* TagName(HeaderTag tag) {
     switch (tag) {
     case HeaderTag::Creation: return "creazione";
     case HeaderTag::Change: return "cambio password";
-    case HeaderTag::Other: return "sconosciuta";
+    case HeaderTag::Other: return "un altro programma";
     }
     return "";
 }

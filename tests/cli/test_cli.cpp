@@ -120,6 +120,8 @@ private slots:
     void checkNamesTheLinesTheWindowPassesOver();
     void checkReportsClassLinesPastTheSeventh();
     void checkKeepsTheFirstOfManyDamagedLines();
+    void checkTakesAnotherWritersTag_data();
+    void checkTakesAnotherWritersTag();
     void checkCannotRead_data();
     void checkCannotRead();
     void checkNeverCrashesOnTheFuzzCorpus();
@@ -267,6 +269,42 @@ void CliTest::checkKeepsTheFirstOfManyDamagedLines() {
     QVERIFY2(text.out.contains("Righe danneggiate: 5.000\n"), text.out);
     QVERIFY2(text.out.contains("  riga 21: ") && !text.out.contains("  riga 22: "), text.out);
     QVERIFY2(text.out.contains("... e altre 4.980 (sono elencate solo le prime 20)"), text.out);
+}
+
+void CliTest::checkTakesAnotherWritersTag_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("tag");
+    const QByteArray password = QByteArray::fromStdString(arcavo::Cifra(kPassword));
+    QTest::newRow("another tag") << password + "\x1e" + "Scritto da un altro.     " << 0 << "other";
+    QTest::newRow("no tag") << password + "\x1e" << 0 << "other";
+    QTest::newRow("a tag of this program")
+        << password + "\x1e" + QByteArray(arcavo::kChangeTag.data(), 25) << 0 << "change";
+    // Bytes below the cipher's shifts: no typed password gives them.
+    QTest::newRow("a password no login can match")
+        << QByteArray("\x01\x01\x01\x1e") + "Scritto da un altro." << 1 << "other";
+}
+
+// The header's tag is its writer's choice: a store of another writer, or of
+// another version, is whole when its lines are.
+void CliTest::checkTakesAnotherWritersTag() {
+    QFETCH(QByteArray, header);
+    QFETCH(int, exitCode);
+    QFETCH(QString, tag);
+    Store store;
+    std::vector<std::string> lines = StoreLines();
+    lines.front() = header.toStdString();
+    WriteFile(store.dataPath(), Joined(lines));
+    const Run json = RunCli({"check", "--json", store.dataPath()});
+    QCOMPARE(json.exitCode, exitCode);
+    const QJsonObject report = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(report["header"].toObject()["tag"].toString(), tag);
+    QCOMPARE(DamagedLines(report), exitCode == 0 ? QList<int>{} : QList<int>{1});
+    const Run text = RunCli({"check", store.dataPath()});
+    QCOMPARE(text.exitCode, exitCode);
+    if (tag == "other")
+        QVERIFY2(text.out.contains("Intestazione: password presente, scritta di un altro programma\n"), text.out);
+    if (exitCode == 0) QVERIFY2(text.out.contains("Il file \xc3\xa8 integro."), text.out);
 }
 
 void CliTest::checkCannotRead_data() {
