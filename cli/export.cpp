@@ -372,7 +372,7 @@ public:
         return {QFile::decodeName(QByteArray::fromStdString(file.substr(file.rfind('/') + 1))), bytes};
     }
 
-    const PictureFinder pictures_;
+    PictureFinder pictures_;
     const Warn& warn_;
     ExportCounts& counts_;
 };

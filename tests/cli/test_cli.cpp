@@ -132,6 +132,7 @@ private slots:
     void listGivesTheRecordListsOrder();
     void showCard();
     void showGridFindsTheFirstOfTwo();
+    void picturesInAnotherLetterCase();
     void showUnknown_data();
     void showUnknown();
     void exportXmlHoldsEveryRecordAndPicture();
@@ -502,6 +503,27 @@ void CliTest::showCard() {
     const Run pin = RunCli({"show", "--password-stdin", "--show-pin", store.dataPath(), "0", card}, PasswordLine());
     QCOMPARE(pin.exitCode, 0);
     QVERIFY(QString::fromUtf8(pin.out).split('\n').contains("| Ph.800 123   [Pin]   1234"));
+}
+
+// A picture named in other letters, as files from Windows often are, is
+// found by show and attached by the export, as the window shows it.
+void CliTest::picturesInAnotherLetterCase() {
+    Store store;
+    store.write();
+    const QByteArray picture = CardPicture() + "AMEX";
+    WriteFile(store.path("AMEX.BMP"), picture);
+    const Run shown = RunCli({"show", "--password-stdin", store.dataPath(), "0", "Amex"}, PasswordLine());
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY2(shown.out.contains("Immagine: " + store.path("AMEX.BMP").toUtf8() + "\n"), shown.out);
+    const Run exported = Export(store, "keepass-xml", store.path("uscita.xml"));
+    QCOMPARE(exported.exitCode, 0);
+    QVERIFY2(exported.err.contains("e 3 immagini"), exported.err);
+    const Groups groups = ReadKeePassXml(ReadFile(store.path("uscita.xml")));
+    const QList<Entry> cards = groups[ClassNameOf(0)];
+    const auto amex =
+        std::find_if(cards.begin(), cards.end(), [](const Entry& e) { return e.strings["Title"] == "Amex"; });
+    QVERIFY(amex != cards.end());
+    QCOMPARE(amex->pictures, (QMap<QString, QByteArray>{{"AMEX.BMP", picture}}));
 }
 
 void CliTest::showGridFindsTheFirstOfTwo() {
