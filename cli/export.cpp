@@ -585,6 +585,14 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         if (known == classes.end()) known = add(Unnamed(record.classNo));
         const CsvClass& csv = known->second;
         writer.partly(record);
+        // Left as they are: the import must get each value as it is stored.
+        const std::string_view pin =
+            record.classNo == kCardClass ? std::string_view(record.values[kCardPinField]) : std::string_view();
+        std::string_view notes = record.values[kFieldCount - 1];
+        for (int n = 1; n < kFieldCount && notes.empty(); ++n)
+            if (!csv.keys[n].empty() && !record.values[n].empty() && !IsFixedCardText(record, n)) notes = csv.keys[n];
+        for (const std::string_view cell : {std::string_view(csv.group).substr(1), record.values[0], pin, notes})
+            counts.formulaLike += LooksLikeFormula(cell);
         bool dropped = false;
         chunk += csv.group;
         chunk += ',';
@@ -619,6 +627,10 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
 }
 
 }  // namespace
+
+bool LooksLikeFormula(std::string_view cell) {
+    return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+}
 
 std::array<QString, kFieldCount> FieldKeys(const StoreClass& storeClass) {
     std::array<QString, kFieldCount> keys;

@@ -19,7 +19,12 @@ using Warn = std::function<void(const std::string&)>;
 struct ExportCounts {
     std::size_t records = 0;
     std::size_t pictures = 0;
+    std::size_t formulaLike = 0;  // CSV cells a spreadsheet would take for formulas
 };
+
+// A CSV cell that begins as a spreadsheet formula does: =, +, -, @, a tab
+// or a CR.
+bool LooksLikeFormula(std::string_view cell);
 
 // Field keys of a class for the exported entries: its labels, made unique
 // and kept apart from the entry's standard fields; "" for the fields that

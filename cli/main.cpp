@@ -369,6 +369,14 @@ int Export(const std::string& path, ExportFormat format, ExportTarget& target) {
     if (format == ExportFormat::Csv)
         std::cerr << "arcavo-cli: il formato CSV non pu\u00f2 contenere immagini: le immagini dei record non sono "
                      "state esportate (esporta in keepass-xml per averle).\n";
+    // Counted, never named: a record's name says something of its secret.
+    if (counts.formulaLike > 0)
+        std::cerr << "arcavo-cli: " << ItalianNumber(counts.formulaLike)
+                  << (counts.formulaLike == 1 ? " valore comincia" : " valori cominciano")
+                  << " con =, +, -, @, una tabulazione o un ritorno a capo: un foglio di calcolo (LibreOffice Calc, "
+                     "Excel) li leggerebbe come formule. Sono esportati come sono, perch\u00e9 il gestore di password "
+                     "li deve ricevere identici: importa il CSV nel gestore di password e non aprirlo con un foglio "
+                     "di calcolo.\n";
     std::cerr << "Attenzione: " << target.shown
               << " NON \u00e8 cifrato: chi lo legge vede ogni dato e ogni PIN. Cancellalo appena l'hai importato.\n";
     return kDone;

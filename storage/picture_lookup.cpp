@@ -35,7 +35,8 @@ std::span<const std::string_view> PictureExtensions(int classNo) {
 
 bool IsPictureFile(const std::string& path) {
     const auto slash = path.rfind('/');
-    const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
     if (name.empty() || name.front() == '.') return false;
     struct stat st {};
     return Fs().stat(path, &st) == 0 && S_ISREG(st.st_mode);

@@ -42,8 +42,7 @@ std::string FindPicture(int classNo, std::string_view utf8Name, const std::strin
 // as the folders do not change meanwhile.
 class ListedFolders {
 public:
-    std::optional<std::string> operator()(const std::string& folder, std::string_view name,
-                                          const AcceptFile& accept);
+    std::optional<std::string> operator()(const std::string& folder, std::string_view name, const AcceptFile& accept);
 
 private:
     struct Listing {

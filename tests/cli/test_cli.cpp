@@ -137,6 +137,7 @@ private slots:
     void showUnknown();
     void exportXmlHoldsEveryRecordAndPicture();
     void exportCsvInKeePassXcColumns();
+    void exportCsvCountsWhatASpreadsheetTakesForFormulas();
     void exportIsOwnerOnlyAndNeverOverwrites_data();
     void exportIsOwnerOnlyAndNeverOverwrites();
     void exportTellsOfDamagedFieldsWithoutTheirValues_data();
@@ -613,6 +614,36 @@ void CliTest::exportCsvInKeePassXcColumns() {
         for (const auto& [key, value] : ExpectedFields(record)) notes << key + ": " + value;
         QCOMPARE(row[5], notes.join('\n'));
     }
+}
+
+// Values go out as they are, for the password manager's import; the user is
+// told how many a spreadsheet would run as formulas, and never which.
+void CliTest::exportCsvCountsWhatASpreadsheetTakesForFormulas() {
+    Store store;
+    std::vector<std::string> lines = {arcavo::HeaderLine(kPassword, arcavo::kCreationTag)};
+    const std::vector<FixtureRecord> records = {
+        {1, {"=SOMMA(A1)", "", "", "", "", "", "", "", "", "nota"}},
+        {0, {"Visa", "", "", "", "", "", "Pin", "+39", "Free", ""}},
+        {1, {"Nota", "", "", "", "", "", "", "", "", "@nota"}},
+        {1, {"Tab", "", "", "", "", "", "", "", "", "\tx"}},
+        {1, {"-1", "", "", "", "", "", "", "", "", "-"}},
+        {1, {"Innocuo", "a=b", "", "", "", "", "", "", "", "x+y"}},
+    };
+    for (const auto& record : records) lines.push_back(RecordLineOf(record));
+    WriteFile(store.dataPath(), Joined(lines));
+    const Run run = Export(store, "csv", store.path("uscita.csv"));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains("arcavo-cli: 6 valori cominciano con =, +, -, @"), run.err);
+    for (const char* name : {"SOMMA", "Visa", "+39", "@nota"}) QVERIFY2(!run.err.contains(name), run.err);
+    const auto rows = ReadCsv(QString::fromUtf8(ReadFile(store.path("uscita.csv"))));
+    QCOMPARE(rows.size(), qsizetype(records.size() + 1));
+    QCOMPARE(rows[1][1], "=SOMMA(A1)");
+    QCOMPARE(rows[2][3], "+39");
+    QCOMPARE(rows[3][5], "@nota");
+    QCOMPARE(rows[4][5], "\tx");
+    QCOMPARE(rows[5][1], "-1");
+    QVERIFY(arcavo::cli::LooksLikeFormula("\r1") && !arcavo::cli::LooksLikeFormula(" =1"));
+    QVERIFY(!arcavo::cli::LooksLikeFormula(""));
 }
 
 void CliTest::exportIsOwnerOnlyAndNeverOverwrites_data() {

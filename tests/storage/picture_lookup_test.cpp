@@ -19,8 +19,8 @@ using testing::WriteBytes;
 
 struct PictureCase {
     const char* name;
-    std::vector<std::string> files;     // in the data file's folder; a trailing '/' makes a folder
-    std::vector<std::string> current;   // in the current folder
+    std::vector<std::string> files;    // in the data file's folder; a trailing '/' makes a folder
+    std::vector<std::string> current;  // in the current folder
     int classNo;
     std::string recordName;  // UTF-8
     std::string found;       // "data/NAME", "current/NAME" or ""
@@ -64,8 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"others in byte order", {"amex.BMP", "AMEX.bmp"}, {}, kCardClass, "Amex", "data/AMEX.bmp"},
         PictureCase{"accented letters", {"CITTÀ.BMP"}, {}, kCardClass, "Città", "data/CITTÀ.BMP"},
         PictureCase{"a card only in the data folder", {}, {"Amex.bmp"}, kCardClass, "Amex", ""},
-        PictureCase{"a photo's extensions in order", {"Mare.GIF", "mare.jpg"}, {}, kPhotoClass, "Mare",
-                    "data/mare.jpg"},
+        PictureCase{
+            "a photo's extensions in order", {"Mare.GIF", "mare.jpg"}, {}, kPhotoClass, "Mare", "data/mare.jpg"},
         PictureCase{"a photo then in the current folder", {}, {"MARE.JPG"}, kPhotoClass, "Mare", "current/MARE.JPG"},
         PictureCase{"the data folder first", {"Mare.bmp"}, {"Mare.jpg"}, kPhotoClass, "Mare", "data/Mare.bmp"},
         PictureCase{"a folder is no picture", {"AMEX.BMP/"}, {}, kCardClass, "Amex", ""},
