@@ -230,10 +230,6 @@ std::string XmlText(const QString& text) {
     return std::string(out.view());
 }
 
-bool IsStandardPlace(int classNo, int n) {
-    return n == 0 || n == kFieldCount - 1 || (classNo == kCardClass && n == kCardPinField);
-}
-
 // A field whose text the program itself fills in on a card, and which says
 // nothing of the card.
 bool IsFixedCardText(const PlainRecord& record, int n) {
@@ -384,11 +380,19 @@ public:
 
 // The element names of a class's fields, with their keys escaped once.
 struct XmlKeys {
-    explicit XmlKeys(const std::array<QString, kFieldCount>& keys) {
-        for (int n = 0; n < kFieldCount; ++n)
-            if (!keys[n].isEmpty()) open[n] = "<String><Key>" + XmlText(keys[n]) + "</Key><Value>";
+    explicit XmlKeys(const StoreClass& storeClass) {
+        const auto places = FieldPlaces(storeClass);
+        for (int n = 1; n < kFieldCount - 1; ++n) {
+            const FieldPlace& place = places[n];
+            const QString key = place.place == Place::UserName   ? QString("UserName")
+                                : place.place == Place::Password ? QString("Password")
+                                : place.place == Place::Url      ? QString("URL")
+                                                                 : place.key;
+            const bool secret = place.secret || place.place == Place::Password;
+            open[n] = "<String><Key>" + XmlText(key) + "</Key><Value" + (secret ? " ProtectInMemory=\"True\">" : ">");
+        }
     }
-    std::array<std::string, kFieldCount> open;  // "" for the fields that have a standard place
+    std::array<std::string, kFieldCount> open;  // "" for the title and the notes
 };
 
 constexpr std::string_view kCloseString = "</Value></String>";
@@ -401,11 +405,6 @@ void WriteEntry(Chunked& chunked, Writer& writer, const PlainRecord& record, con
     out += "</UUID><String><Key>Title</Key><Value>";
     writer.value(chunked, record, 0);
     out += kCloseString;
-    if (record.classNo == kCardClass) {
-        out += "<String><Key>Password</Key><Value ProtectInMemory=\"True\">";
-        writer.value(chunked, record, kCardPinField);
-        out += kCloseString;
-    }
     out += "<String><Key>Notes</Key><Value>";
     writer.value(chunked, record, kFieldCount - 1);
     out += kCloseString;
@@ -489,7 +488,7 @@ Status ExportXmlIndexed(LineBuffer& file, const std::string& dataPath, const Cat
         if (!known)
             warn(std::to_string(found.size()) + " record della classe " + std::to_string(classNo) +
                  ", che non ha una riga di classe, sono nel gruppo \u00ab" + storeClass.name + "\u00bb.");
-        const XmlKeys keys(FieldKeys(storeClass));
+        const XmlKeys keys(storeClass);
         xml += "<Group><UUID>";
         AppendUuid(xml);
         xml += "</UUID><Name>";
@@ -546,6 +545,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         std::string group;                           // UTF-8, quoted
         std::array<std::string, kFieldCount> keys;   // UTF-8, escaped, with ": "
         std::array<bool, kFieldCount> keyDropped{};  // a key that lost a control character
+        int user = -1, password = -1, url = -1;      // the fields of the standard columns, -1 for none
     };
     std::map<int, CsvClass> classes;
     const auto add = [&](const StoreClass& c) {
@@ -557,6 +557,12 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         // A slash would make nested groups of one class name.
         std::replace(csv.group.begin(), csv.group.end(), '/', '-');
         const auto keys = FieldKeys(c);
+        const auto places = FieldPlaces(c);
+        for (int n = 0; n < kFieldCount; ++n) {
+            if (places[n].place == Place::UserName) csv.user = n;
+            if (places[n].place == Place::Password) csv.password = n;
+            if (places[n].place == Place::Url) csv.url = n;
+        }
         // Made of a class's labels, so they have their bytes; escaped here
         // once rather than for every record.
         for (int n = 0; n < kFieldCount; ++n)
@@ -585,22 +591,29 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         if (known == classes.end()) known = add(Unnamed(record.classNo));
         const CsvClass& csv = known->second;
         writer.partly(record);
+        // The standard columns, the same fields as the XML's standard ones.
+        const auto column = [&](int n) {
+            return n < 0 || IsFixedCardText(record, n) ? std::string_view() : record.values[n];
+        };
+        const std::string_view user = column(csv.user), password = column(csv.password), url = column(csv.url);
         // Left as they are: the import must get each value as it is stored.
-        const std::string_view pin =
-            record.classNo == kCardClass ? std::string_view(record.values[kCardPinField]) : std::string_view();
         std::string_view notes = record.values[kFieldCount - 1];
         for (int n = 1; n < kFieldCount && notes.empty(); ++n)
             if (!csv.keys[n].empty() && !record.values[n].empty() && !IsFixedCardText(record, n)) notes = csv.keys[n];
-        for (const std::string_view cell : {std::string_view(csv.group).substr(1), record.values[0], pin, notes})
+        for (const std::string_view cell :
+             {std::string_view(csv.group).substr(1), record.values[0], user, password, url, notes})
             counts.formulaLike += LooksLikeFormula(cell);
         bool dropped = false;
         chunk += csv.group;
         chunk += ',';
         AppendCsvField(chunked, record.values[0], dropped);
-        chunk += ",\"\",";
-        AppendCsvField(chunked, record.classNo == kCardClass ? std::string_view(record.values[kCardPinField]) : "",
-                       dropped);
-        chunk += ",\"\",";
+        chunk += ',';
+        AppendCsvField(chunked, user, dropped);
+        chunk += ',';
+        AppendCsvField(chunked, password, dropped);
+        chunk += ',';
+        AppendCsvField(chunked, url, dropped);
+        chunk += ',';
         // The CSV import knows no fields of its own: they go into the notes,
         // one "label: value" line each, after the free text.
         const ByteTable& bytes = CsvBytes();
@@ -632,17 +645,148 @@ bool LooksLikeFormula(std::string_view cell) {
     return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
 }
 
-std::array<QString, kFieldCount> FieldKeys(const StoreClass& storeClass) {
-    std::array<QString, kFieldCount> keys;
+namespace {
+
+// The labels that say what a field holds, in Italian and English, as
+// NormalLabel leaves them. The first field of a class with a User, Password
+// or Address label takes the entry's UserName, Password or URL; a Password
+// label after that one, and a Secret label, make a protected attribute.
+struct KnownLabel {
+    const char* label;
+    LabelRole role;
+};
+constexpr KnownLabel kKnownLabels[] = {
+    {"utente", LabelRole::User},
+    {"nome utente", LabelRole::User},
+    {"id utente", LabelRole::User},
+    {"codice utente", LabelRole::User},
+    {"utenza", LabelRole::User},
+    {"login", LabelRole::User},
+    {"user", LabelRole::User},
+    {"username", LabelRole::User},
+    {"user name", LabelRole::User},
+    {"userid", LabelRole::User},
+    {"user id", LabelRole::User},
+    {"account", LabelRole::User},
+    {"password", LabelRole::Password},
+    {"parola chiave", LabelRole::Password},
+    {"parola d ordine", LabelRole::Password},
+    {"parola segreta", LabelRole::Password},
+    {"chiave", LabelRole::Password},
+    {"pass", LabelRole::Password},
+    {"passwd", LabelRole::Password},
+    {"pwd", LabelRole::Password},
+    {"passcode", LabelRole::Password},
+    {"pin", LabelRole::Password},
+    {"nr pin", LabelRole::Password},
+    {"codice pin", LabelRole::Password},
+    {"codice segreto", LabelRole::Password},
+    {"indirizzo", LabelRole::Address},
+    {"indirizzo web", LabelRole::Address},
+    {"indirizzo internet", LabelRole::Address},
+    {"sito", LabelRole::Address},
+    {"sito web", LabelRole::Address},
+    {"sito internet", LabelRole::Address},
+    {"url", LabelRole::Address},
+    {"link", LabelRole::Address},
+    {"web", LabelRole::Address},
+    {"website", LabelRole::Address},
+    {"web site", LabelRole::Address},
+    {"address", LabelRole::Address},
+    {"web address", LabelRole::Address},
+    {"home page", LabelRole::Address},
+    {"homepage", LabelRole::Address},
+    {"cvv", LabelRole::Secret},
+    {"cvv2", LabelRole::Secret},
+    {"cvc", LabelRole::Secret},
+    {"cvc2", LabelRole::Secret},
+    {"codice sicurezza", LabelRole::Secret},
+    {"codice di sicurezza", LabelRole::Secret},
+    {"security code", LabelRole::Secret},
+    {"puk", LabelRole::Secret},
+    {"codice puk", LabelRole::Secret},
+    {"segreto", LabelRole::Secret},
+    {"secret", LabelRole::Secret},
+    {"risposta segreta", LabelRole::Secret},
+    {"secret answer", LabelRole::Secret},
+    {"otp", LabelRole::Secret},
+    {"token", LabelRole::Secret},
+    {"nr carta", LabelRole::Secret},
+    {"numero carta", LabelRole::Secret},
+    {"card number", LabelRole::Secret},
+};
+
+// Lower case without accents, every run of spaces and punctuation one space,
+// none at the ends: "Parola d'Ordine:" and "PAROLA D ORDINE" are one label.
+QString NormalLabel(const QString& label) {
+    QString normal;
+    bool gap = false;
+    for (const QChar c : label.normalized(QString::NormalizationForm_D)) {
+        if (c.category() == QChar::Mark_NonSpacing) continue;
+        if (c.isLetterOrNumber()) {
+            if (gap && !normal.isEmpty()) normal += ' ';
+            gap = false;
+            normal += c.toLower();
+        } else {
+            gap = true;
+        }
+    }
+    return normal;
+}
+
+}  // namespace
+
+LabelRole RoleOfLabel(std::string_view cp1252Label) {
+    const QString normal = NormalLabel(Text(cp1252Label));
+    for (const KnownLabel& known : kKnownLabels)
+        if (normal == QLatin1String(known.label)) return known.role;
+    return LabelRole::None;
+}
+
+std::array<FieldPlace, kFieldCount> FieldPlaces(const StoreClass& storeClass) {
+    std::array<FieldPlace, kFieldCount> places;
+    places[0].place = Place::Title;
+    places[kFieldCount - 1].place = Place::Notes;
+    bool user = false, password = false, address = false;
+    if (storeClass.number == kCardClass) {
+        places[kCardPinField].place = Place::Password;
+        password = true;
+    }
+    for (int n = 1; n < kFieldCount - 1; ++n) {
+        if (places[n].place != Place::Attribute) continue;
+        switch (RoleOfLabel(storeClass.labels[n])) {
+        case LabelRole::User:
+            if (!std::exchange(user, true)) places[n].place = Place::UserName;
+            break;
+        case LabelRole::Password:
+            if (!std::exchange(password, true))
+                places[n].place = Place::Password;
+            else
+                places[n].secret = true;
+            break;
+        case LabelRole::Address:
+            if (!std::exchange(address, true)) places[n].place = Place::Url;
+            break;
+        case LabelRole::Secret: places[n].secret = true; break;
+        case LabelRole::None: break;
+        }
+    }
     QSet<QString> taken = {"Title", "UserName", "Password", "URL", "Notes"};
     for (int n = 0; n < kFieldCount; ++n) {
-        if (IsStandardPlace(storeClass.number, n)) continue;
+        if (places[n].place != Place::Attribute) continue;
         QString key = Text(storeClass.labels[n]).trimmed();
         if (key.isEmpty()) key = QString("Campo %1").arg(n);
         if (taken.contains(key)) key += QString(" (campo %1)").arg(n);
         taken.insert(key);
-        keys[n] = key;
+        places[n].key = key;
     }
+    return places;
+}
+
+std::array<QString, kFieldCount> FieldKeys(const StoreClass& storeClass) {
+    std::array<QString, kFieldCount> keys;
+    const auto places = FieldPlaces(storeClass);
+    for (int n = 0; n < kFieldCount; ++n) keys[n] = places[n].key;
     return keys;
 }
 

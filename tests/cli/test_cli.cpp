@@ -157,6 +157,7 @@ private slots:
     void exportToStandardOutput();
     void exportRefusesTheTerminal();
     void fieldKeysAreUniqueAndApartFromStandardFields();
+    void fieldsGoWhereTheirLabelsSay();
     void shownEscapesControlCharacters();
     void storageOrderIsTheWindowsTextOrder();
 };
@@ -1030,7 +1031,7 @@ void CliTest::exportRefusesTheTerminal() {
 void CliTest::fieldKeysAreUniqueAndApartFromStandardFields() {
     arcavo::cli::StoreClass c;
     c.number = 5;
-    c.labels = {"Nome", "Password", "Nota", "Nota", "", " Nota ", "Title", "Notes", "x", "Free"};
+    c.labels = {"Nome", "Conto", "Nota", "Nota", "", " Nota ", "Title", "Notes", "x", "Free"};
     const auto keys = arcavo::cli::FieldKeys(c);
     QCOMPARE(keys[0], QString());  // the title
     QCOMPARE(keys[9], QString());  // the notes
@@ -1044,6 +1045,50 @@ void CliTest::fieldKeysAreUniqueAndApartFromStandardFields() {
     QCOMPARE(keys[4], "Campo 4");
     c.number = 0;
     QCOMPARE(arcavo::cli::FieldKeys(c)[7], QString());  // a card's PIN is the password
+}
+
+// A label names its field's place whatever its case, accents, spaces and
+// punctuation; the first of each kind takes the standard field.
+void CliTest::fieldsGoWhereTheirLabelsSay() {
+    using arcavo::cli::LabelRole;
+    using arcavo::cli::RoleOfLabel;
+    const std::vector<std::pair<std::string, LabelRole>> roles = {
+        {"Utente", LabelRole::User},
+        {"NOME  UTENTE", LabelRole::User},
+        {"User name:", LabelRole::User},
+        {"Parola chiave", LabelRole::Password},
+        {"Parola d'Ordine", LabelRole::Password},
+        {"P\xe0ssword", LabelRole::Password},
+        {"Nr. Pin", LabelRole::Password},
+        {"Indir\xeczzo Web", LabelRole::Address},
+        {"URL", LabelRole::Address},
+        {"CVV:", LabelRole::Secret},
+        {"Utente 2", LabelRole::None},
+        {"Citt\xe0", LabelRole::None},
+        {"Nota", LabelRole::None},
+        {"", LabelRole::None},
+    };
+    for (const auto& [label, role] : roles) QVERIFY2(RoleOfLabel(label) == role, label.c_str());
+
+    using arcavo::cli::Place;
+    arcavo::cli::StoreClass c;
+    c.number = 4;
+    c.labels = {"Nome sito",           "Indirizzo", "Utente", "Parola chiave", "PIN",
+                "Codice di sicurezza", "E-mail",    "Sito",   "Login",         "Free"};
+    const auto places = arcavo::cli::FieldPlaces(c);
+    const std::array<Place, 10> expected = {Place::Title,     Place::Url,       Place::UserName,  Place::Password,
+                                            Place::Attribute, Place::Attribute, Place::Attribute, Place::Attribute,
+                                            Place::Attribute, Place::Notes};
+    const std::array<bool, 10> secret = {false, false, false, false, true, true, false, false, false, false};
+    for (int n = 0; n < 10; ++n) {
+        QVERIFY2(places[n].place == expected[n], qPrintable(QString::number(n)));
+        QCOMPARE(places[n].secret, secret[n]);
+    }
+    QCOMPARE(places[4].key, "PIN");
+    // A card's PIN is its password, whatever else its labels say.
+    c.number = 0;
+    QVERIFY(arcavo::cli::FieldPlaces(c)[7].place == Place::Password);
+    QVERIFY(arcavo::cli::FieldPlaces(c)[3].secret);  // a second password-like label
 }
 
 void CliTest::shownEscapesControlCharacters() {
