@@ -150,7 +150,14 @@ std::string Absolute(const std::string& path) {
 }
 
 std::string ReadProblem(const std::string& path, const Status& status) {
-    if (status.error == ENOENT) return "il file " + path + " non esiste.";
+    if (status.error == ENOENT) {
+        // A password change moves the file to its backup for a moment.
+        if (const std::string backup = BackupPath(path); StampOf(backup))
+            return "il file " + path + " non esiste, ma accanto c'\u00e8 il suo backup " + backup +
+                   ": forse un altro programma sta cambiando la password. Riprova tra poco; se il file non torna, "
+                   "il backup contiene l'archivio, con la password di prima: non cancellarlo.";
+        return "il file " + path + " non esiste.";
+    }
     if (status.error == EISDIR) return path + " \u00e8 una cartella, non un file dati.";
     return "il file " + path + " non si pu\u00f2 leggere (" + ReadReason(status) + ").";
 }

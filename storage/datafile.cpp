@@ -253,7 +253,16 @@ constexpr auto kLockWait = std::chrono::milliseconds(400);
 // return at once; a regular file then reads as it always does.
 Status OpenForReading(const std::string& path, int& fd, struct stat& st) {
     fd = Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
-    if (fd < 0) return Fail(Failure::Open);
+    if (fd < 0) {
+        // A socket cannot be opened at all, nor a device without its driver:
+        // special files as a FIFO is, not a device that is away.
+        const int error = errno;
+        struct stat special {};
+        if (error == ENXIO && Fs().stat(path, &special) == 0 && !S_ISREG(special.st_mode) && !S_ISDIR(special.st_mode))
+            return Fail(Failure::NotAFile, 0);
+        errno = error;
+        return Fail(Failure::Open);
+    }
     FileCloser closer(fd);
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Read);
     if (S_ISDIR(st.st_mode)) return Fail(Failure::Open, EISDIR);

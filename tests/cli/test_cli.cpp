@@ -4,7 +4,9 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -17,9 +19,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -319,6 +323,10 @@ void CliTest::checkCannotRead_data() {
                               << "\u00e8 una cartella";
     QTest::newRow("no permission") << "unreadable"
                                    << "(manca il permesso)";
+    QTest::newRow("a socket") << "socket"
+                              << "(al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale)";
+    QTest::newRow("missing, with its backup") << "backup"
+                                              << "non esiste, ma accanto c'\u00e8 il suo backup ";
     QTest::newRow("a FIFO") << "fifo"
                             << "(al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale)";
     QTest::newRow("a link to /dev/zero") << "zero"
@@ -337,6 +345,23 @@ void CliTest::checkCannotRead() {
     if (what == "folder") QVERIFY(QDir(store.dir.path()).mkdir("nessuno.dla"));
     if (what == "fifo") QCOMPARE(::mkfifo(path.toLocal8Bit(), 0600), 0);
     if (what == "zero") QVERIFY(QFile::link("/dev/zero", path));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (what == "socket") {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(name.size() < qsizetype(sizeof address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        QCOMPARE(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    const auto closeSocket = qScopeGuard([listening] { ::close(listening); });
+    if (what == "backup") {
+        // Another program's password change, between its two renames.
+        QVERIFY(QFile::rename(store.dataPath(), store.path("Custa.Bak")));
+        path = store.dataPath();
+        command = {ARCAVO_CLI_PATH, "check", path};
+        reason += store.path("Custa.Bak");
+    }
     if (what == "unreadable") {
         path = store.dataPath();
         command = {ARCAVO_CLI_PATH, "check", path};
