@@ -427,7 +427,7 @@ void WriteEntry(Chunked& chunked, Writer& writer, const PlainRecord& record, con
     out += "</Entry>";
 }
 
-// Where a record line lies among the kept ones: its number and where it
+// Where a record line lies in the file's buffer: its number and where it
 // starts (it ends at its CR). Four bytes each while the file is below 4 GiB:
 // the index of a file of short records would otherwise outweigh the file.
 template <typename Offset>
@@ -446,9 +446,9 @@ constexpr std::size_t kLinesAhead = 8;
 template <typename Offset>
 Status ExportXmlIndexed(LineBuffer& file, const std::string& dataPath, const Catalogue& catalogue, QIODevice& out,
                         const Warn& warn, ExportCounts& counts) {
-    // The record lines, still enciphered, are closed up in the buffer; the
-    // index of each class is given its room first, so that none grows twice
-    // its size.
+    // The record lines, still enciphered, stay where they lie in the buffer;
+    // the index of each class is given its room first, so that none grows
+    // twice its size.
     std::array<std::vector<KeptLine<Offset>>, kMaxClasses> lines;
     {
         std::array<std::size_t, kMaxClasses> perClass{};
@@ -457,15 +457,11 @@ Status ExportXmlIndexed(LineBuffer& file, const std::string& dataPath, const Cat
             if (lineNo++ != 0 && IsRecordLine(line)) ++perClass[static_cast<std::size_t>(ClassNumber(line))];
         for (std::size_t c = 0; c < kMaxClasses; ++c) lines[c].reserve(perClass[c]);
     }
-    std::size_t keptSize = 0;  // where the next kept line starts
-    file.keepIf([&](std::size_t lineNo, const char* data, std::size_t size) {
-        const std::string_view line(data, size);
-        if (lineNo == 0 || !IsRecordLine(line)) return false;
-        lines[static_cast<std::size_t>(ClassNumber(line))].push_back(
-            {static_cast<Offset>(lineNo), static_cast<Offset>(keptSize)});
-        keptSize += size + 1;
-        return true;
-    });
+    std::size_t lineNo = 0;
+    for (auto line = file.begin(); line != file.end(); ++line, ++lineNo)
+        if (lineNo != 0 && IsRecordLine(*line))
+            lines[static_cast<std::size_t>(ClassNumber(*line))].push_back(
+                {static_cast<Offset>(lineNo), static_cast<Offset>(line.offset(file))});
     const std::span<char> kept = file.bytes();
     Chunked chunked(out);
     Buffer& xml = chunked.text;
