@@ -10,10 +10,12 @@
 #include <QCoreApplication>
 #include <QFile>
 
-#include <csignal>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
+#include <vector>
 
 #include "cli/check.h"
 #include "cli/export.h"
