@@ -1,6 +1,7 @@
 // The real arcavo-cli run as a process on small stores: exit statuses,
 // what it prints and what it keeps back, the password, the export files,
 // and its report on damaged files; and its units beside it.
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/inotify.h>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "cli/export.h"
 #include "cli/output.h"
@@ -1027,8 +1029,23 @@ void CliTest::exportToStandardOutput() {
     QCOMPARE(entries, qsizetype(Records().size()));
     QVERIFY2(run.err.contains("lo standard output NON \xc3\xa8 cifrato"), run.err);
     QCOMPARE(QDir(store.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
-    // A device is written as it is, never refused as a file already there.
+    // A device or a FIFO is written as it is, never refused as a file
+    // already there.
     QCOMPARE(Export(store, "csv", "/dev/null").exitCode, 0);
+    const QString fifo = store.path("tubo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray read;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly)) read = in.readAll();
+    });
+    const Run piped = Export(store, "csv", fifo);
+    // A reader still waiting, had the command never opened the FIFO, is let go.
+    if (const int unblock = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK); unblock >= 0)
+        ::close(unblock);
+    reader.join();
+    QCOMPARE(piped.exitCode, 0);
+    QCOMPARE(ReadCsv(QString::fromUtf8(read)).size(), qsizetype(Records().size() + 1));
 }
 
 // On a terminal the plain text would be on the screen and in its history.
