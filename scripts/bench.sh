@@ -264,8 +264,10 @@ EOF_CLI
 # Start-up, listing, class creation and deletion, field modification and
 # record deletion through the real window, each in a fresh process, on the
 # 1,000,000-record file, on a file of 10,000,000 empty lines and on one of
-# 1,000,000 one-letter records. Goal: about 2x the file.
-${ARCAVO_BUILD_LOCK:+flock "$ARCAVO_BUILD_LOCK"} cmake --build "$build" --target arcavo_bench_memory
+# 1,000,000 one-letter records; then every arcavo-cli command on those, on
+# 100,000,000 CR bytes and on one line of 500,000,000 bytes (files the
+# benchmark makes and removes). Goal: about 2x the file.
+${ARCAVO_BUILD_LOCK:+flock "$ARCAVO_BUILD_LOCK"} cmake --build "$build" --target arcavo_bench_memory arcavo-cli
 echo
 echo "Peak memory per operation (above the process's size just before it):"
 QT_QPA_PLATFORM=offscreen "$build/arcavo_bench_memory" --store="$data/store-1000000.dla" --empty-lines=10000000 \
