@@ -1,7 +1,10 @@
-// arcavo-cli: checks a data file, reads it from a terminal and exports it
-// for a password manager that encrypts. Exit status: 0 done, 1 damaged
-// lines (check) or nothing found (list, show), 2 a file that cannot be read
-// or written, 3 three wrong passwords, 4 a wrong command line.
+// arcavo-cli: checks a data file, reads it from a terminal, exports it for a
+// password manager that encrypts and merges a sync client's conflict copy
+// into it. Exit status: 0 done, 1 damaged lines (check), nothing found
+// (list, show) or a merge refused, 2 a file that cannot be read or written,
+// 3 three wrong passwords, 4 a wrong command line, 5 conflict copies beside
+// the file (check) or a copy kept after its merge, 6 both damaged lines and
+// conflict copies (check).
 #include <fcntl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 
 #include "cli/check.h"
 #include "cli/export.h"
+#include "cli/merge.h"
 #include "cli/output.h"
 #include "cli/password.h"
 #include "cli/store.h"
@@ -34,6 +38,8 @@ constexpr int kNotFound = 1;
 constexpr int kUnreadable = 2;
 constexpr int kWrongPassword = 3;
 constexpr int kUsage = 4;
+constexpr int kConflictCopies = 5;
+constexpr int kDamagedAndCopies = 6;
 constexpr int kTries = 3;
 
 const char* const kHelp =
@@ -52,6 +58,9 @@ const char* const kHelp =
     "  export FILE --format keepass-xml|csv USCITA\n"
     "                               tutte le classi e tutti i record, per l'importazione\n"
     "                               in KeePassXC; USCITA non deve esistere\n"
+    "  merge FILE COPIA [--dry-run] [--different-password]\n"
+    "                               unisce al file dati una copia in conflitto lasciata\n"
+    "                               da un programma di sincronizzazione, poi la toglie\n"
     "\n"
     "CLASSE \u00e8 il nome della classe o il suo numero (0..9).\n"
     "\n"
@@ -61,12 +70,16 @@ const char* const kHelp =
     "  --password-stdin             legge la password dallo standard input, una riga per\n"
     "                               tentativo, invece che dal terminale\n"
     "  --format FORMATO             keepass-xml o csv\n"
+    "  --dry-run                    merge dice che cosa cambierebbe, senza scrivere\n"
+    "  --different-password         merge unisce anche una copia con un'altra password\n"
     "  -h, --help                   questo aiuto\n"
     "  -v, --version                la versione\n"
     "\n"
-    "Stato di uscita: 0 fatto; 1 righe danneggiate (check) o nulla trovato (list, show);\n"
-    "2 un file che non si pu\u00f2 leggere o scrivere; 3 tre password errate;\n"
-    "4 una riga di comando sbagliata.\n";
+    "Stato di uscita: 0 fatto; 1 righe danneggiate (check), nulla trovato (list, show)\n"
+    "o unione rifiutata (merge); 2 un file che non si pu\u00f2 leggere o scrivere;\n"
+    "3 tre password errate; 4 una riga di comando sbagliata; 5 copie in conflitto\n"
+    "accanto al file (check) o copia rimasta dopo l'unione (merge); 6 righe\n"
+    "danneggiate e copie in conflitto (check).\n";
 
 // The export being written, removed if the command is stopped half-way: a
 // partial copy of the secrets must not stay behind, and it is this
@@ -145,9 +158,49 @@ int Login(const std::string& path, bool fromStdin) {
 int Check(const std::string& path, bool json) {
     const CheckReport report = CheckStore(path);
     if (!report.read.ok() && report.lineCount == 0) return Fail(kUnreadable, ReadProblem(path, report.read));
-    std::cout << (json ? CheckJson(path, report) : CheckText(path, report));
+    const std::vector<CopyReport> copies = ReportCopies(path);
+    if (json)
+        std::cout << WithConflictsJson(CheckJson(path, report), copies);
+    else
+        std::cout << CheckText(path, report) << ConflictsText(path, copies);
     if (!report.read.ok()) std::cerr << "arcavo-cli: " << ReadProblem(path, report.read) << "\n";
-    return report.exitStatus();
+    const int status = report.exitStatus();
+    if (copies.empty() || status == kUnreadable) return status;
+    return status == kDone ? kConflictCopies : kDamagedAndCopies;
+}
+
+int Merge(const std::string& path, const std::string& copy, bool dryRun, bool differentPassword) {
+    const MergeOptions options{.allowDifferentPassword = differentPassword};
+    if (dryRun) {
+        const MergePlan plan = PlanMerge(path, copy, options);
+        if (!plan.ok())
+            return Fail(plan.refusal == MergeRefusal::Unreadable ? kUnreadable : kNotFound,
+                        RefusalText(path, copy, plan));
+        std::cout << MergeText(path, copy, plan, true);
+        return kDone;
+    }
+    const MergeResult result = MergeCopy(path, copy, options);
+    const MergePlan& plan = result.plan;
+    if (!plan.ok())
+        return Fail(plan.refusal == MergeRefusal::Unreadable ? kUnreadable : kNotFound, RefusalText(path, copy, plan));
+    if (!result.write.ok()) return Fail(kUnreadable, WriteFailureText(path, result.write));
+    std::cout << MergeText(path, copy, plan, false);
+    if (result.copyRemoved) {
+        std::cout << "La copia " << copy << " \u00e8 stata tolta.\n";
+        return kDone;
+    }
+    if (!result.verified)
+        return Fail(kConflictCopies,
+                    "il file dati riletto non contiene quello che l'unione ha scritto (un altro "
+                    "programma l'ha cambiato?): la copia " +
+                        copy + " \u00e8 rimasta. Controlla con arcavo-cli check e riprova.");
+    if (plan.unplaced > 0)
+        return Fail(kConflictCopies,
+                    "la copia " + copy + " contiene " + std::to_string(plan.unplaced) +
+                        " righe che l'unione non sa portare nel file dati (righe danneggiate o record di una classe "
+                        "senza riga di classe): la copia \u00e8 rimasta. Guardala con arcavo-cli check.");
+    return Fail(kConflictCopies, "la copia " + copy + " non si pu\u00f2 togliere (" +
+                                     SystemReason(result.removal.error) + "): toglila tu, l'unione \u00e8 fatta.");
 }
 
 int List(const std::string& path, const QStringList& rest) {
@@ -259,9 +312,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption showPin("show-pin");
     const QCommandLineOption passwordStdin("password-stdin");
     const QCommandLineOption format("format", "", "formato");
+    const QCommandLineOption dryRun("dry-run");
+    const QCommandLineOption differentPassword("different-password");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({json, showPin, passwordStdin, format, help, version});
+    parser.addOptions({json, showPin, passwordStdin, format, dryRun, differentPassword, help, version});
     // The parser's own messages are English: the user gets them in Italian.
     if (!parser.parse(app.arguments())) {
         const QStringList unknown = parser.unknownOptionNames();
@@ -289,13 +344,16 @@ int main(int argc, char** argv) {
         if (!args.isEmpty()) return wrongArguments();
         return Check(path, parser.isSet(json));
     }
-    if (command != "list" && command != "show" && command != "export")
+    if (command != "list" && command != "show" && command != "export" && command != "merge")
         return Fail(kUsage, "comando \u00ab" + command.toStdString() + "\u00bb sconosciuto.\nProva: arcavo-cli --help");
     if ((command == "list" && args.size() > 1) || (command == "show" && args.size() != 2) ||
-        (command == "export" && (args.size() != 1 || !parser.isSet(format))))
+        (command == "export" && (args.size() != 1 || !parser.isSet(format))) ||
+        (command == "merge" && args.size() != 1))
         return wrongArguments();
     if (const int login = Login(path, parser.isSet(passwordStdin)); login != kDone) return login;
     if (command == "list") return List(path, args);
     if (command == "show") return Show(path, args[0], args[1], parser.isSet(showPin));
+    if (command == "merge")
+        return Merge(path, Absolute(Bytes(args[0])), parser.isSet(dryRun), parser.isSet(differentPassword));
     return Export(path, parser.value(format), args[0]);
 }

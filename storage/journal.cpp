@@ -105,7 +105,7 @@ std::string ReadSmallFile(const std::string& path) {
 }
 
 void MakeFolders(const std::string& folder) {
-    for (std::size_t at = folder.find('/', 1); ; at = folder.find('/', at + 1)) {
+    for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
         const std::string part = folder.substr(0, at);
         if (!part.empty()) Fs().mkdir(part, S_IRWXU);
         if (at == std::string::npos) break;
@@ -317,8 +317,7 @@ Status ReadJournal(const std::string& journalPath, std::vector<JournalEvent>& ev
     return ForEachLine(journalPath, [&](std::string_view line) {
         // "<time> <op> <id>" or "<time> ~ <id> <replacement>"
         const auto space = line.find(' ');
-        if (space == std::string_view::npos || space == 0 || space > 19 || line.size() < space + 3 + 16)
-            return true;
+        if (space == std::string_view::npos || space == 0 || space > 19 || line.size() < space + 3 + 16) return true;
         JournalEvent event;
         for (const char c : line.substr(0, space)) {
             if (c < '0' || c > '9') return true;
@@ -392,10 +391,11 @@ void JournalRewrite(const std::string& target, const std::string& before) {
     // Identities only: eight bytes a line, whatever the line's length.
     const auto identities = [](const std::string& path, std::vector<LineId>& ids) {
         LineIdentifier identifier;
-        return ForEachLine(path, [&](std::string_view line) {
-                   if (const LineId id = identifier.take(line).id) ids.push_back(id);
-                   return true;
-               })
+        return ForEachLine(path,
+                           [&](std::string_view line) {
+                               if (const LineId id = identifier.take(line).id) ids.push_back(id);
+                               return true;
+                           })
             .ok();
     };
     std::vector<LineId> old, now;
@@ -474,8 +474,8 @@ LineHistory ReadLineHistory(const std::string& dataPath, long long nowMs) {
         // In one journal the later line wins, whatever the clock said;
         // between two machines the later time, and at the same moment
         // keeping the line wins over removing it.
-        const bool later = journal == entry.journal || time > entry.timeMs ||
-                           (time == entry.timeMs && entry.removed && !removed);
+        const bool later =
+            journal == entry.journal || time > entry.timeMs || (time == entry.timeMs && entry.removed && !removed);
         if (later) entry = Entry{time, removed, journal};
     };
     const auto paths = JournalPaths(dataPath);

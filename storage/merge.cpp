@@ -56,7 +56,8 @@ std::optional<std::string> Renamed(const std::string& line) {
     const std::string_view field = RecordNameField(line);
     if (!Decipherable(field)) return std::nullopt;
     const std::string name = Decifra(field);
-    for (const std::string_view suffix : {kConflictSuffix, std::string_view(" (conflitto)"), std::string_view(" (2)")}) {
+    for (const std::string_view suffix :
+         {kConflictSuffix, std::string_view(" (conflitto)"), std::string_view(" (2)")}) {
         const std::string longer = name + std::string(suffix);
         if (FirstUncipherable(longer)) continue;
         return line.substr(0, 1) + Cifra(longer) + line.substr(1 + field.size());
@@ -176,8 +177,7 @@ MergePlan PlanMerge(const std::string& storePath, const std::string& copyPath, c
             ++plan.counts.keptBoth;
             if (!renamed) continue;  // the two keep one name: both are there all the same
             plan.renamed.push_back(Decifra(RecordNameField(*renamed)));
-            plan.events.push_back(
-                {now, JournalOp::Replaced, one.id, LineIdentifier::RecordId(*renamed, one.classKey)});
+            plan.events.push_back({now, JournalOp::Replaced, one.id, LineIdentifier::RecordId(*renamed, one.classKey)});
             (one.fromCopy ? renamedCopy : renamedStore)[one.lineNo] = *renamed;
         }
     }
@@ -245,8 +245,9 @@ MergePlan PlanMerge(const std::string& storePath, const std::string& copyPath, c
         if (!keepStore[i]) continue;
         const auto& kind = store.kinds[i];
         std::string line = renamedStore.contains(i) ? renamedStore[i] : store.lines[i];
-        plan.lines.push_back(kind.kind == LineKind::Record ? renumbered(std::move(line), store.classKeys[i], kind.classNo)
-                                                           : std::move(line));
+        plan.lines.push_back(kind.kind == LineKind::Record
+                                 ? renumbered(std::move(line), store.classKeys[i], kind.classNo)
+                                 : std::move(line));
     }
     for (std::size_t i = copy.firstRecordLine; i < copy.lines.size(); ++i) {
         if (!takeCopy[i] || copy.kinds[i].kind != LineKind::Record) continue;

@@ -50,24 +50,21 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"custa (copia in conflitto di Mario 2026-12-25).DLA", true, SyncClient::Dropbox, "25/12/2026"},
         NameCase{"Custa (conflicted copy).dla", true, SyncClient::Dropbox, ""},
         // Near misses: none of them is a copy of this data file.
-        NameCase{"Custa.dla", false, {}, ""},
-        NameCase{"Custa.Bak", false, {}, ""},
-        NameCase{"Custa (1).dla", false, {}, ""},
-        NameCase{"Custa (copia).dla", false, {}, ""},
+        NameCase{"Custa.dla", false, {}, ""}, NameCase{"Custa.Bak", false, {}, ""},
+        NameCase{"Custa (1).dla", false, {}, ""}, NameCase{"Custa (copia).dla", false, {}, ""},
         NameCase{"Custa-portatile.dla", false, {}, ""},
-        NameCase{"Custa.sync-conflict-20261225-011005-ABCDEF.dla", false, {}, ""},    // six characters of device
-        NameCase{"Custa.sync-conflict-20261225-011005-ABCDEF1.dla", false, {}, ""},   // 1 is no base-32 digit
-        NameCase{"Custa.sync-conflict-20261325-011005-ABCDEFG.dla", false, {}, ""},   // month 13
-        NameCase{"Custa.sync-conflict-20261225-246005-ABCDEFG.dla", false, {}, ""},   // hour 24
-        NameCase{"Custa.sync-conflict-20261225-011005-ABCDEFG.Bak", false, {}, ""},   // another file's copy
+        NameCase{"Custa.sync-conflict-20261225-011005-ABCDEF.dla", false, {}, ""},   // six characters of device
+        NameCase{"Custa.sync-conflict-20261225-011005-ABCDEF1.dla", false, {}, ""},  // 1 is no base-32 digit
+        NameCase{"Custa.sync-conflict-20261325-011005-ABCDEFG.dla", false, {}, ""},  // month 13
+        NameCase{"Custa.sync-conflict-20261225-246005-ABCDEFG.dla", false, {}, ""},  // hour 24
+        NameCase{"Custa.sync-conflict-20261225-011005-ABCDEFG.Bak", false, {}, ""},  // another file's copy
         NameCase{"Custa.sync-conflict-20261225-011005-ABCDEFG.dla.tmp", false, {}, ""},
         NameCase{".syncthing.Custa.dla.tmp", false, {}, ""},
         NameCase{"Altro.sync-conflict-20261225-011005-ABCDEFG.dla", false, {}, ""},
         NameCase{"CustaX.sync-conflict-20261225-011005-ABCDEFG.dla", false, {}, ""},
         NameCase{"Custa.dla.sync-conflict-20261225-011005-ABCDEFG", false, {}, ""},
         NameCase{"Custa (conflicted copy 2026-12-25 0110).dla", true, SyncClient::Dropbox, "25/12/2026"},
-        NameCase{"Custa_conflict-2026122-011005.dla", false, {}, ""},
-        NameCase{"Custa (conflitto).dla", false, {}, ""},
+        NameCase{"Custa_conflict-2026122-011005.dla", false, {}, ""}, NameCase{"Custa (conflitto).dla", false, {}, ""},
         NameCase{"Custa conflicted copy 2026-12-25.dla", false, {}, ""}));
 
 TEST(ConflictCopies, AreFoundBesideTheDataFileAsRegularFilesOnly) {

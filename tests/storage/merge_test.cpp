@@ -183,8 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
         Divergence{"AddsOnBothSides",
                    {Append(1, "Passaporto", "YA1")},
                    {Append(0, "Amex", "3782"), Append(2, "Monti", "2020")},
-                   {"0/Amex/3782", "0/Visa/4111", "1/Passaporto/YA1", "1/Patente/AB123", "2/Mare/2019",
-                    "2/Monti/2020"},
+                   {"0/Amex/3782", "0/Visa/4111", "1/Passaporto/YA1", "1/Patente/AB123", "2/Mare/2019", "2/Monti/2020"},
                    {2, 0, 0, 0, 0, 0}},
         Divergence{"DeleteOnOneSide",
                    {Append(1, "Passaporto", "YA1")},
@@ -234,8 +233,11 @@ INSTANTIATE_TEST_SUITE_P(
                    {1, 0, 0, 0, 1, 0}}));
 
 TEST_F(MergeFixture, TheCopysRecordsTakeTheStoresNumberOfTheirClass) {
-    diverge({"", {AddClass("Auto"), Append(3, "Fiat", "AA000")},
-             {AddClass("Casa"), AddClass("Auto"), Append(4, "Panda", "BB111")}, {}, {}});
+    diverge({"",
+             {AddClass("Auto"), Append(3, "Fiat", "AA000")},
+             {AddClass("Casa"), AddClass("Auto"), Append(4, "Panda", "BB111")},
+             {},
+             {}});
     const std::string intoA = meet(ab, a, b);
     const ScopedMachineId machine(kMerger);
     ASSERT_TRUE(MergeCopy(intoA, ab.file(kCopyName)).write.ok());
