@@ -96,7 +96,7 @@ std::string MergeText(const std::string& dataPath, const std::string& copyPath, 
     }
     out += Counts(plan.counts);
     for (const auto& name : plan.renamed)
-        out += "  la versione cambiata per prima si chiama ora \u00ab" + Shown(name) + "\u00bb\n";
+        out += "  delle due versioni di un record, una si chiama ora \u00ab" + Shown(name) + "\u00bb\n";
     return out;
 }
 
