@@ -42,15 +42,15 @@ void ConflictNotice::Offer(const arcavo::ConflictCopy& copy) {
                                          .arg(Shown(copy.path)));
         return;
     }
-    QString text = QString(
-                       "Accanto al file dati c'\u00e8 una copia in conflitto, lasciata da %1 quando due computer "
-                       "hanno cambiato il file nello stesso tempo:\r\n%2\r\ndel %3.\r\n"
-                       "Contiene %4 record che il file dati non ha e %5 record con il nome di un record del file "
-                       "dati ma con valori diversi.\r\n")
-                       .arg(QString::fromStdString(std::string(arcavo::ClientName(copy.client))), Shown(copy.path),
-                            DateOf(copy))
-                       .arg(difference.onlyInCopy)
-                       .arg(difference.differ);
+    QString text =
+        QString(
+            "Accanto al file dati c'\u00e8 una copia in conflitto, lasciata da %1 quando due computer "
+            "hanno cambiato il file nello stesso tempo:\r\n%2\r\ndel %3.\r\n"
+            "Contiene %4 record che il file dati non ha e %5 record con il nome di un record del file "
+            "dati ma con valori diversi.\r\n")
+            .arg(QString::fromStdString(std::string(arcavo::ClientName(copy.client))), Shown(copy.path), DateOf(copy))
+            .arg(difference.onlyInCopy)
+            .arg(difference.differ);
     if (!difference.samePassword) text += "Attenzione: la copia ha una password diversa da quella del file dati.\r\n";
     text +=
         "Unirla ora al file dati? I record aggiunti, cambiati o cancellati sull'altro computer entrano nel file "
@@ -75,10 +75,11 @@ void ConflictNotice::Merge(const arcavo::ConflictCopy& copy, bool differentPassw
         return;
     }
     if (plan.refusal == arcavo::MergeRefusal::TooManyClasses) {
-        f.Say("Il file dati e la copia insieme hanno pi\u00f9 di sette classi dell'utente.\r\n"
-              "La copia non \u00e8 stata unita e nulla \u00e8 stato scritto: cancella una classe che non serve e "
-              "riprova alla prossima apertura.",
-              kTitle, Icon::Warning);
+        f.Say(
+            "Il file dati e la copia insieme hanno pi\u00f9 di sette classi dell'utente.\r\n"
+            "La copia non \u00e8 stata unita e nulla \u00e8 stato scritto: cancella una classe che non serve e "
+            "riprova alla prossima apertura.",
+            kTitle, Icon::Warning);
         return;
     }
     if (!plan.ok()) {

@@ -164,12 +164,18 @@ TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
     for (const std::string kind : {"add", "modify", "delete", "class", "unclass", "password"})
         EXPECT_GT(expected.done[kind], 0) << kind;
 
-    // Nothing a writer made is left behind but the lock file.
+    // Nothing a writer made is left behind but the lock file and the
+    // machine's one journal, which every program on it shares.
+    int journals = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "Custa.dla" || name == ".Custa.dla.lock" || name == "base" || name.ends_with(".log"))
+        const bool journal = name.starts_with(".Custa.dla.") && name.ends_with(".journal");
+        journals += journal;
+        EXPECT_TRUE(name == "Custa.dla" || name == ".Custa.dla.lock" || name == "base" || name.ends_with(".log") ||
+                    journal)
             << name;
     }
+    EXPECT_LE(journals, 1);
     std::error_code ignored;
     if (!HasFailure()) fs::remove_all(folder, ignored);
 }

@@ -42,10 +42,7 @@ Message Notice(const std::string& path, const QString& date, const QString& extr
                     "viene tolta.\r\nCon No la copia resta dov'\u00e8 e il programma te la ricorda alla prossima "
                     "apertura.")
                 .arg(QString::fromStdString(path), date, extra),
-            "Copia in conflitto",
-            Icon::Warning,
-            Buttons::YesNo,
-            Answer::No};
+            "Copia in conflitto", Icon::Warning, Buttons::YesNo, Answer::No};
 }
 
 int CountTitled(const ScriptedDialogs& dialogs, const QString& title) {
@@ -130,9 +127,8 @@ void ConflictNoticeTest::aCopyWithAnotherPasswordNeedsASecondYes() {
     h.dialogs.answer(Answer::No);
     h.login("segreto");
     QCOMPARE(h.dialogs.shown.size(), 2u);
-    QCOMPARE(h.dialogs.shown[0],
-             Notice(copy, "25/12/2026 01:10:05",
-                    "Attenzione: la copia ha una password diversa da quella del file dati.\r\n"));
+    QCOMPARE(h.dialogs.shown[0], Notice(copy, "25/12/2026 01:10:05",
+                                        "Attenzione: la copia ha una password diversa da quella del file dati.\r\n"));
     QCOMPARE(h.dialogs.shown[1].buttons, Buttons::YesNo);
     QCOMPARE(h.dialogs.shown[1].defaultAnswer, Answer::No);
     QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(Store())));
