@@ -381,6 +381,142 @@ void JournalAppend(const std::string& target, std::string_view line) {
     WriteJournalEvents(target, {{NowMs(), JournalOp::Added, id, 0}});
 }
 
+namespace {
+
+// An open file read at offsets, closed with the object.
+class Reader {
+public:
+    explicit Reader(const std::string& path) : fd_(Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW, 0)) {
+        struct stat st {};
+        if (fd_ >= 0 && Fs().fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
+    }
+    ~Reader() {
+        if (fd_ >= 0) Fs().close(fd_);
+    }
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+    bool ok() const { return size_ >= 0; }
+    off_t size() const { return size_; }
+    bool read(off_t at, std::size_t count, std::string& bytes) const {
+        bytes.resize(count);
+        std::size_t got = 0;
+        while (got < count) {
+            const ssize_t n = Fs().pread(fd_, bytes.data() + got, count - got, at + static_cast<off_t>(got));
+            if (n <= 0) return false;
+            got += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    off_t size_ = -1;
+};
+
+constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kWindow = 64 << 10;
+
+// The number of bytes both files share at their start (from the front) or
+// at their end, up to `limit`; -1 when a read fails.
+off_t Common(const Reader& a, const Reader& b, off_t limit, bool fromEnd) {
+    std::string x, y;
+    off_t same = 0;
+    while (same < limit) {
+        const auto count = static_cast<std::size_t>(std::min<off_t>(kChunk, limit - same));
+        const off_t atA = fromEnd ? a.size() - same - static_cast<off_t>(count) : same;
+        const off_t atB = fromEnd ? b.size() - same - static_cast<off_t>(count) : same;
+        if (!a.read(atA, count, x) || !b.read(atB, count, y)) return -1;
+        if (x == y) {
+            same += static_cast<off_t>(count);
+            continue;
+        }
+        std::size_t k = 0;
+        if (fromEnd)
+            while (k < count && x[count - 1 - k] == y[count - 1 - k]) ++k;
+        else
+            while (k < count && x[k] == y[k]) ++k;
+        return same + static_cast<off_t>(k);
+    }
+    return same;
+}
+
+// Where the record lines of a cleanly written file begin, with the keys of
+// its classes; -1 when the class lines cannot be read.
+off_t RecordLinesStart(const std::string& path, LineIdentifier& identifier) {
+    off_t at = 0;
+    bool found = false;
+    if (!ForEachLine(path, [&](std::string_view line) {
+             if (identifier.take(line).kind == LineKind::Record) return !(found = true);
+             at += static_cast<off_t>(line.size()) + 2;
+             return true;
+         }).ok())
+        return -1;
+    return at;
+}
+
+// The identities of the lines in bytes [from, to) of a file, which start and
+// end at line boundaries and lie among its record lines.
+bool MiddleIds(const Reader& file, off_t from, off_t to, const LineIdentifier& classes, std::vector<LineId>& ids) {
+    std::string bytes;
+    if (!file.read(from, static_cast<std::size_t>(to - from), bytes)) return false;
+    std::string_view rest = bytes;
+    while (!rest.empty()) {
+        const auto cr = rest.find('\r');
+        const std::string_view line = rest.substr(0, cr);
+        if (IsRecordLine(line)) ids.push_back(LineIdentifier::RecordId(line, classes.classKey(ClassNumber(line))));
+        if (cr == std::string_view::npos) break;
+        rest.remove_prefix(cr + 1);
+        if (!rest.empty() && rest.front() == '\n') rest.remove_prefix(1);
+    }
+    return true;
+}
+
+// Most rewrites change a line or two among the records: the two files are
+// compared byte for byte, and only the lines between their common start and
+// their common end are read. False when that does not hold (a class line
+// changed, a line too long); then every line is read.
+bool ChangedRecordLines(const std::string& before, const std::string& target, std::vector<LineId>& old,
+                        std::vector<LineId>& now) {
+    const Reader a(before), b(target);
+    if (!a.ok() || !b.ok()) return false;
+    const off_t shorter = std::min(a.size(), b.size());
+    const off_t head = Common(a, b, shorter, false);
+    if (head < 0) return false;
+    // Back to the start of the line the difference is in.
+    std::string window;
+    const off_t back = std::max<off_t>(0, head - static_cast<off_t>(kWindow));
+    if (!a.read(back, static_cast<std::size_t>(head - back), window)) return false;
+    const auto lf = window.rfind("\r\n");
+    if (lf == std::string::npos) return false;
+    const off_t from = back + static_cast<off_t>(lf) + 2;
+    LineIdentifier classes;
+    const off_t records = RecordLinesStart(target, classes);
+    if (records < 0 || from < records) return false;
+    // On to the start of the first whole line of the common end.
+    const off_t tail = Common(a, b, shorter - from, true);
+    if (tail < 0) return false;
+    off_t toA = a.size(), toB = b.size();
+    if (tail > 0) {
+        const off_t start = a.size() - tail;
+        std::string beforeA, beforeB;
+        const bool lineStart = start - 2 >= from && a.read(start - 2, 2, beforeA) &&
+                               b.read(b.size() - tail - 2, 2, beforeB) && beforeA == "\r\n" && beforeB == "\r\n";
+        off_t skip = 0;
+        if (!lineStart) {
+            if (!a.read(start, static_cast<std::size_t>(std::min<off_t>(kWindow, tail)), window)) return false;
+            const auto end = window.find("\r\n");
+            if (end == std::string::npos) return false;
+            skip = static_cast<off_t>(end) + 2;
+        }
+        toA = start + skip;
+        toB = b.size() - tail + skip;
+    }
+    if (toA < from || toB < from) return false;
+    return MiddleIds(a, from, toA, classes, old) && MiddleIds(b, from, toB, classes, now);
+}
+
+}  // namespace
+
 void JournalRewrite(const std::string& target, const std::string& before) {
     for (JournalOverride* scope = gJournalOverride; scope; scope = scope->previous_) {
         if (!SameEvents(scope->target_, target)) continue;
@@ -388,32 +524,22 @@ void JournalRewrite(const std::string& target, const std::string& before) {
         scope->events_.clear();
         return;
     }
-    // Identities only: eight bytes a line, whatever the line's length.
-    const auto identities = [](const std::string& path, std::vector<LineId>& ids) {
-        LineIdentifier identifier;
-        return ForEachLine(path,
-                           [&](std::string_view line) {
-                               if (const LineId id = identifier.take(line).id) ids.push_back(id);
-                               return true;
-                           })
-            .ok();
-    };
-    std::vector<LineId> old, now;
-    if (!identities(before, old) || !identities(target, now)) return;
-    // Most rewrites change one line: only what lies between the common
-    // beginning and the common end is compared as sets.
-    std::size_t head = 0;
-    while (head < old.size() && head < now.size() && old[head] == now[head]) ++head;
-    std::size_t tail = 0;
-    while (tail < old.size() - head && tail < now.size() - head &&
-           old[old.size() - 1 - tail] == now[now.size() - 1 - tail])
-        ++tail;
-    std::vector<LineId> oldMiddle(old.begin() + static_cast<std::ptrdiff_t>(head),
-                                  old.end() - static_cast<std::ptrdiff_t>(tail));
-    std::vector<LineId> newMiddle(now.begin() + static_cast<std::ptrdiff_t>(head),
-                                  now.end() - static_cast<std::ptrdiff_t>(tail));
-    std::vector<LineId>().swap(old);
-    std::vector<LineId>().swap(now);
+    std::vector<LineId> oldMiddle, newMiddle;
+    if (!ChangedRecordLines(before, target, oldMiddle, newMiddle)) {
+        oldMiddle.clear();
+        newMiddle.clear();
+        // Identities only: eight bytes a line, whatever the line's length.
+        const auto identities = [](const std::string& path, std::vector<LineId>& ids) {
+            LineIdentifier identifier;
+            return ForEachLine(path,
+                               [&](std::string_view line) {
+                                   if (const LineId id = identifier.take(line).id) ids.push_back(id);
+                                   return true;
+                               })
+                .ok();
+        };
+        if (!identities(before, oldMiddle) || !identities(target, newMiddle)) return;
+    }
     std::sort(oldMiddle.begin(), oldMiddle.end());
     std::sort(newMiddle.begin(), newMiddle.end());
     std::vector<LineId> removed, added;

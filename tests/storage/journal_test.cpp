@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,7 @@ protected:
     }
     std::vector<JournalEvent> events() {
         std::vector<JournalEvent> read;
+        if (!std::filesystem::exists(JournalPath(path, kMachine))) return read;  // nothing noted yet
         EXPECT_TRUE(ReadJournal(JournalPath(path, kMachine), read).ok());
         return read;
     }
@@ -115,6 +118,70 @@ TEST_F(Journal, StaysBoundedHowEverManyChangesAreMade) {
     EXPECT_FALSE(history.removed(id(one)));  // the last event put "one" back in place
     EXPECT_TRUE(history.removed(id(two)));
 }
+
+// What a rewrite journals, found from the bytes that changed or, when a
+// class line changed, from every line: each row's removed and added lines.
+struct RewriteCase {
+    const char* name;
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    std::vector<std::string> removed;  // lines of `before`
+    std::vector<std::string> added;    // lines of `after`
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kH = HeaderLine("segreto", kCreationTag);
+const std::string kAuto = ClassLine("Auto", {});
+const std::string kCasa = ClassLine("Casa", {});
+const std::string kA = Record(0, "A", "1"), kB = Record(0, "B", "2"), kC = Record(1, "C", "3");
+const std::string kBnew = Record(0, "B", "22");
+
+class RewriteJournal : public Journal, public ::testing::WithParamInterface<RewriteCase> {};
+
+TEST_P(RewriteJournal, NotesTheLinesThatWentAndCame) {
+    const RewriteCase& c = GetParam();
+    WriteBytes(path, JoinLines(c.before));
+    ASSERT_TRUE(Rewrite(path, c.after).ok());
+    // Identities as each side's own class lines give them.
+    const auto ids = [](const std::vector<std::string>& file, const std::vector<std::string>& lines) {
+        LineIdentifier identifier;
+        std::map<std::string, LineId> of;
+        for (const auto& line : file) of[line] = identifier.take(line).id;
+        std::multiset<LineId> set;
+        for (const auto& line : lines) set.insert(of.at(line));
+        return set;
+    };
+    std::multiset<LineId> removed, added;
+    const auto got = events();
+    for (const auto& e : got) {
+        if (e.op == JournalOp::Removed || e.op == JournalOp::Replaced) removed.insert(e.id);
+        if (e.op == JournalOp::Added) added.insert(e.id);
+        if (e.op == JournalOp::Replaced) added.insert(e.replacement);
+    }
+    EXPECT_EQ(removed, ids(c.before, c.removed));
+    EXPECT_EQ(added, ids(c.after, c.added));
+    const bool replacement =
+        c.removed.size() == 1 && c.added.size() == 1 && IsRecordLine(c.removed[0]) && IsRecordLine(c.added[0]);
+    EXPECT_EQ(!got.empty() && got[0].op == JournalOp::Replaced, replacement);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RewriteJournal,
+    ::testing::Values(RewriteCase{"ChangeInTheMiddle", {kH, kA, kB, kC}, {kH, kA, kBnew, kC}, {kB}, {kBnew}},
+                      RewriteCase{"ChangeOfTheFirst", {kH, kB, kA, kC}, {kH, kBnew, kA, kC}, {kB}, {kBnew}},
+                      RewriteCase{"ChangeOfTheLast", {kH, kA, kC, kB}, {kH, kA, kC, kBnew}, {kB}, {kBnew}},
+                      RewriteCase{"DeletionOfTheLast", {kH, kA, kB}, {kH, kA}, {kB}, {}},
+                      RewriteCase{"DeletionOfOneOfTwoAlike", {kH, kA, kA, kB}, {kH, kA, kB}, {kA}, {}},
+                      RewriteCase{"DeletionOfTheOnlyRecord", {kH, kA}, {kH}, {kA}, {}},
+                      RewriteCase{"NothingChanged", {kH, kA, kB}, {kH, kA, kB}, {}, {}},
+                      RewriteCase{"ClassCreated", {kH, kA, kB}, {kH, kAuto, kA, kB}, {}, {kAuto}},
+                      // Casa's record moves from class 4 to 3 and stays the same record.
+                      RewriteCase{"ClassDeleted",
+                                  {kH, kAuto, kCasa, kA, Record(3, "Fiat", "x"), Record(4, "Mutuo", "y")},
+                                  {kH, kCasa, kA, Record(3, "Mutuo", "y")},
+                                  {kAuto, Record(3, "Fiat", "x")},
+                                  {}}));
 
 }  // namespace
 }  // namespace arcavo
