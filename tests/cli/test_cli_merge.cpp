@@ -43,6 +43,7 @@ private slots:
     void checkTellsCopiesAndDamageApart();
     void mergeExitStatuses_data();
     void mergeExitStatuses();
+    void mergeWithoutACopyToRead();
 
 private:
     QString copy() const { return store->path(kCopyName); }
@@ -132,6 +133,18 @@ void CliMergeTest::mergeExitStatuses() {
         QVERIFY2(run.out.contains("(prova: nulla \u00e8 stato scritto)"), run.out);
         QVERIFY(run.out.contains("record aggiunti dalla copia: 2"));
     }
+}
+
+void CliMergeTest::mergeWithoutACopyToRead() {
+    const QByteArray before = ReadFile(store->dataPath());
+    QCOMPARE(RunCli({"merge", "--password-stdin", store->dataPath()}, PasswordLine()).exitCode, 4);
+    const Run missing =
+        RunCli({"merge", "--password-stdin", store->dataPath(), store->path("nessuna.dla")}, PasswordLine());
+    QCOMPARE(missing.exitCode, 2);
+    QVERIFY2(missing.err.contains("nessuna.dla non si pu\u00f2 leggere"), missing.err);
+    const Run itself = RunCli({"merge", "--password-stdin", store->dataPath(), store->dataPath()}, PasswordLine());
+    QCOMPARE(itself.exitCode, 1);
+    QCOMPARE(ReadFile(store->dataPath()), before);
 }
 
 QTEST_GUILESS_MAIN(CliMergeTest)
