@@ -532,7 +532,7 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
         Fs().unlink(fresh);
     else
         Fs().syncFolder(FolderOf(target));
-    if (status.ok() && !backup.empty()) JournalRewrite(target, backup);
+    if (status.ok()) JournalRewrite(target, backup);
     if (!backup.empty()) Fs().unlink(backup);
     if (status.ok()) RemoveLeftovers(target);
     status.keptOldBackup = keptOldBackup;

@@ -524,6 +524,7 @@ void JournalRewrite(const std::string& target, const std::string& before) {
         scope->events_.clear();
         return;
     }
+    if (before.empty()) return;  // the old content is gone: nothing to compare with
     std::vector<LineId> oldMiddle, newMiddle;
     if (!ChangedRecordLines(before, target, oldMiddle, newMiddle)) {
         oldMiddle.clear();

@@ -113,7 +113,8 @@ Status WriteJournalEvents(const std::string& dataPath, const std::vector<Journal
 // still held. A failure here leaves the data file as written; the merge then
 // knows less and keeps more, it never drops what it cannot place.
 void JournalAppend(const std::string& target, std::string_view line);
-// `before` holds the content the rewrite replaced (the backup's link).
+// `before` holds the content the rewrite replaced (the backup's link), or
+// is empty when no link to it could be made.
 void JournalRewrite(const std::string& target, const std::string& before);
 
 // While alive, the next rewrite of `dataPath` journals `events` instead of
