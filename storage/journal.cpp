@@ -300,7 +300,10 @@ std::vector<std::string> JournalPaths(const std::string& dataPath) {
     const std::string prefix = "." + NameOf(target) + ".";
     std::vector<std::string> names;
     std::vector<std::string> paths;
-    if (Fs().listFolder(folder, names) != 0) return paths;
+    // Only the data file's owner's journals count: one planted by another
+    // user could otherwise have a merge drop records.
+    struct stat store {};
+    if (Fs().stat(target, &store) != 0 || Fs().listFolder(folder, names) != 0) return paths;
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
         if (name.size() <= prefix.size() + kJournalSuffix.size() || !name.starts_with(prefix) ||
@@ -308,7 +311,7 @@ std::vector<std::string> JournalPaths(const std::string& dataPath) {
             continue;
         const std::string path = folder + name;
         struct stat st {};
-        if (Fs().lstat(path, &st) == 0 && S_ISREG(st.st_mode)) paths.push_back(path);
+        if (Fs().lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == store.st_uid) paths.push_back(path);
     }
     return paths;
 }

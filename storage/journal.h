@@ -98,7 +98,8 @@ private:
 std::string JournalPath(const std::string& dataPath, const std::string& machine);
 
 // Every journal beside the data file, of every machine (and the sync
-// client's conflict copies of them), in name order.
+// client's conflict copies of them), in name order: regular files of the
+// data file's owner only.
 std::vector<std::string> JournalPaths(const std::string& dataPath);
 
 // The events of one journal, in their order; malformed lines are passed over.

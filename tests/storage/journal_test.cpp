@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -117,6 +119,17 @@ TEST_F(Journal, StaysBoundedHowEverManyChangesAreMade) {
     ASSERT_NE(history.find(id(one)), nullptr);
     EXPECT_FALSE(history.removed(id(one)));  // the last event put "one" back in place
     EXPECT_TRUE(history.removed(id(two)));
+}
+
+TEST_F(Journal, AJournalOfAnotherUserCountsForNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root (as in CI)";
+    ASSERT_TRUE(WriteJournalEvents(path, {{NowMs(), JournalOp::Removed, 42, 0}}).ok());
+    EXPECT_TRUE(ReadLineHistory(path, NowMs()).removed(42));
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(::chown(JournalPath(path, kMachine).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    EXPECT_FALSE(ReadLineHistory(path, NowMs()).removed(42));
+    EXPECT_TRUE(JournalPaths(path).empty());
 }
 
 // What a rewrite journals, found from the bytes that changed or, when a
