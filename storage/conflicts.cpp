@@ -36,14 +36,14 @@ bool ValidDate(const ConflictCopy& c) {
 
 bool ValidTime(const ConflictCopy& c) { return c.hour <= 23 && c.minute <= 59 && c.second <= 60; }
 
-// "YYYYMMDD-HHMMSS" (compact) or "YYYY-MM-DD HHMMSS" at `at`, the whole of
-// `text` from there when `toEnd`.
+// "YYYYMMDD-HHMMSS" at `at`, a real day and time.
 bool CompactStamp(std::string_view text, std::size_t at, ConflictCopy& c) {
     return text.size() >= at + 15 && Digits(text, at, 4, c.year) && Digits(text, at + 4, 2, c.month) &&
            Digits(text, at + 6, 2, c.day) && text[at + 8] == '-' && Digits(text, at + 9, 2, c.hour) &&
            Digits(text, at + 11, 2, c.minute) && Digits(text, at + 13, 2, c.second) && ValidDate(c) && ValidTime(c);
 }
 
+// "YYYY-MM-DD" at `at`.
 bool IsoDate(std::string_view text, std::size_t at, ConflictCopy& c) {
     return text.size() >= at + 10 && Digits(text, at, 4, c.year) && text[at + 4] == '-' &&
            Digits(text, at + 5, 2, c.month) && text[at + 7] == '-' && Digits(text, at + 8, 2, c.day) && ValidDate(c);
