@@ -21,6 +21,7 @@
 #include "storage/classlines.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
+#include "storage/journal.h"
 
 namespace {
 
@@ -163,6 +164,17 @@ TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
     // Every kind of change happened, or the count would prove nothing.
     for (const std::string kind : {"add", "modify", "delete", "class", "unclass", "password"})
         EXPECT_GT(expected.done[kind], 0) << kind;
+
+    // The journal all programs wrote at once is whole: of no line still in
+    // the file does it say that it was removed, so a merge keeps every one.
+    std::vector<std::string> lines;
+    ASSERT_TRUE(arcavo::ReadAllLines(path, lines).ok());
+    const arcavo::LineHistory history = arcavo::ReadLineHistory(path, arcavo::NowMs());
+    EXPECT_FALSE(history.latest.empty());
+    arcavo::LineIdentifier identifier;
+    for (const auto& line : lines) {
+        if (const arcavo::LineId id = identifier.take(line).id) { EXPECT_FALSE(history.removed(id)) << line; }
+    }
 
     // Nothing a writer made is left behind but the lock file and the
     // machine's one journal, which every program on it shares.
