@@ -492,9 +492,13 @@ bool ChangedRecordLines(const std::string& before, const std::string& target, st
     const auto lf = window.rfind("\r\n");
     if (lf == std::string::npos) return false;
     const off_t from = back + static_cast<off_t>(lf) + 2;
-    LineIdentifier classes;
+    // Both files' class lines must lie in the common start, the same ones.
+    LineIdentifier classes, oldClasses;
     const off_t records = RecordLinesStart(target, classes);
-    if (records < 0 || from < records) return false;
+    const off_t oldRecords = RecordLinesStart(before, oldClasses);
+    if (records < 0 || oldRecords < 0 || from < records || from < oldRecords ||
+        classes.templates() != oldClasses.templates())
+        return false;
     // On to the start of the first whole line of the common end.
     const off_t tail = Common(a, b, shorter - from, true);
     if (tail < 0) return false;

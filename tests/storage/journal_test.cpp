@@ -189,6 +189,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RewriteCase{"DeletionOfTheOnlyRecord", {kH, kA}, {kH}, {kA}, {}},
                       RewriteCase{"NothingChanged", {kH, kA, kB}, {kH, kA, kB}, {}, {}},
                       RewriteCase{"ClassCreated", {kH, kA, kB}, {kH, kAuto, kA, kB}, {}, {kAuto}},
+                      // The new file's records start where the old one's class line was.
+                      RewriteCase{"TheOnlyClassDeleted",
+                                  {kH, kAuto, kA, Record(3, "Fiat", "x")},
+                                  {kH, kA},
+                                  {kAuto, Record(3, "Fiat", "x")},
+                                  {}},
                       // Casa's record moves from class 4 to 3 and stays the same record.
                       RewriteCase{"ClassDeleted",
                                   {kH, kAuto, kCasa, kA, Record(3, "Fiat", "x"), Record(4, "Mutuo", "y")},

@@ -83,6 +83,33 @@ Change AddClass(const std::string& name) {
     };
 }
 
+// Deletes user class `classNo` with its records, the classes above it one
+// number down, as the window's class deletion does.
+Change DeleteClass(int classNo) {
+    return [=](const std::string& path) {
+        std::vector<std::string> lines, kept;
+        ASSERT_TRUE(ReadAllLines(path, lines).ok());
+        const ClassLines classes = ScanClassLines(lines);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            std::string line = lines[i];
+            if (i == static_cast<std::size_t>(classNo - 2)) continue;
+            if (i >= classes.firstRecordLine) {
+                if (ClassNumber(line) == classNo) continue;
+                if (ClassNumber(line) > classNo) line[0] = ClassChar(ClassNumber(line) - 1);
+            }
+            kept.push_back(line);
+        }
+        ASSERT_TRUE(Rewrite(path, kept).ok());
+    };
+}
+
+std::vector<std::string> WithClassAuto() {
+    std::vector<std::string> lines = kBase;
+    lines.insert(lines.begin() + 1, ClassLine("Auto", kLabels));
+    lines.push_back(Record(3, "Fiat", "AA000"));
+    return lines;
+}
+
 // The records of a store as "class name/record name/value", sorted: what
 // the user sees, whatever the classes' numbers and the lines' order.
 std::vector<std::string> Records(const std::string& path) {
@@ -110,6 +137,7 @@ struct Divergence {
     std::vector<Change> onB;
     std::vector<std::string> expected;  // the merged records
     MergeCounts copyB;                  // what B's copy brings into A's store
+    std::vector<std::string> base = kBase;
 };
 
 void PrintTo(const Divergence& d, std::ostream* out) { *out << d.name; }
@@ -118,8 +146,8 @@ class MergeFixture : public ::testing::Test {
 protected:
     // Each machine's folder after its changes, with its journal.
     void diverge(const Divergence& d) {
-        WriteBytes(a.file("Custa.dla"), JoinLines(kBase));
-        WriteBytes(b.file("Custa.dla"), JoinLines(kBase));
+        WriteBytes(a.file("Custa.dla"), JoinLines(d.base));
+        WriteBytes(b.file("Custa.dla"), JoinLines(d.base));
         {
             const ScopedMachineId machine(kMachineA);
             for (const auto& change : d.onA) change(a.file("Custa.dla"));
@@ -226,6 +254,24 @@ INSTANTIATE_TEST_SUITE_P(
                    {AddClass("Casa"), Append(3, "Mutuo", "2030")},
                    {"0/Visa/4111", "1/Patente/AB123", "2/Mare/2019", "Auto/Fiat/AA000", "Casa/Mutuo/2030"},
                    {1, 0, 0, 0, 1, 0}},
+        Divergence{"ClassDeletedInTheStore",
+                   {DeleteClass(3)},
+                   {Append(0, "Amex", "3782")},
+                   {"0/Amex/3782", "0/Visa/4111", "1/Patente/AB123", "2/Mare/2019"},
+                   {1, 0, 0, 0, 0, 0},
+                   WithClassAuto()},
+        Divergence{"ClassDeletedInTheCopy",
+                   {Append(0, "Amex", "3782")},
+                   {DeleteClass(3)},
+                   {"0/Amex/3782", "0/Visa/4111", "1/Patente/AB123", "2/Mare/2019"},
+                   {0, 0, 1, 0, 0, 1},
+                   WithClassAuto()},
+        Divergence{"ARecordAddedToAClassTheOtherSideDeletedKeepsIt",
+                   {DeleteClass(3)},
+                   {Append(3, "Panda", "BB111")},
+                   {"0/Visa/4111", "1/Patente/AB123", "2/Mare/2019", "Auto/Panda/BB111"},
+                   {1, 0, 0, 0, 1, 0},
+                   WithClassAuto()},
         Divergence{"TheSameClassCreatedOnBothSidesIsOne",
                    {AddClass("Auto"), Append(3, "Fiat", "AA000")},
                    {AddClass("Casa"), AddClass("Auto"), Append(4, "Panda", "BB111")},
