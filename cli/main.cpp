@@ -1,7 +1,10 @@
-// arcavo-cli: checks a data file, reads it from a terminal and exports it
-// for a password manager that encrypts. Exit status: 0 done, 1 damaged
-// lines (check) or nothing found (list, show), 2 a file that cannot be read
-// or written, 3 three wrong passwords, 4 a wrong command line.
+// arcavo-cli: checks a data file, reads it from a terminal, exports it for a
+// password manager that encrypts and merges a sync client's conflict copy
+// into it. Exit status: 0 done, 1 damaged lines (check), nothing found
+// (list, show) or a merge refused, 2 a file that cannot be read or written,
+// 3 three wrong passwords, 4 a wrong command line, 5 conflict copies beside
+// the file (check) or a copy kept after its merge, 6 both damaged lines and
+// conflict copies (check).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include "cli/check.h"
 #include "cli/export.h"
 #include "cli/export_file.h"
+#include "cli/merge.h"
 #include "cli/output.h"
 #include "cli/password.h"
 #include "cli/store.h"
@@ -37,6 +41,8 @@ constexpr int kNotFound = 1;
 constexpr int kUnreadable = 2;
 constexpr int kWrongPassword = 3;
 constexpr int kUsage = 4;
+constexpr int kConflictCopies = 5;
+constexpr int kDamagedAndCopies = 6;
 constexpr int kTries = 3;
 
 // The commands, their arguments after FILE, the options each takes and its
@@ -58,8 +64,10 @@ const std::vector<Command>& Commands() {
          "check FILE [--json]",
          "Che cosa contiene il file, come lo legge il programma, senza la password: l'intestazione,\n"
          "le classi, i record per classe e le righe che la finestra salta o legge solo in parte\n"
-         "(le prime 20 di ogni tipo, con il loro numero). Stato 0 se il file \u00e8 integro, 1 se\n"
-         "ha righe danneggiate, 2 se non si pu\u00f2 leggere.\n"
+         "(le prime 20 di ogni tipo, con il loro numero), e le copie in conflitto che un programma\n"
+         "di sincronizzazione ha lasciato accanto. Stato 0 se il file \u00e8 integro, 1 se ha righe\n"
+         "danneggiate, 2 se non si pu\u00f2 leggere, 5 se accanto ci sono copie in conflitto, 6 se\n"
+         "ci sono le une e le altre.\n"
          "  --json                il resoconto in JSON\n"},
         {"list",
          0,
@@ -91,6 +99,19 @@ const std::vector<Command>& Commands() {
          "L'esportazione NON \u00e8 cifrata: cancellala appena l'hai importata.\n"
          "  --format FORMATO      keepass-xml o csv\n"
          "  --password-stdin      legge la password dallo standard input, una riga per tentativo\n"},
+        {"merge",
+         1,
+         1,
+         {"dry-run", "different-password", "password-stdin"},
+         "merge FILE COPIA [--dry-run] [--different-password]",
+         "Unisce al file dati la copia in conflitto COPIA lasciata da un programma di\n"
+         "sincronizzazione, poi la toglie: i record aggiunti da una parte o dall'altra restano, un\n"
+         "record cambiato da una parte prende il cambio, uno cambiato in due modi resta in due\n"
+         "versioni, uno cancellato resta cancellato. Stato 0 fatto, 1 unione rifiutata, 5 unione\n"
+         "fatta ma copia rimasta.\n"
+         "  --dry-run             dice che cosa cambierebbe, senza scrivere\n"
+         "  --different-password  unisce anche una copia con un'altra password\n"
+         "  --password-stdin      legge la password dallo standard input, una riga per tentativo\n"},
     };
     return commands;
 }
@@ -116,9 +137,11 @@ std::string GeneralHelp() {
         "  -h, --help            questo aiuto\n"
         "  -v, --version         la versione\n"
         "\n"
-        "Stato di uscita: 0 fatto; 1 righe danneggiate (check) o nulla trovato (list, show);\n"
-        "2 un file che non si pu\u00f2 leggere o scrivere; 3 tre password errate;\n"
-        "4 una riga di comando sbagliata.\n";
+        "Stato di uscita: 0 fatto; 1 righe danneggiate (check), nulla trovato (list, show)\n"
+        "o unione rifiutata (merge); 2 un file che non si pu\u00f2 leggere o scrivere;\n"
+        "3 tre password errate; 4 una riga di comando sbagliata; 5 copie in conflitto\n"
+        "accanto al file (check) o copia rimasta dopo l'unione (merge); 6 righe\n"
+        "danneggiate e copie in conflitto (check).\n";
     return help;
 }
 
@@ -213,9 +236,49 @@ int Login(const std::string& path, bool fromStdin) {
 int Check(const std::string& path, bool json) {
     const CheckReport report = CheckStore(path);
     if (!report.read.ok() && report.lineCount == 0) return Fail(kUnreadable, ReadProblem(path, report.read));
-    std::cout << (json ? CheckJson(path, report) : CheckText(path, report));
+    const std::vector<CopyReport> copies = ReportCopies(path);
+    if (json)
+        std::cout << WithConflictsJson(CheckJson(path, report), copies);
+    else
+        std::cout << CheckText(path, report) << ConflictsText(path, copies);
     if (!report.read.ok()) std::cerr << "arcavo-cli: " << ReadProblem(path, report.read) << "\n";
-    return report.exitStatus();
+    const int status = report.exitStatus();
+    if (copies.empty() || status == kUnreadable) return status;
+    return status == kDone ? kConflictCopies : kDamagedAndCopies;
+}
+
+int Merge(const std::string& path, const std::string& copy, bool dryRun, bool differentPassword) {
+    const MergeOptions options{.allowDifferentPassword = differentPassword};
+    if (dryRun) {
+        const MergePlan plan = PlanMerge(path, copy, options);
+        if (!plan.ok())
+            return Fail(plan.refusal == MergeRefusal::Unreadable ? kUnreadable : kNotFound,
+                        RefusalText(path, copy, plan));
+        std::cout << MergeText(path, copy, plan, true);
+        return kDone;
+    }
+    const MergeResult result = MergeCopy(path, copy, options);
+    const MergePlan& plan = result.plan;
+    if (!plan.ok())
+        return Fail(plan.refusal == MergeRefusal::Unreadable ? kUnreadable : kNotFound, RefusalText(path, copy, plan));
+    if (!result.write.ok()) return Fail(kUnreadable, WriteFailureText(path, result.write));
+    std::cout << MergeText(path, copy, plan, false);
+    if (result.copyRemoved) {
+        std::cout << "La copia " << copy << " \u00e8 stata tolta.\n";
+        return kDone;
+    }
+    if (!result.verified)
+        return Fail(kConflictCopies,
+                    "il file dati riletto non contiene quello che l'unione ha scritto (un altro "
+                    "programma l'ha cambiato?): la copia " +
+                        copy + " \u00e8 rimasta. Controlla con arcavo-cli check e riprova.");
+    if (plan.unplaced > 0)
+        return Fail(kConflictCopies,
+                    "la copia " + copy + " contiene " + std::to_string(plan.unplaced) +
+                        " righe che l'unione non sa portare nel file dati (righe danneggiate o record di una classe "
+                        "senza riga di classe): la copia \u00e8 rimasta. Guardala con arcavo-cli check.");
+    return Fail(kConflictCopies, "la copia " + copy + " non si pu\u00f2 togliere (" +
+                                     SystemReason(result.removal.error) + "): toglila tu, l'unione \u00e8 fatta.");
 }
 
 int List(const std::string& path, const QStringList& rest) {
@@ -426,9 +489,11 @@ int main(int argc, char** argv) {
     const QCommandLineOption showPin("show-pin");
     const QCommandLineOption passwordStdin("password-stdin");
     const QCommandLineOption format("format", "", "formato");
+    const QCommandLineOption dryRun("dry-run");
+    const QCommandLineOption differentPassword("different-password");
     const QCommandLineOption help(QStringList{"h", "help"});
     const QCommandLineOption version(QStringList{"v", "version"});
-    parser.addOptions({json, showPin, passwordStdin, format, help, version});
+    parser.addOptions({json, showPin, passwordStdin, format, dryRun, differentPassword, help, version});
     const QStringList arguments = app.arguments();
     // The parser's own messages are English: the user gets them in Italian,
     // with the option as typed.
@@ -457,7 +522,7 @@ int main(int argc, char** argv) {
     const Command* command = FindCommand(name);
     if (!command) return Usage("comando \u00ab" + name.toStdString() + "\u00bb sconosciuto.");
     if (parser.isSet(help)) return std::cout << CommandHelp(*command), kDone;
-    for (const QCommandLineOption* option : {&json, &showPin, &passwordStdin, &format}) {
+    for (const QCommandLineOption* option : {&json, &showPin, &passwordStdin, &format, &dryRun, &differentPassword}) {
         const QString optionName = option->names().front();
         if (parser.isSet(*option) && std::find(command->options.begin(), command->options.end(),
                                                optionName.toStdString()) == command->options.end())
@@ -483,10 +548,14 @@ int main(int argc, char** argv) {
                          command);
     }
     if (const int usable = CheckDataFile(path); usable != kDone) return usable;
+    const std::string copy = verb == "merge" ? Absolute(Bytes(args[0])) : std::string();
+    if (verb == "merge")
+        if (const int usable = CheckDataFile(copy); usable != kDone) return usable;
     if (verb == "export")
         if (const int writable = PrepareOutput(Bytes(args[0]), target); writable != kDone) return writable;
     if (const int login = Login(path, parser.isSet(passwordStdin)); login != kDone) return login;
     if (verb == "list") return List(path, args);
     if (verb == "show") return Show(path, args[0], args[1], parser.isSet(showPin));
+    if (verb == "merge") return Merge(path, copy, parser.isSet(dryRun), parser.isSet(differentPassword));
     return Export(path, *exportFormat, target);
 }

@@ -90,7 +90,8 @@ Form1::Form1(const BuildVariant& variant, Dialogs& boxes, Platform& desktop, Pla
       recordEntry(*this),
       fieldEdit(*this),
       recordDelete(*this),
-      stepButton(*this) {
+      stepButton(*this),
+      conflictNotice(*this) {
     setObjectName("Form1");
     setAccessibleDescription("Form1");
     setWindowTitle(build.caption);
@@ -313,11 +314,28 @@ void Form1::BuildControls() {
 }
 
 void Form1::Connect() {
-    connect(Arec, &QAction::triggered, this, [this] { recordEntry.Arec_Click(); });
-    connect(Acla, &QAction::triggered, this, [this] { classCreate.Acla_Click(); });
-    connect(DRec, &QAction::triggered, this, [this] { recordDelete.DRec_Click(); });
-    connect(Dcla, &QAction::triggered, this, [this] { classDelete.Dcla_Click(); });
-    connect(Ckey, &QAction::triggered, this, [this] { passwordChange.Ckey_Click(); });
+    // Each change starts from the menu: a conflict copy that appeared since
+    // is told of first.
+    connect(Arec, &QAction::triggered, this, [this] {
+        conflictNotice.Tell();
+        recordEntry.Arec_Click();
+    });
+    connect(Acla, &QAction::triggered, this, [this] {
+        conflictNotice.Tell();
+        classCreate.Acla_Click();
+    });
+    connect(DRec, &QAction::triggered, this, [this] {
+        conflictNotice.Tell();
+        recordDelete.DRec_Click();
+    });
+    connect(Dcla, &QAction::triggered, this, [this] {
+        conflictNotice.Tell();
+        classDelete.Dcla_Click();
+    });
+    connect(Ckey, &QAction::triggered, this, [this] {
+        conflictNotice.Tell();
+        passwordChange.Ckey_Click();
+    });
     connect(Istruzioni, &QAction::triggered, this, [this] { help.Istruzioni_Click(); });
     connect(Disclaim, &QAction::triggered, this, [this] { help.Disclaim_Click(); });
 
@@ -340,9 +358,16 @@ void Form1::Connect() {
     connect(Image1, &ClickLabel::clicked, this, [this] { pictures.Image1_Click(); });
     connect(Image2, &ClickLabel::clicked, this, [this] { pictures.Image2_Click(); });
     for (int i = 0; i < 10; ++i) {
-        connect(ALabel[i], &ClickLabel::clicked, this, [this, i] { fieldEdit.ALabel_Click(i); });
+        // A click on a value starts its modification.
+        connect(ALabel[i], &ClickLabel::clicked, this, [this, i] {
+            conflictNotice.Tell();
+            fieldEdit.ALabel_Click(i);
+        });
         connect(BLabel[i], &ClickLabel::clicked, this, [this, i] { layouts.BLabel_Click(i); });
-        connect(CLabel[i], &ClickLabel::clicked, this, [this, i] { fieldEdit.CLabel_Click(i); });
+        connect(CLabel[i], &ClickLabel::clicked, this, [this, i] {
+            conflictNotice.Tell();
+            fieldEdit.CLabel_Click(i);
+        });
     }
 }
 

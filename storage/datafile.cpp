@@ -22,6 +22,7 @@
 #include "storage/linebuffer.h"
 
 #include "storage/filesystem.h"
+#include "storage/journal.h"
 
 namespace arcavo {
 
@@ -753,6 +754,7 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
     // The line is on disk once flushed; a failing close cannot take it back,
     // and reporting it would make the user save the record twice.
     Fs().close(closer.release());
+    JournalAppend(target, line);
     RemoveLeftovers(target);
     return status;
 }
@@ -796,6 +798,7 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
         Fs().syncFolder(FolderOf(target));
         if (const int held = freshLock.release(); held >= 0) WriteLockTaker::moveDataLock(lock, held);
     }
+    if (status.ok()) JournalRewrite(target, backup);
     if (!backup.empty()) Fs().unlink(backup);
     if (status.ok()) RemoveLeftovers(target);
     status.keptOldBackup = keptOldBackup;

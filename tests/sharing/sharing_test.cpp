@@ -21,6 +21,7 @@
 #include "storage/classlines.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
+#include "storage/journal.h"
 
 namespace {
 
@@ -164,12 +165,29 @@ TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
     for (const std::string kind : {"add", "modify", "delete", "class", "unclass", "password"})
         EXPECT_GT(expected.done[kind], 0) << kind;
 
-    // Nothing a writer made is left behind but the lock file.
+    // The journal all programs wrote at once is whole: of no line still in
+    // the file does it say that it was removed, so a merge keeps every one.
+    std::vector<std::string> lines;
+    ASSERT_TRUE(arcavo::ReadAllLines(path, lines).ok());
+    const arcavo::LineHistory history = arcavo::ReadLineHistory(path, arcavo::NowMs());
+    EXPECT_FALSE(history.latest.empty());
+    arcavo::LineIdentifier identifier;
+    for (const auto& line : lines) {
+        if (const arcavo::LineId id = identifier.take(line).id) { EXPECT_FALSE(history.removed(id)) << line; }
+    }
+
+    // Nothing a writer made is left behind but the lock file and the
+    // machine's one journal, which every program on it shares.
+    int journals = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "Custa.dla" || name == ".Custa.dla.lock" || name == "base" || name.ends_with(".log"))
+        const bool journal = name.starts_with(".Custa.dla.") && name.ends_with(".journal");
+        journals += journal;
+        EXPECT_TRUE(name == "Custa.dla" || name == ".Custa.dla.lock" || name == "base" || name.ends_with(".log") ||
+                    journal)
             << name;
     }
+    EXPECT_LE(journals, 1);
     std::error_code ignored;
     if (!HasFailure()) fs::remove_all(folder, ignored);
 }
