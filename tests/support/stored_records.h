@@ -60,8 +60,8 @@ inline bool ReadStoredContent(const std::string& path, StoredContent& content) {
         if (IsRecordLine(line)) {
             const auto fields = SplitFields(line);
             const std::string name = Decifra(std::string(RecordNameField(line)));
-            content.records.emplace(name, fields.size() > kChangedField ? Decifra(std::string(fields[kChangedField]))
-                                                                        : "");
+            content.records.emplace(name,
+                                    fields.size() > kChangedField ? Decifra(std::string(fields[kChangedField])) : "");
         } else if (const auto plain = ClassLineTemplate(line)) {
             content.classes.insert(plain->substr(0, plain->find(RS)));
         }
