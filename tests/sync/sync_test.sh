@@ -21,6 +21,7 @@ sync_timeout=60
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 export STNOUPGRADE=1 STNORESTART=1 STNODEFAULTFOLDER=1
 
+work=
 problems=()
 problem() {
     echo "FAIL: $*"
@@ -53,8 +54,8 @@ declare -A pid home docs config gui port key id peer
 peer[A]=B
 peer[B]=A
 
-# A process and all its descendants: Syncthing runs as a monitor and a child
-# in a process group of its own.
+# A process and all its descendants: Syncthing runs as a monitor and its
+# child, which the monitor ends with itself unless it is killed.
 tree_pids() {
     local stat line fields
     declare -A parent
@@ -89,7 +90,9 @@ cleanup() {
     for p in "${all[@]}"; do kill -KILL "$p" 2>/dev/null; done
     for side in A B; do [ -n "${pid[$side]:-}" ] && wait "${pid[$side]}" 2>/dev/null; done
     [ -n "${password_pid:-}" ] && kill -KILL "$password_pid" 2>/dev/null
-    if [ "$status" -eq 0 ] && [ "${ARCAVO_SYNC_KEEP:-0}" != 1 ]; then
+    if [ -z "$work" ]; then
+        :
+    elif [ "$status" -eq 0 ] && [ "${ARCAVO_SYNC_KEEP:-0}" != 1 ]; then
         rm -rf "$work"
     else
         echo "The folders and logs are kept in $work"
@@ -308,7 +311,8 @@ change() {  # change SIDE LOG OP...
     shift 2
     run "$side" "$driver" change "$(store "$side")" "$work/$log.log" "$side" 300 "$@"
 }
-# count SIDE LOG...: what the changes of the logs left in the store of SIDE.
+# count count|stage SIDE LOG...: what the changes of the logs left in the store
+# of SIDE (sync_driver says which changes count).
 count() {
     local mode=$1 side=$2 log logs=()
     shift 2
@@ -351,6 +355,8 @@ settle "after the password change"
 for side in A B; do
     [ -f "$(store "$side")" ] || problem "after the password change $side has no Custa.dla"
     [ -e "${docs[$side]}/Custa.Bak" ] && problem "after the password change $side still has Custa.Bak"
+    head -n 1 "$(store "$side")" | grep -q 'Password Arcavo cambiata\.' ||
+        problem "after the password change the header of Custa.dla on $side is not the new one"
 done
 for side in A B; do
     count count "$side" seed >/dev/null || problem "the password change lost records on $side: $(count count "$side" seed)"
@@ -429,9 +435,8 @@ echo "== merging the conflict copies"
 # Each machine names every copy, and a dry run changes nothing.
 for side in A B; do
     output=$(run "$side" "$cli" check "$(store "$side")" 2>&1)
-    while read -r copy; do
-        grep -qF "$copy" <<<"$output" || problem "arcavo-cli check on $side does not name the conflict copy $copy"
-    done < <(conflict_copies "$side")
+    unnamed=$(conflict_copies "$side" | while read -r copy; do grep -qF "$copy" <<<"$output" || echo "$copy"; done)
+    [ -z "$unnamed" ] || problem "arcavo-cli check on $side does not name the conflict copies:" $unnamed
 done
 first=$(conflict_copies A | head -n 1)
 [ -n "$first" ] || problem "the divergences left no conflict copy to merge"
@@ -481,7 +486,8 @@ for side in A B; do
     result=$(count count "$side" "${stages[@]}")
     sed "s/^/  $side:/" <<<"$result" | grep -v '^  [AB]:RESULT'
     grep -q '^RESULT lost=0 .*twice=0 unknown=0 readable=1 opens=1' <<<"$result" ||
-        problem "$side: $(grep '^RESULT' <<<"$result" | cut -d' ' -f2-)"
+        problem "$side: of the changes reported done, missing from the store:" \
+            "$(sed -n 's/^RESULT lost=\([0-9]*\) done=\([0-9]*\) \(.*\)/\1 of \2 (\3)/p' <<<"$result")"
 done
 cmp -s "$(store A)" "$(store B)" || problem "the two machines end with different Custa.dla"
 # Syncthing's own marker and temporaries aside (those stay after a pull cut short).
