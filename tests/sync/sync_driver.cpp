@@ -244,7 +244,8 @@ int ChangePassword(const std::string& folder, const std::string& gate) {
         QTest::mouseClick(f.Pbut, Qt::LeftButton);
     }
     for (const Message& box : dialogs.shown)
-        if (box.icon == Icon::Warning || box.icon == Icon::Error) std::cerr << "sync_driver: the window said: " << qPrintable(box.text) << "\n";
+        if (box.icon == Icon::Warning || box.icon == Icon::Error)
+            std::cerr << "sync_driver: the window said: " << qPrintable(box.text) << "\n";
     if (!f.session.Connected()) {
         std::cerr << "sync_driver: the password change did not end connected\n";
         return 1;
