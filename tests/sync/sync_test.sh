@@ -90,6 +90,7 @@ cleanup() {
     for p in "${all[@]}"; do kill -KILL "$p" 2>/dev/null; done
     for side in A B; do [ -n "${pid[$side]:-}" ] && wait "${pid[$side]}" 2>/dev/null; done
     [ -n "${password_pid:-}" ] && kill -KILL "$password_pid" 2>/dev/null
+    [ -n "${watch_pid:-}" ] && kill -KILL "$watch_pid" 2>/dev/null
     if [ -z "$work" ]; then
         :
     elif [ "$status" -eq 0 ] && [ "${ARCAVO_SYNC_KEEP:-0}" != 1 ]; then
@@ -335,6 +336,12 @@ check_sockets
 
 gate=$work/gate
 run A mkdir "$gate"
+# The other machine is watched all along, a tenth of a second apart.
+(while [ ! -e "$gate/fine" ]; do
+    [ -e "$(store B)" ] || echo absent
+    sleep 0.1
+done) >"$work/watch.log" &
+watch_pid=$!
 as A
 "${on[@]}" "$driver" password "${docs[A]}" "$gate" >"$work/password.log" 2>&1 &
 password_pid=$!
@@ -352,6 +359,11 @@ done
 wait "$password_pid" || problem "the password change failed: $(cat "$work/password.log")"
 password_pid=
 settle "after the password change"
+touch "$gate/fine"
+wait "$watch_pid"
+watch_pid=
+[ -s "$work/watch.log" ] && problem "during the password change B had no Custa.dla in $(wc -l <"$work/watch.log")" \
+    "of its looks, a tenth of a second apart"
 for side in A B; do
     [ -f "$(store "$side")" ] || problem "after the password change $side has no Custa.dla"
     [ -e "${docs[$side]}/Custa.Bak" ] && problem "after the password change $side still has Custa.Bak"
