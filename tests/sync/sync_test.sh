@@ -494,7 +494,13 @@ fi
 echo "== the end: every change reported done, in the store of each machine"
 for side in A B; do
     copies=$(conflict_copies "$side" | tr '\n' ' ')
-    [ -z "$copies" ] || problem "$side still has conflict copies: $copies"
+    if [ -n "$copies" ]; then
+        problem "$side still has conflict copies: $copies"
+    else
+        # The program's own reader finds the merged store whole.
+        run "$side" "$cli" check "$(store "$side")" >/dev/null 2>&1 ||
+            problem "arcavo-cli check finds the store on $side damaged (exit status $?)"
+    fi
     result=$(count count "$side" "${stages[@]}")
     sed "s/^/  $side:/" <<<"$result" | grep -v '^  [AB]:RESULT'
     grep -q '^RESULT lost=0 .*twice=0 unknown=0 readable=1 opens=1' <<<"$result" ||
