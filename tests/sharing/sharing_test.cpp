@@ -17,11 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "storage/cipher.h"
-#include "storage/classlines.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
 #include "storage/journal.h"
+#include "tests/support/stored_records.h"
 
 namespace {
 
@@ -79,32 +78,6 @@ struct Expected {
     }
 };
 
-// What the file holds: records by plain name with the changed field, and
-// the user classes by name.
-struct Found {
-    std::multimap<std::string, std::string> records;
-    std::multiset<std::string> classes;
-    bool headerOpens = false;
-
-    void read(const std::string& path) {
-        std::vector<std::string> lines;
-        ASSERT_TRUE(arcavo::ReadAllLines(path, lines).ok());
-        ASSERT_FALSE(lines.empty());
-        const auto stored = arcavo::HeaderPassword(lines[0]);
-        headerOpens = stored && *stored == arcavo::Cifra("segreto");
-        for (std::size_t i = 1; i < lines.size(); ++i) {
-            const std::string& line = lines[i];
-            if (arcavo::IsRecordLine(line)) {
-                const auto fields = arcavo::SplitFields(line);
-                const std::string name = arcavo::Decifra(std::string(arcavo::RecordNameField(line)));
-                records.emplace(name, fields.size() > 2 ? arcavo::Decifra(std::string(fields[2])) : "");
-            } else if (const auto plain = arcavo::ClassLineTemplate(line)) {
-                classes.insert(plain->substr(0, plain->find(arcavo::RS)));
-            }
-        }
-    }
-};
-
 TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
     const int rounds = FromEnvironment("ARCAVO_SHARING_ROUNDS", 20);
     const int programs = FromEnvironment("ARCAVO_SHARING_PROGRAMS", 2);
@@ -131,8 +104,8 @@ TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
 
     Expected expected;
     for (const auto& log : logs) expected.read(log);
-    Found found;
-    found.read(path);
+    arcavo::testing::StoredContent found;
+    ASSERT_TRUE(arcavo::testing::ReadStoredContent(path, found));
 
     int lost = 0;
     int resurrected = 0;
@@ -153,7 +126,7 @@ TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
     }
     for (const auto& [name, value] : found.records)
         if (!expected.records.contains(name)) ADD_FAILURE() << "a record nobody made: " << name;
-    EXPECT_TRUE(found.headerOpens);
+    EXPECT_TRUE(found.opensWith("segreto"));
     EXPECT_EQ(lost + resurrected + reverted + twice, 0);
 
     std::ostringstream summary;
