@@ -156,6 +156,9 @@ for n in sizes:
     if s:
         figure("field modification, RewriteRecordLine", size, s, "RewriteModify", "CopyAndSync", "≤ 1.5×")
         figure("record deletion, RewriteRecordLine", size, s, "RewriteDelete", "CopyAndSync", "≤ 1.5×")
+    figure("class creation, SALVA to the file rewritten", size, u, "ClassCreate", "CopyAndSync", "≤ 1.5×")
+    figure("class deletion (first user class), Cancella Classe to the file rewritten", size, u, "ClassDelete",
+           "CopyAndSync", "≤ 1.5×")
     figure("start-up to the window shown (offscreen)", size, u, "StartFull", "StartHeaderOnly", "≤ 1.1×")
     figure("start-up through the real window, exec to shown (Xvfb)", size, w, "startup", "bare", "≤ 1.5×",
            "(baseline: a bare Qt window)")
