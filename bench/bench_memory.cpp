@@ -336,15 +336,15 @@ int main(int argc, char** argv) {
                 const double peakMib = static_cast<double>(m.peakKib) / 1024.0;
                 const double limitMib = 1.1 * idleMib + 16.0;
                 char text[512];
-                std::snprintf(text, sizeof text, "| %s | %s | %.1f MiB | %.1f MiB | %.1f MiB | %.3fx | %s |\n",
-                              NameOf(operation), store.name.c_str(), idleMib, peakMib, limitMib,
-                              (peakMib - 16.0) / idleMib, peakMib <= limitMib ? "yes" : "NO");
+                std::snprintf(text, sizeof text, "| %s | %s | %.1f MiB | %.1f MiB | %.3fx | %.1f MiB | %s |\n",
+                              NameOf(operation), store.name.c_str(), idleMib, peakMib, peakMib / idleMib, limitMib,
+                              peakMib <= limitMib ? "yes" : "NO");
                 classRows.emplace_back(text);
             }
         }
     }
     std::printf("\nClass changes against the idle program (goal: peak <= 1.1x idle + 16 MiB):\n");
-    std::printf("| operation | file | idle | peak | limit | (peak - 16 MiB) / idle | met |\n");
+    std::printf("| operation | file | idle | peak | peak / idle | limit | met |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (const auto& text : classRows) std::printf("%s", text.c_str());
     RemoveScratch();
