@@ -16,6 +16,7 @@
 #include "storage/dataformat.h"
 #include "storage/linebuffer.h"
 #include "tests/support/files.h"
+#include "tests/support/whole_file_class_changes.h"
 
 namespace arcavo {
 namespace {
@@ -23,6 +24,8 @@ namespace {
 using testing::FileBytes;
 using testing::JoinLines;
 using testing::TempFolder;
+using testing::WholeAddingClass;
+using testing::WholeDroppingClass;
 using testing::WriteBytes;
 
 const std::array<std::string, 9> kLabels = {"Uno", "Due", "Tre", "Quattro", "Cinque", "Sei", "Sette", "Otto", "Nove"};
@@ -44,35 +47,6 @@ std::vector<std::string> LoadWhole(const std::string& path) {
     EXPECT_TRUE(ReadAllLines(path, buffer).ok());
     std::vector<std::string> lines;
     for (std::string_view line : buffer) lines.emplace_back(line);
-    return lines;
-}
-
-// Nothing when a record line already bears the new class's number.
-std::optional<std::vector<std::string>> WholeAdding(std::vector<std::string> lines, const std::string& classLine) {
-    const ClassLines classes = ScanClassLines(lines);
-    const auto firstRecord = lines.begin() + static_cast<std::ptrdiff_t>(classes.firstRecordLine);
-    const int newClassNo = kBuiltinClasses + static_cast<int>(classes.templates.size());
-    if (std::any_of(firstRecord, lines.end(),
-                    [&](const std::string& line) { return IsRecordLine(line) && ClassNumber(line) == newClassNo; }))
-        return std::nullopt;
-    lines.insert(firstRecord, classLine);
-    return lines;
-}
-
-// Backwards from the last line to the first record line: the deleted
-// class's record lines go, those of the classes above it move down; then
-// its class line goes.
-std::vector<std::string> WholeDropping(std::vector<std::string> lines, int classNo) {
-    const ClassLines classes = ScanClassLines(lines);
-    for (std::size_t i = lines.size(); i-- > classes.firstRecordLine;) {
-        if (!IsRecordLine(lines[i])) continue;
-        const int k = ClassNumber(lines[i]);
-        if (k == classNo)
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-        else if (k > classNo)
-            lines[i][0] = static_cast<char>(lines[i][0] - 1);
-    }
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(classes.lineNos[classNo - kBuiltinClasses]));
     return lines;
 }
 
@@ -140,7 +114,7 @@ TEST_P(ClassRewrite, AddingGivesTheWholeFileResult) {
     FileStamp stamp;
     ASSERT_TRUE(ScanClassLines(path, classes, &stamp).ok());
     const std::string newLine = Class("Nuova");
-    const auto whole = WholeAdding(LoadWhole(path), newLine);
+    const auto whole = WholeAddingClass(LoadWhole(path), newLine);
     bool recordsOfNewClass = !whole;
     const Status status = Rewrite(
         path, [&](LineSink& sink) { return CopyAddingClass(path, classes, newLine, sink, recordsOfNewClass); }, &stamp);
@@ -169,13 +143,14 @@ TEST_P(ClassRewrite, DroppingEachClassGivesTheWholeFileResult) {
         WriteBytes(path, original);
         FileStamp stamp;
         ASSERT_TRUE(ScanClassLines(path, classes, &stamp).ok());
-        const std::vector<std::string> whole = WholeDropping(LoadWhole(path), classNo);
+        const auto whole = WholeDroppingClass(LoadWhole(path), classNo);
+        ASSERT_TRUE(whole);
         ClassLines after;
         const Status status = Rewrite(
             path, [&](LineSink& sink) { return CopyDroppingClass(path, classes, classNo, sink, after); }, &stamp);
         ASSERT_TRUE(status.ok()) << static_cast<int>(status.failure);
-        EXPECT_EQ(FileBytes(path), JoinLines(whole));
-        EXPECT_EQ(after, ScanClassLines(whole));
+        EXPECT_EQ(FileBytes(path), JoinLines(*whole));
+        EXPECT_EQ(after, ScanClassLines(*whole));
     }
 }
 
