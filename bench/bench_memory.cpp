@@ -442,6 +442,9 @@ int main(int argc, char** argv) {
         {std::to_string(tinyCount) + " one-letter records", tinyPath, kBuiltinClasses, "Ultimo", kBuiltinClasses});
 
     bool allDone = true;
+    // A class creation or deletion streams the file: its peak stays near
+    // the idle program's size, whatever the file's.
+    std::vector<std::string> classRows;
     std::printf("| operation | file | file size | peak above the size before | ratio to the file | goal | met |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (const Store& store : stores) {
@@ -463,8 +466,22 @@ int main(int argc, char** argv) {
             const bool met = ratio <= 2.0;
             std::printf("| %s | %s | %.1f MiB | %.1f MiB | %.3fx | <= 2x | %s |\n", NameOf(operation),
                         store.name.c_str(), fileMib, aboveMib, ratio, met ? "yes" : "NO");
+            if (operation == Operation::ClassCreation || operation == Operation::ClassDeletion) {
+                const double idleMib = static_cast<double>(m.beforeKib) / 1024.0;
+                const double peakMib = static_cast<double>(m.peakKib) / 1024.0;
+                const double limitMib = 1.1 * idleMib + 16.0;
+                char text[512];
+                std::snprintf(text, sizeof text, "| %s | %s | %.1f MiB | %.1f MiB | %.3fx | %.1f MiB | %s |\n",
+                              NameOf(operation), store.name.c_str(), idleMib, peakMib, peakMib / idleMib, limitMib,
+                              peakMib <= limitMib ? "yes" : "NO");
+                classRows.emplace_back(text);
+            }
         }
     }
+    std::printf("\nClass changes against the idle program (goal: peak <= 1.1x idle + 16 MiB):\n");
+    std::printf("| operation | file | idle | peak | peak / idle | limit | met |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const auto& text : classRows) std::printf("%s", text.c_str());
     // The command line's own files, made only now: the window's rows above
     // need not wait for them.
     const std::string crPath = Bench().scratch + "/cr-bytes.dla";

@@ -159,6 +159,11 @@ for n in sizes:
     if s:
         figure("field modification, RewriteRecordLine", size, s, "RewriteModify", "CopyAndSync", "≤ 1.5×")
         figure("record deletion, RewriteRecordLine", size, s, "RewriteDelete", "CopyAndSync", "≤ 1.5×")
+    # On a small file the rewrite's fixed steps (the lock, the folder flushed) outweigh the copy.
+    figure("class creation, SALVA to the file rewritten", size, u, "ClassCreate", "CopyAndSync",
+           "≤ 1.5×" if n == 1000000 else "-")
+    figure("class deletion (first user class), Cancella Classe to the file rewritten", size, u, "ClassDelete",
+           "CopyAndSync", "≤ 1.5×" if n == 1000000 else "-")
     figure("start-up to the window shown (offscreen)", size, u, "StartFull", "StartHeaderOnly", "≤ 1.1×")
     figure("start-up through the real window, exec to shown (Xvfb)", size, w, "startup", "bare", "≤ 1.5×",
            "(baseline: a bare Qt window)")
