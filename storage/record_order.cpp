@@ -128,6 +128,9 @@ struct Element {
 struct ByteOrder {
     std::array<Element, 256> first{};
     std::array<Element, 256> second{};  // primary 0: the byte gives one element
+    // The primary weights alone, for the sort's keys.
+    std::array<unsigned char, 256> primary{};
+    std::array<unsigned char, 256> secondPrimary{};
     ByteOrder() {
         std::array<Makeup, 256> makeup{};
         std::vector<std::pair<int, char32_t>> keys;
@@ -138,14 +141,18 @@ struct ByteOrder {
         }
         std::sort(keys.begin(), keys.end());
         keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-        const auto primary = [&](Makeup::Kind kind, char32_t base) {
+        const auto weight = [&](Makeup::Kind kind, char32_t base) {
             return static_cast<unsigned char>(
                 1 + (std::lower_bound(keys.begin(), keys.end(), std::pair<int, char32_t>(kind, base)) - keys.begin()));
         };
         for (int byte = 0; byte < 256; ++byte) {
             const Makeup& m = makeup[byte];
-            first[byte] = {primary(m.kind, m.base), m.accent, m.form};
-            if (m.second) second[byte] = {primary(m.kind, m.second), m.accent, m.form};
+            first[byte] = {weight(m.kind, m.base), m.accent, m.form};
+            if (m.second) second[byte] = {weight(m.kind, m.second), m.accent, m.form};
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            primary[byte] = first[byte].primary;
+            secondPrimary[byte] = second[byte].primary;
         }
     }
 };
@@ -184,6 +191,7 @@ std::size_t ElementCount(std::string_view name) {
 // Compares two names whose letters are the same, element by element: by
 // accents, then by case.
 bool TieLess(std::string_view a, std::string_view b) {
+    if (a == b) return false;
     for (const auto level : {&Element::secondary, &Element::tertiary}) {
         Elements ea(a), eb(b);
         for (Element x = ea.next(), y = eb.next(); x.primary || y.primary; x = ea.next(), y = eb.next())
@@ -214,15 +222,22 @@ std::uint64_t ChunkKey(std::string_view name, std::size_t from) {
     const auto& order = Order();
     std::uint64_t key = 0;
     std::size_t taken = 0;
-    std::size_t element = 0;
-    for (std::size_t i = 0; i < name.size() && taken < kChunk; ++i) {
+    std::size_t i = 0;
+    // Past the first `from` elements; a ligature may straddle the edge.
+    for (std::size_t element = 0; element < from && i < name.size(); ++i) {
         const auto byte = static_cast<unsigned char>(name[i]);
-        if (element++ >= from) {
-            key = key << 8 | order.first[byte].primary;
-            ++taken;
+        element += order.secondPrimary[byte] ? 2 : 1;
+        if (element > from) {
+            key = order.secondPrimary[byte];
+            taken = 1;
         }
-        if (order.second[byte].primary && taken < kChunk && element++ >= from) {
-            key = key << 8 | order.second[byte].primary;
+    }
+    for (; i < name.size() && taken < kChunk; ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        key = key << 8 | order.primary[byte];
+        ++taken;
+        if (order.secondPrimary[byte] && taken < kChunk) {
+            key = key << 8 | order.secondPrimary[byte];
             ++taken;
         }
     }
@@ -294,10 +309,12 @@ void SortFrom(const RecordNames& names, Entries begin, Entries end, std::size_t 
     SortKeys(begin, end, spare);
     for (auto run = begin; run != end;) {
         const auto runEnd = std::find_if(run, end, [&](const SortEntry& e) { return e.key != run->key; });
-        const bool longer = std::any_of(run, runEnd, [&](const SortEntry& e) {
-            return ElementCount(names.at(e.index)) > from + kChunk;
-        });
         if (runEnd - run > 1) {
+            // A name of more bytes than that has more elements too.
+            const bool longer = std::any_of(run, runEnd, [&](const SortEntry& e) {
+                const std::string_view name = names.at(e.index);
+                return name.size() > from + kChunk || ElementCount(name) > from + kChunk;
+            });
             if (longer)
                 SortFrom(names, run, runEnd, from + kChunk, spare);
             else
