@@ -28,7 +28,9 @@ int TwipHeight(const QWidget* control);
 // The background of a text box or label (its base and window colours).
 void SetBackground(QWidget* control, const QColor& colour);
 
-// A label that takes clicks.
+// A label that takes clicks; one given the keyboard focus by
+// setFocusPolicy takes Space and Enter as a click, for those who do not use
+// a mouse, and draws a focus frame.
 class ClickLabel : public QLabel {
     Q_OBJECT
 public:
@@ -38,6 +40,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The card: an opaque white rounded rectangle.
