@@ -112,6 +112,8 @@ Form1::~Form1() = default;
 void Form1::Start() {
     startup.Form_Load();
     show();
+    // The first thing typed is the password.
+    LogBox->setFocus();
     catalogue.Syncro();
 }
 
@@ -321,7 +323,7 @@ void Form1::BuildControls() {
     }
     // The keyboard goes through the window as the eye reads it: the lists at
     // the top, the entry, the shown record, then the password row.
-    std::vector<QWidget*> tabOrder = {Rbut, Cbox1, Cbox2, AddClass, Addbox, Check1, Check2, Abut};
+    std::vector<QWidget*> tabOrder = {Rbut, Cbox1, Cbox2, Check1, Check2, AddClass, Addbox, Abut};
     for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}) tabOrder.push_back(CLabel[i]);
     for (int i = 0; i < 10; ++i) tabOrder.push_back(ALabel[i]);
     for (QWidget* last : {static_cast<QWidget*>(Combo1), static_cast<QWidget*>(LogBox), static_cast<QWidget*>(Pbut),
@@ -376,6 +378,19 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         if (!focusKey && !key->text().isEmpty()) session.LogBox_KeyPress(key->text().at(0).unicode());
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool Form1::focusNextPrevChild(bool next) {
+    // A control that hides while it has the focus hands it on. It goes back to
+    // the lists, never on to the password box, where the next key would take
+    // the session away: that box is reached only on purpose.
+    if (const QWidget* from = QApplication::focusWidget(); from && !from->isVisible())
+        for (QWidget* to : {static_cast<QWidget*>(Cbox2), static_cast<QWidget*>(Cbox1), static_cast<QWidget*>(Rbut)})
+            if (to->isVisible() && to->isEnabled()) {
+                to->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void Form1::Narrow() {
