@@ -1,6 +1,7 @@
 // Qt's own texts read Italian on a machine whose locale is not Italian: the
 // buttons of the program's real message boxes and the menu of its text boxes.
 #include <QApplication>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -54,6 +55,7 @@ void ItalianTextsTest::messageBoxButtons() {
     const QList<QMessageBox::StandardButton> standard = {QMessageBox::Ok, QMessageBox::Cancel, QMessageBox::Yes,
                                                          QMessageBox::No};
     QStringList seen;
+    QStringList mnemonics;
     QString toPress;
     switch (pressed) {
     case Answer::Cancel: toPress = "Annulla"; break;
@@ -67,6 +69,7 @@ void ItalianTextsTest::messageBoxButtons() {
         for (const auto which : standard)
             if (QAbstractButton* button = box->button(which)) {
                 seen << Shown(button->text());
+                mnemonics << QKeySequence::mnemonic(button->text()).toString();
                 if (Shown(button->text()) == toPress) byText = button;
             }
         if (byText)
@@ -79,6 +82,8 @@ void ItalianTextsTest::messageBoxButtons() {
                                         buttons == Buttons::YesNo ? Answer::No : Answer::Ok});
     QCOMPARE(seen, texts);
     QCOMPARE(answer, pressed);
+    // The guide tells Alt+S and Alt+N for "Sì" and "No".
+    if (buttons == Buttons::YesNo) QCOMPARE(mnemonics, QStringList({"Alt+S", "Alt+N"}));
 }
 
 // The menu of the program's own text box, as a right click opens it.
