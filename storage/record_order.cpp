@@ -131,6 +131,10 @@ struct ByteOrder {
     // The primary weights alone, for the sort's keys.
     std::array<unsigned char, 256> primary{};
     std::array<unsigned char, 256> secondPrimary{};
+    // The first primary weight, with kLigature set for a byte of two elements:
+    // one look-up a byte where nearly every name has no ligature.
+    static constexpr unsigned kLigature = 0x100;
+    std::array<std::uint16_t, 256> packed{};
     ByteOrder() {
         std::array<Makeup, 256> makeup{};
         std::vector<std::pair<int, char32_t>> keys;
@@ -153,6 +157,7 @@ struct ByteOrder {
         for (int byte = 0; byte < 256; ++byte) {
             primary[byte] = first[byte].primary;
             secondPrimary[byte] = second[byte].primary;
+            packed[byte] = static_cast<std::uint16_t>(primary[byte] | (secondPrimary[byte] ? kLigature : 0));
         }
     }
 };
@@ -190,8 +195,7 @@ std::size_t ElementCount(std::string_view name) {
 
 // Compares two names whose letters are the same, element by element: by
 // accents, then by case.
-bool TieLess(std::string_view a, std::string_view b) {
-    if (a == b) return false;
+bool TieLessByElements(std::string_view a, std::string_view b) {
     for (const auto level : {&Element::secondary, &Element::tertiary}) {
         Elements ea(a), eb(b);
         for (Element x = ea.next(), y = eb.next(); x.primary || y.primary; x = ea.next(), y = eb.next())
@@ -200,12 +204,48 @@ bool TieLess(std::string_view a, std::string_view b) {
     return false;
 }
 
+// The same, a byte at a time while no ligature is met: with the same
+// letters and no ligature, two names have the same length.
+bool TieLess(std::string_view a, std::string_view b) {
+    if (a == b) return false;
+    const auto& order = Order();
+    if (a.size() != b.size()) return TieLessByElements(a, b);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (order.secondPrimary[x] | order.secondPrimary[y]) return TieLessByElements(a, b);
+        if (order.first[x].secondary != order.first[y].secondary)
+            return order.first[x].secondary < order.first[y].secondary;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (order.first[x].tertiary != order.first[y].tertiary)
+            return order.first[x].tertiary < order.first[y].tertiary;
+    }
+    return false;
+}
+
 // The letters of two names, element by element: -1, 0 or 1.
-int CompareLetters(std::string_view a, std::string_view b) {
+int CompareLettersByElements(std::string_view a, std::string_view b) {
     Elements ea(a), eb(b);
     for (Element x = ea.next(), y = eb.next(); x.primary || y.primary; x = ea.next(), y = eb.next())
         if (x.primary != y.primary) return x.primary < y.primary ? -1 : 1;
     return 0;
+}
+
+// The same, a byte at a time while no ligature is met.
+inline int CompareLetters(std::string_view a, std::string_view b) {
+    const auto& packed = Order().packed;
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned x = packed[static_cast<unsigned char>(a[i])];
+        const unsigned y = packed[static_cast<unsigned char>(b[i])];
+        if ((x | y) & ByteOrder::kLigature) return CompareLettersByElements(a, b);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    // One is the other's start: the shorter has fewer elements.
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 bool WholeLess(std::string_view a, std::string_view b) {
@@ -218,7 +258,7 @@ constexpr std::size_t kChunk = 8;
 
 // The primary weights of a name's elements from element `from` on, packed so
 // that comparing two numbers compares the chunks; 0 stands for past its end.
-std::uint64_t ChunkKey(std::string_view name, std::size_t from) {
+std::uint64_t ChunkKeyByElements(std::string_view name, std::size_t from) {
     const auto& order = Order();
     std::uint64_t key = 0;
     std::size_t taken = 0;
@@ -243,6 +283,21 @@ std::uint64_t ChunkKey(std::string_view name, std::size_t from) {
     }
     for (; taken < kChunk; ++taken) key <<= 8;
     return key;
+}
+
+// The same, a byte an element, for the names (nearly all) with no ligature
+// up to the chunk's end.
+std::uint64_t ChunkKey(std::string_view name, std::size_t from) {
+    const auto& packed = Order().packed;
+    unsigned seen = 0;
+    for (std::size_t i = 0; i < from && i < name.size(); ++i) seen |= packed[static_cast<unsigned char>(name[i])];
+    std::uint64_t key = 0;
+    for (std::size_t i = from; i < from + kChunk; ++i) {
+        const unsigned weight = i < name.size() ? packed[static_cast<unsigned char>(name[i])] : 0u;
+        seen |= weight;
+        key = key << 8 | (weight & 0xff);
+    }
+    return seen & ByteOrder::kLigature ? ChunkKeyByElements(name, from) : key;
 }
 
 struct SortEntry {
