@@ -356,11 +356,13 @@ void SortKeys(Entries begin, Entries end, std::vector<SortEntry>& spare) {
 // equal but for letter case by plain comparison. Stable throughout, so that
 // equal names keep their order in the file.
 void SortFrom(const RecordNames& names, Entries begin, Entries end, std::size_t from, std::vector<SortEntry>& spare) {
-    const auto byName = [&](const SortEntry& a, const SortEntry& b) {
-        return WholeLess(names.at(a.index), names.at(b.index));
-    };
-    if (end - begin <= 32) return std::stable_sort(begin, end, byName);
     for (auto e = begin; e != end; ++e) e->key = ChunkKey(names.at(e->index), from);
+    // A short run by comparison: the keys decide most pairs without reading
+    // the names again.
+    if (end - begin <= 32)
+        return std::stable_sort(begin, end, [&](const SortEntry& a, const SortEntry& b) {
+            return a.key != b.key ? a.key < b.key : WholeLess(names.at(a.index), names.at(b.index));
+        });
     SortKeys(begin, end, spare);
     for (auto run = begin; run != end;) {
         const auto runEnd = std::find_if(run, end, [&](const SortEntry& e) { return e.key != run->key; });
