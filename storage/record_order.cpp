@@ -285,25 +285,31 @@ std::uint64_t ChunkKeyByElements(std::string_view name, std::size_t from) {
     return key;
 }
 
-// The same, a byte an element, for the names (nearly all) with no ligature
-// up to the chunk's end.
-std::uint64_t ChunkKey(std::string_view name, std::size_t from) {
+// The same for a name without a ligature, a byte an element.
+std::uint64_t PlainChunkKey(std::string_view name, std::size_t from) {
+    const auto& primary = Order().primary;
+    std::uint64_t key = 0;
+    for (std::size_t i = from; i < from + kChunk; ++i)
+        key = key << 8 | (i < name.size() ? primary[static_cast<unsigned char>(name[i])] : 0u);
+    return key;
+}
+
+bool HasLigature(std::string_view name) {
     const auto& packed = Order().packed;
     unsigned seen = 0;
-    for (std::size_t i = 0; i < from && i < name.size(); ++i) seen |= packed[static_cast<unsigned char>(name[i])];
-    std::uint64_t key = 0;
-    for (std::size_t i = from; i < from + kChunk; ++i) {
-        const unsigned weight = i < name.size() ? packed[static_cast<unsigned char>(name[i])] : 0u;
-        seen |= weight;
-        key = key << 8 | (weight & 0xff);
-    }
-    return seen & ByteOrder::kLigature ? ChunkKeyByElements(name, from) : key;
+    for (const char c : name) seen |= packed[static_cast<unsigned char>(c)];
+    return seen & ByteOrder::kLigature;
 }
 
 struct SortEntry {
     std::uint64_t key;
     std::uint32_t index;
+    std::uint32_t ligature;  // 1: the name has a ligature, its elements outnumber its bytes
 };
+
+std::uint64_t ChunkKey(const SortEntry& entry, std::string_view name, std::size_t from) {
+    return entry.ligature ? ChunkKeyByElements(name, from) : PlainChunkKey(name, from);
+}
 using Entries = std::vector<SortEntry>::iterator;
 
 // Stable least-significant-digit radix sort on the keys' bytes below
@@ -356,7 +362,7 @@ void SortKeys(Entries begin, Entries end, std::vector<SortEntry>& spare) {
 // equal but for letter case by plain comparison. Stable throughout, so that
 // equal names keep their order in the file.
 void SortFrom(const RecordNames& names, Entries begin, Entries end, std::size_t from, std::vector<SortEntry>& spare) {
-    for (auto e = begin; e != end; ++e) e->key = ChunkKey(names.at(e->index), from);
+    for (auto e = begin; e != end; ++e) e->key = ChunkKey(*e, names.at(e->index), from);
     // A short run by comparison: the keys decide most pairs without reading
     // the names again.
     if (end - begin <= 32)
@@ -367,10 +373,10 @@ void SortFrom(const RecordNames& names, Entries begin, Entries end, std::size_t 
     for (auto run = begin; run != end;) {
         const auto runEnd = std::find_if(run, end, [&](const SortEntry& e) { return e.key != run->key; });
         if (runEnd - run > 1) {
-            // A name of more bytes than that has more elements too.
+            // A name without a ligature has as many elements as bytes.
             const bool longer = std::any_of(run, runEnd, [&](const SortEntry& e) {
                 const std::string_view name = names.at(e.index);
-                return name.size() > from + kChunk || ElementCount(name) > from + kChunk;
+                return (e.ligature ? ElementCount(name) : name.size()) > from + kChunk;
             });
             if (longer)
                 SortFrom(names, run, runEnd, from + kChunk, spare);
@@ -407,7 +413,10 @@ char32_t FoldedCharacter(unsigned char byte) {
 
 void SortRecordNames(RecordNames& names) {
     std::vector<SortEntry> entries(names.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].index = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].index = static_cast<std::uint32_t>(i);
+        entries[i].ligature = HasLigature(names.at(i));
+    }
     std::vector<SortEntry> spare;
     SortFrom(names, entries.begin(), entries.end(), 0, spare);
     RecordNames sorted;
