@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -112,11 +113,15 @@ Form1::~Form1() = default;
 void Form1::Start() {
     startup.Form_Load();
     show();
+    // The first thing typed is the password.
+    LogBox->setFocus();
     catalogue.Syncro();
 }
 
 void Form1::BuildMenu() {
-    datB = menuBar()->addMenu("Archivio");
+    // The captions' & marks the letter that opens the menu (Alt+A) or chooses
+    // an item in it; the captions read without it.
+    datB = menuBar()->addMenu("&Archivio");
     datB->setObjectName("datB");
     datB->setAccessibleDescription("datB");
     datB->setAccessibleName("Archivio");
@@ -125,15 +130,17 @@ void Form1::BuildMenu() {
         action->setObjectName(name);
         return action;
     };
-    Arec = item("Arec", "Aggiungi Record");
-    Acla = item("Acla", "Aggiungi Classe");
-    DRec = item("DRec", "Cancella Record");
-    Dcla = item("Dcla", "Cancella Classe");
+    Arec = item("Arec", "Aggiungi &Record");
+    Acla = item("Acla", "Aggiungi &Classe");
+    DRec = item("DRec", "Cancella R&ecord");
+    Dcla = item("Dcla", "Cancella C&lasse");
     datB->addSeparator()->setObjectName("separ");
-    Ckey = item("Ckey", "Cambia password");
+    Ckey = item("Ckey", "Cambia &password");
     datB->addSeparator()->setObjectName("separator");
-    Istruzioni = item("Istruzioni", "Come fare...");
-    Disclaim = item("Disclaim", "Informazioni");
+    Istruzioni = item("Istruzioni", "Come &fare...");
+    Disclaim = item("Disclaim", "&Informazioni");
+    // F1, where users look for the guide.
+    Istruzioni->setShortcut(QKeySequence::HelpContents);
 }
 
 void Form1::BuildControls() {
@@ -308,6 +315,22 @@ void Form1::BuildControls() {
     Paint(BLabel[9], build.freeRowColour, kWhite);
     BLabel[9]->setFrameShape(QFrame::Box);
 
+    // The value labels start a field modification on Space or Enter too. They
+    // are shown only in view, so the focus never goes out of view.
+    for (int i = 0; i < 10; ++i) {
+        ALabel[i]->setFocusPolicy(Qt::TabFocus);
+        CLabel[i]->setFocusPolicy(Qt::TabFocus);
+    }
+    // The keyboard goes through the window as the eye reads it: the lists at
+    // the top, the entry, the shown record, then the password row.
+    std::vector<QWidget*> tabOrder = {Rbut, Cbox1, Cbox2, Check1, Check2, AddClass, Addbox, Abut};
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}) tabOrder.push_back(CLabel[i]);
+    for (int i = 0; i < 10; ++i) tabOrder.push_back(ALabel[i]);
+    for (QWidget* last : {static_cast<QWidget*>(Combo1), static_cast<QWidget*>(LogBox), static_cast<QWidget*>(Pbut),
+                          static_cast<QWidget*>(LockBut), static_cast<QWidget*>(Ebut)})
+        tabOrder.push_back(last);
+    for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) (*it)->raise();
     for (auto it = frameStack.rbegin(); it != frameStack.rend(); ++it) (*it)->raise();
     client_->setFixedSize(Px(design::kDesignWidth), Px(design::kDesignHeight));
@@ -374,9 +397,25 @@ void Form1::Connect() {
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == LogBox && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->text().isEmpty()) session.LogBox_KeyPress(key->text().at(0).unicode());
+        // Tab and Shift+Tab move the focus: the box never gets a character
+        // from them.
+        const bool focusKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!focusKey && !key->text().isEmpty()) session.LogBox_KeyPress(key->text().at(0).unicode());
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool Form1::focusNextPrevChild(bool next) {
+    // A control that hides while it has the focus hands it on. It goes back to
+    // the lists, never on to the password box, where the next key would take
+    // the session away: that box is reached only on purpose.
+    if (const QWidget* from = QApplication::focusWidget(); from && !from->isVisible())
+        for (QWidget* to : {static_cast<QWidget*>(Cbox2), static_cast<QWidget*>(Cbox1), static_cast<QWidget*>(Rbut)})
+            if (to->isVisible() && to->isEnabled()) {
+                to->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void Form1::Narrow() {

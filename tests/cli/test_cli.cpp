@@ -371,8 +371,13 @@ void CliTest::checkCannotRead() {
         // Permissions stop a normal user only: the superuser runs it as one.
         if (::geteuid() == 0) {
             QVERIFY(::chmod(store.dir.path().toLocal8Bit(), 0755) == 0);
-            command = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups"} + command;
-            command.prepend("setpriv");
+            // A copy nobody can run: the build folder may lie where nobody
+            // cannot go (under /root, for one).
+            const QString copy = store.path("arcavo-cli");
+            QVERIFY(QFile::copy(ARCAVO_CLI_PATH, copy));
+            QVERIFY(::chmod(copy.toLocal8Bit(), 0755) == 0);
+            command =
+                QStringList{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", copy, "check", path};
         }
     }
     QProcess process;

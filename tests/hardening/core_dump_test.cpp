@@ -35,7 +35,8 @@ gid_t ChildGid() { return ::geteuid() == 0 ? 65534 : ::getegid(); }
 class Folder {
 public:
     Folder() {
-        std::string pattern = (fs::temp_directory_path() / "arcavo-core-XXXXXX").string();
+        // Under /tmp, which every user can reach, whatever TMPDIR says.
+        std::string pattern = "/tmp/arcavo-core-XXXXXX";
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
         path_ = pattern;
         fs::create_directories(path_ + "/home/Documenti");
@@ -48,6 +49,16 @@ public:
         fs::remove_all(path_, ignored);
     }
     const std::string& path() const { return path_; }
+    // A copy of `program` in this folder, which the child's user can reach:
+    // the build folder may lie where that user cannot go (under /root, for
+    // one). The programs need nothing of the build folder beside them.
+    std::string copyOf(const std::string& program) const {
+        const std::string copy = path_ + "/" + fs::path(program).filename().string();
+        fs::copy_file(program, copy);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        return copy;
+    }
 
 private:
     std::string path_;
@@ -135,12 +146,13 @@ TEST_P(CoreDumpTest, ProgramTurnsCoreDumpsOff) {
     const std::string program = fs::absolute(std::string(folderOfPrograms) + "/" + GetParam()).string();
     ASSERT_TRUE(fs::exists(program)) << program;
     Folder folder;
+    const std::string copy = folder.copyOf(program);
     // The start-up lists the base folder once it looks for the data file,
     // well after the first line of main: then the program is observed.
     const int watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, (folder.path() + "/home/Documenti").c_str(), IN_OPEN), 0);
-    const pid_t pid = Start(program, {}, folder);
+    const pid_t pid = Start(copy, {}, folder);
     ASSERT_GT(pid, 0);
     pollfd ready{watch, POLLIN, 0};
     const int events = ::poll(&ready, 1, 20000);
