@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +31,21 @@ std::string Decifra(std::string_view Dword);
 // stops; the bytes from there on are left as they were.
 void CifraInPlace(std::span<char> text);
 std::size_t DecifraInPlace(std::span<char> text);
+
+// The shifts of a text of `length` bytes, position 1 first, for a caller
+// that deciphers as it copies; `length` at most kShiftTableLength.
+inline constexpr std::size_t kShiftTableLength = 256;
+const unsigned char* ShiftTable(std::size_t length);
+
+// Eight enciphered bytes less their eight shifts, each byte on its own (as
+// loaded from memory, in either byte order): false when one falls below its
+// shift, and `plain` is then not to be used.
+inline bool DecifraEight(std::uint64_t enciphered, std::uint64_t shifts, std::uint64_t& plain) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    // No borrow crosses from one byte into the next.
+    plain = ((enciphered | kHigh) - (shifts & ~kHigh)) ^ ((enciphered ^ ~shifts) & kHigh);
+    return (((~enciphered & shifts) | (~(enciphered ^ shifts) & plain)) & kHigh) == 0;
+}
 
 // How many bytes from the start Decifra would undo: the whole length, or the
 // index of the first byte it cannot; the text is not copied.
