@@ -44,6 +44,24 @@ struct CipheredRecord {
     std::array<bool, kFieldCount> partly{};  // fields cut short, known once written
 };
 
+// The first RS or CR from `at`, or `end`. Fields are short: eight bytes
+// tried at once beat both a byte loop and a call to memchr.
+const char* FieldEnd(const char* at, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = kOnes * 0x80;
+    if constexpr (std::endian::native == std::endian::little)
+        for (; end - at >= 8; at += 8) {
+            std::uint64_t eight;
+            std::memcpy(&eight, at, 8);
+            const std::uint64_t rs = eight ^ (kOnes * static_cast<unsigned char>(RS)), cr = eight ^ (kOnes * '\r');
+            // The lowest byte marked is the first that is RS or CR; marks
+            // above it may be false.
+            const std::uint64_t marks = (((rs - kOnes) & ~rs) | ((cr - kOnes) & ~cr)) & kHighs;
+            if (marks != 0) return at + std::countr_zero(marks) / 8;
+        }
+    while (at < end && *at != RS && *at != '\r') ++at;
+    return at;
+}
+
 // The fields of the record line at `line`, which ends at its first CR or at
 // `end`; they are cut as the field walk cuts them, at most ten.
 CipheredRecord FieldsOf(const char* line, const char* end, std::size_t lineNo) {
@@ -52,9 +70,7 @@ CipheredRecord FieldsOf(const char* line, const char* end, std::size_t lineNo) {
     record.lineNo = lineNo;
     const char* start = line;
     for (int n = 0; n < kFieldCount; ++n) {
-        // Fields are short: a plain loop beats a call to memchr.
-        const char* stop = start;
-        while (stop < end && *stop != RS && *stop != '\r') ++stop;
+        const char* stop = FieldEnd(start, end);
         const char* from = n == 0 && stop > start ? start + 1 : start;
         record.fields[n] = std::string_view(from, static_cast<std::size_t>(stop - from));
         if (stop == end || *stop == '\r') break;
@@ -219,19 +235,30 @@ public:
         if (n <= kShiftTableLength) {
             // Eight bytes at once while they all go out as they are.
             const unsigned char* shifts = ShiftTable(n);
+            bool mirrored = true;  // every byte so far went out as it is
             for (; i + 8 <= to; i += 8) {
-                std::uint64_t enciphered, shift, plain;
-                std::memcpy(&enciphered, in + i, 8);
-                std::memcpy(&shift, shifts + i, 8);
-                if (!DecifraEight(enciphered, shift, plain)) break;
+                std::uint64_t plain;
+                if (!DecifraEight(Eight(in + i), Eight(shifts + i), plain)) break;
                 if (AllPlain(plain)) {
                     std::memcpy(at, &plain, 8);
                     at += 8;
                     continue;
                 }
+                mirrored = false;
                 std::array<unsigned char, 8> bytes;
                 std::memcpy(bytes.data(), &plain, 8);
                 for (const unsigned char byte : bytes) at = put(at, byte, dropped);
+            }
+            // The last few bytes again with eight, reaching back over bytes
+            // that went out as they were.
+            if (mirrored && i >= 8 && i < to && to - i < 8) {
+                const std::size_t back = 8 - (to - i);
+                std::uint64_t plain;
+                if (DecifraEight(Eight(in + to - 8), Eight(shifts + to - 8), plain) && AllPlain(plain)) {
+                    std::memcpy(at - back, &plain, 8);
+                    at += 8 - back;
+                    i = to;
+                }
             }
             for (; i < to && in[i] >= shifts[i]; ++i)
                 at = put(at, static_cast<unsigned char>(in[i] - shifts[i]), dropped);
@@ -247,6 +274,12 @@ public:
     }
 
 private:
+    static std::uint64_t Eight(const unsigned char* bytes) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes, 8);
+        return eight;
+    }
+
     // One byte in its output form, at `at`, with room for a whole form.
     char* put(char* at, unsigned char byte, bool& dropped) const {
         if (plain_[byte]) {
