@@ -16,6 +16,10 @@
 #include <memory>
 #include <span>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/cp1252.h"
@@ -42,41 +46,44 @@ struct CipheredRecord {
     std::size_t lineNo = 0;  // 0-based
     std::array<std::string_view, kFieldCount> fields{};
     std::array<bool, kFieldCount> partly{};  // fields cut short, known once written
+    const char* readable = nullptr;          // where the bytes that may be read end
 };
 
-// The first RS or CR from `at`, or `end`. Fields are short: eight bytes
-// tried at once beat both a byte loop and a call to memchr.
-const char* FieldEnd(const char* at, const char* end) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighs = kOnes * 0x80;
-    if constexpr (std::endian::native == std::endian::little)
-        for (; end - at >= 8; at += 8) {
-            std::uint64_t eight;
-            std::memcpy(&eight, at, 8);
-            const std::uint64_t rs = eight ^ (kOnes * static_cast<unsigned char>(RS)), cr = eight ^ (kOnes * '\r');
-            // The lowest byte marked is the first that is RS or CR; marks
-            // above it may be false.
-            const std::uint64_t marks = (((rs - kOnes) & ~rs) | ((cr - kOnes) & ~cr)) & kHighs;
-            if (marks != 0) return at + std::countr_zero(marks) / 8;
-        }
-    while (at < end && *at != RS && *at != '\r') ++at;
-    return at;
-}
-
 // The fields of the record line at `line`, which ends at its first CR or at
-// `end`; they are cut as the field walk cuts them, at most ten.
+// `end`; they are cut as the field walk cuts them, at most ten. Fields are
+// short: every RS and CR of sixteen bytes is found at once, and the fields
+// are taken from the bits, with no test a byte.
 CipheredRecord FieldsOf(const char* line, const char* end, std::size_t lineNo) {
     CipheredRecord record;
     record.classNo = ClassNumber(std::string_view(line, 1));
     record.lineNo = lineNo;
+    record.readable = end;
+    int n = 0;
     const char* start = line;
-    for (int n = 0; n < kFieldCount; ++n) {
-        const char* stop = FieldEnd(start, end);
+    // The field that ends at `stop`; false once it is the last.
+    const auto take = [&](const char* stop) {
         const char* from = n == 0 && stop > start ? start + 1 : start;
-        record.fields[n] = std::string_view(from, static_cast<std::size_t>(stop - from));
-        if (stop == end || *stop == '\r') break;
+        record.fields[static_cast<std::size_t>(n)] = std::string_view(from, static_cast<std::size_t>(stop - from));
+        if (stop == end || *stop == '\r' || ++n == kFieldCount) return false;
         start = stop + 1;
+        return true;
+    };
+    const char* at = line;
+#ifdef __SSE2__
+    const __m128i rs = _mm_set1_epi8(RS), cr = _mm_set1_epi8('\r');
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        auto ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, rs), _mm_cmpeq_epi8(bytes, cr))));
+        for (; ends != 0; ends &= ends - 1)
+            if (!take(at + std::countr_zero(ends))) return record;
     }
-    return record;
+#endif
+    for (;; at = start) {
+        const char* stop = std::max(at, start);
+        while (stop < end && *stop != RS && *stop != '\r') ++stop;
+        if (!take(stop)) return record;
+    }
 }
 
 // Whether a field deciphers to nothing: it is empty, or its first byte
@@ -140,6 +147,26 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
+
+// The shifts of a field shorter than eight bytes, in the memory order of
+// its bytes, and the mask of its bytes.
+struct Short {
+    std::uint64_t shifts = 0;
+    std::uint64_t mask = 0;
+};
+constexpr std::array<Short, 8> MakeShorts() {
+    std::array<Short, 8> shorts{};
+    for (std::size_t n = 0; n < 8; ++n)
+        for (std::size_t i = 0; i < n; ++i) {
+            // Byte i of the field is byte i of a little-endian word,
+            // byte 7 - i of a big-endian one.
+            const std::size_t bit = 8 * (std::endian::native == std::endian::little ? i : 7 - i);
+            shorts[n].shifts |= std::uint64_t{static_cast<unsigned char>(Shift(n, i + 1))} << bit;
+            shorts[n].mask |= std::uint64_t{0xFF} << bit;
+        }
+    return shorts;
+}
+constexpr std::array<Short, 8> kShorts = MakeShorts();
 
 // What each Windows-1252 byte becomes in the output, in UTF-8 and escaped
 // as the format asks: one look-up a byte instead of a text in between.
@@ -226,12 +253,27 @@ public:
     // whole field at most kShiftTableLength bytes long, or any part of a
     // longer one) and appends it in its output form. Returns where it
     // stopped: `to`, or the first byte that cannot be deciphered.
+    // `readable` is where the bytes that may be read end: a field shorter
+    // than eight goes at once when eight can be read from its start.
     std::size_t appendDeciphered(Buffer& out, std::string_view field, std::size_t from, std::size_t to,
-                                 bool& dropped) const {
+                                 const char* readable, bool& dropped) const {
         const std::size_t n = field.size();
+        if (n == 0) return 0;  // a field the line does not hold has no bytes
         const auto* in = reinterpret_cast<const unsigned char*>(field.data());
         char* at = out.room((to - from) * kLongest + sizeof(Form::text));
         std::size_t i = from;
+        if (n < 8 && readable - field.data() >= 8) {
+            // The bytes past the field are masked out, and stand as plain
+            // letters for the test.
+            const Short& shorter = kShorts[n];
+            std::uint64_t plain;
+            if (DecifraEight(Eight(in) & shorter.mask, shorter.shifts, plain) &&
+                AllPlain((plain & shorter.mask) | (kOnes * 'a' & ~shorter.mask))) {
+                std::memcpy(at, &plain, 8);
+                out.advance(at + n);
+                return n;
+            }
+        }
         if (n <= kShiftTableLength) {
             // Eight bytes at once while they all go out as they are.
             const unsigned char* shifts = ShiftTable(n);
@@ -423,13 +465,17 @@ private:
 // written out as the buffer fills: one value may be as long as the file,
 // and its escaped form must not be held whole beside it. True when a
 // control character was left out; `partly` when the field was cut short.
-bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view field, bool& partly) {
+bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view field, const char* readable, bool& partly) {
     constexpr std::size_t kSlice = 1 << 16;
     bool dropped = false;
+    if (field.size() <= kSlice) {  // the buffer is drained for each record
+        partly = table.appendDeciphered(out.text, field, 0, field.size(), readable, dropped) < field.size();
+        return dropped;
+    }
     std::size_t from = 0;
     do {
         const std::size_t to = std::min(field.size(), from + kSlice);
-        const std::size_t stop = table.appendDeciphered(out.text, field, from, to, dropped);
+        const std::size_t stop = table.appendDeciphered(out.text, field, from, to, readable, dropped);
         out.drain(Chunked::kChunk);
         if (stop < to) {
             partly = true;
@@ -457,7 +503,7 @@ public:
     // A field's value, deciphered and escaped, into the XML; true when a
     // control character was left out.
     bool value(Chunked& out, CipheredRecord& record, int n) {
-        return AppendSliced(out, XmlBytes(), record.fields[n], record.partly[n]);
+        return AppendSliced(out, XmlBytes(), record.fields[n], record.readable, record.partly[n]);
     }
 
     // Told once the entry is written, in the order the fields are written.
@@ -657,9 +703,9 @@ void AppendCsvField(Buffer& row, std::string_view bytes, bool& dropped) {
     dropped = CsvBytes().append(row, bytes) || dropped;
     row += '"';
 }
-void AppendCsvField(Chunked& out, std::string_view field, bool& partly, bool& dropped) {
+void AppendCsvField(Chunked& out, std::string_view field, const char* readable, bool& partly, bool& dropped) {
     out.text += '"';
-    dropped = AppendSliced(out, CsvBytes(), field, partly) || dropped;
+    dropped = AppendSliced(out, CsvBytes(), field, readable, partly) || dropped;
     out.text += '"';
 }
 
@@ -740,7 +786,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
                 chunk += "\"\"";
                 return;
             }
-            AppendCsvField(chunked, record.fields[n], record.partly[n], dropped);
+            AppendCsvField(chunked, record.fields[n], record.readable, record.partly[n], dropped);
             written[n] = true;
         };
         chunk += csv.group;
@@ -753,8 +799,9 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         // one "label: value" line each, after the free text.
         const ByteTable& bytes = CsvBytes();
         chunk += '"';
-        dropped =
-            AppendSliced(chunked, bytes, record.fields[kFieldCount - 1], record.partly[kFieldCount - 1]) || dropped;
+        dropped = AppendSliced(chunked, bytes, record.fields[kFieldCount - 1], record.readable,
+                               record.partly[kFieldCount - 1]) ||
+                  dropped;
         written[kFieldCount - 1] = true;
         bool first = Blank(record.fields[kFieldCount - 1]);
         for (int n = 1; n < kFieldCount; ++n) {
@@ -763,7 +810,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
             first = false;
             chunk += csv.keys[n];
             dropped = dropped || csv.keyDropped[n];
-            dropped = AppendSliced(chunked, bytes, record.fields[n], record.partly[n]) || dropped;
+            dropped = AppendSliced(chunked, bytes, record.fields[n], record.readable, record.partly[n]) || dropped;
             written[n] = true;
         }
         chunk += "\"\r\n";

@@ -8,23 +8,9 @@ namespace arcavo {
 
 namespace {
 
-// The shift at a position depends only on its distance from the end of the
-// text and on the parity of the length. So the shifts of a text of n bytes,
-// n up to kRowLength, are the last n entries of one of two rows.
 constexpr std::size_t kRowLength = kShiftTableLength;
-using ShiftRow = std::array<unsigned char, kRowLength>;
 
-constexpr std::array<ShiftRow, 2> MakeShiftRows() {
-    std::array<ShiftRow, 2> rows{};
-    for (std::size_t q = 0; q < kRowLength; ++q) {
-        rows[0][q] = static_cast<unsigned char>(Shift(kRowLength, q + 1));
-        rows[1][q] = q == 0 ? 0 : static_cast<unsigned char>(Shift(kRowLength - 1, q));
-    }
-    return rows;
-}
-constexpr std::array<ShiftRow, 2> kShiftRows = MakeShiftRows();
-
-const unsigned char* ShiftsOf(std::size_t length) { return kShiftRows[length % 2].data() + (kRowLength - length); }
+const unsigned char* ShiftsOf(std::size_t length) { return ShiftTable(length); }
 
 // Eight bytes at a time, each byte on its own: no carry or borrow crosses
 // from one byte into the next.
@@ -57,8 +43,6 @@ std::size_t DecifraBytes(char* p, const unsigned char* shifts, std::size_t from,
 }
 
 }  // namespace
-
-const unsigned char* ShiftTable(std::size_t length) { return ShiftsOf(length); }
 
 // From eight bytes on, the text goes a word at a time; the last word ends at
 // the text's end and so overlaps the word before it. It is computed from the
