@@ -732,8 +732,8 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
     return status;
 }
 
-Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected,
-               std::string_view storeHeader) {
+Status RewriteFromOld(const std::string& path, const Reworker& rework, const FileStamp* expected,
+                      std::string_view storeHeader) {
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
@@ -747,8 +747,24 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     Original original;
     if (Status status = DescribeOriginal(target, old, original); !status.ok()) return status;
 
+    // By the resolved name, which the final check below holds to `before`;
+    // the stamp of what is read must be that too, or these are another file's lines.
+    const OldLines oldLines = [&](const std::function<bool(std::string_view)>& line) {
+        FileStamp read;
+        bool other = false;
+        Status status = ForEachLine(
+            target,
+            [&](std::string_view text) {
+                other = read != before;
+                return !other && line(text);
+            },
+            &read);
+        if (status.ok() && (other || read != before)) status = Fail(Failure::Stale, 0);
+        return status;
+    };
     std::string fresh;
-    Status status = WriteFreshFile(target, produce, fresh, &original);
+    Status status = WriteFreshFile(
+        target, [&](LineSink& sink) { return rework(sink, oldLines); }, fresh, &original);
     if (!status.ok()) return status;
     // Locked before it takes the name, so that the next writer waits for
     // this one to finish, whichever of the two files it opened.
@@ -777,6 +793,12 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     return status;
 }
 
+Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected,
+               std::string_view storeHeader) {
+    return RewriteFromOld(
+        path, [&](LineSink& sink, const OldLines&) { return produce(sink); }, expected, storeHeader);
+}
+
 Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected,
                std::string_view storeHeader) {
     return Rewrite(
@@ -790,12 +812,12 @@ Status Rewrite(const std::string& path, const std::vector<std::string>& lines, c
 
 Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected,
                      std::string_view storeHeader) {
-    return Rewrite(
+    return RewriteFromOld(
         path,
-        [&](LineSink& sink) {
+        [&](LineSink& sink, const OldLines& oldLines) {
             sink.add(header);
             bool first = true;
-            return ForEachLine(path, [&](std::string_view text) {
+            return oldLines([&](std::string_view text) {
                 if (!std::exchange(first, false)) sink.add(text);
                 return true;
             });
