@@ -217,14 +217,26 @@ Status WriteFreshFile(const std::string& path, const Producer& produce, std::str
     return status;
 }
 
-// A file with more names than its own and the backup's (which a rewrite
-// cut short may leave as a second link) would be parted from them.
+constexpr int kBackupNames = 100;  // the backup's name, then that name with 1 to 99
+
+std::string BackupName(const std::string& backup, int attempt) {
+    return attempt == 0 ? backup : backup + std::to_string(attempt);
+}
+
+// A file with more names than its own and the backups' (a rewrite cut short
+// leaves the data file linked under the backup's name, or under the free
+// name beside an older backup) would be parted from them.
 bool HasOtherNames(const std::string& path, const struct stat& st) {
     if (st.st_nlink <= 1) return false;
-    struct stat backup {};
-    const bool backupIsLink =
-        Fs().lstat(BackupPath(path), &backup) == 0 && backup.st_dev == st.st_dev && backup.st_ino == st.st_ino;
-    return st.st_nlink > (backupIsLink ? 2u : 1u);
+    const std::string backup = BackupPath(path);
+    nlink_t names = 1;
+    for (int attempt = 0; attempt < kBackupNames && names < st.st_nlink; ++attempt) {
+        struct stat linked {};
+        if (Fs().lstat(BackupName(backup, attempt), &linked) == 0 && linked.st_dev == st.st_dev &&
+            linked.st_ino == st.st_ino)
+            ++names;
+    }
+    return st.st_nlink > names;
 }
 
 std::string NameOf(const std::string& path) {
@@ -274,8 +286,8 @@ void RemoveLeftovers(const std::string& path) {
 // never touched: a free name beside it is used instead.
 std::string LinkBackup(const std::string& path, bool& keptOldBackup) {
     const std::string backup = BackupPath(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = attempt == 0 ? backup : backup + std::to_string(attempt);
+    for (int attempt = 0; attempt < kBackupNames; ++attempt) {
+        const std::string name = BackupName(backup, attempt);
         if (Fs().link(path, name) == 0) return name;
         if (errno != EEXIST) return {};  // no hard links here: the rename alone keeps the file whole
         keptOldBackup = true;
