@@ -54,12 +54,14 @@ std::string FullFolder() { return Folder("full"); }
 std::string HeaderFolder() { return Folder("header"); }
 std::string BaseFolder() { return Folder("base") + "/"; }
 
-// The message boxes answer with their default button, or Yes to every
+// The message boxes answer with their default button, or Yes (OK) to every
 // question when told to; nothing is started.
 class QuietDialogs final : public Dialogs {
 public:
     Answer show(const Message& message) override {
-        return sayYes && message.buttons == Buttons::YesNo ? Answer::Yes : message.defaultAnswer;
+        if (sayYes && message.buttons == Buttons::YesNo) return Answer::Yes;
+        if (sayYes && message.buttons == Buttons::OkCancel) return Answer::Ok;
+        return message.defaultAnswer;
     }
     bool sayYes = false;
 };
@@ -343,6 +345,75 @@ void BM_ReadLineEnds(benchmark::State& state) {
         if (ReadLineEnds(Bench().store) != Facts().lines) return Problem(state, "line count differs");
 }
 
+// ---- Class creation and deletion -----------------------------------------
+// From the click that saves or deletes a class to the data file rewritten,
+// on a copy of the data file of its own.
+
+std::string ClassFolder() { return Folder("classes"); }
+
+bool FreshClassCopy() { return CopyAndSync(Bench().store, ClassFolder() + "/Custa.dla"); }
+
+// A new class, saved as the last click on "SALVA" saves it; each one is
+// deleted again, untimed, so that every iteration starts from the same file.
+void BM_ClassCreate(benchmark::State& state) {
+    if (!FreshClassCopy()) return Problem(state, "cannot copy the data file");
+    Window window(ClassFolder());
+    window.Connect();
+    window.dialogs.sayYes = true;
+    const int classes = window.form.Cbox1->count();
+    const std::array<QString, 10> texts = {"Misurata", "a", "b", "c", "d", "e", "f", "g", "h", "i"};
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int k = 0; k < 10; ++k) window.form.st.ClassData[k] = texts[k];
+        state.ResumeTiming();
+        window.form.classCreate.Save();
+        state.PauseTiming();
+        const bool created = window.form.Cbox1->count() == classes + 1;
+        if (created) {
+            Choose(window.form.Cbox1, classes);
+            window.form.Dcla->trigger();
+        }
+        const bool restored = window.form.Cbox1->count() == classes;
+        state.ResumeTiming();
+        if (!created || !restored) return Problem(state, "the class was not created and deleted again");
+    }
+}
+
+// The first user class, with its records, deleted through the menu: the
+// records of the classes above it move one class down. Each iteration
+// starts, untimed, from a fresh copy and a fresh window.
+void BM_ClassDelete(benchmark::State& state) {
+    const int deleted = kBuiltinClasses;
+    if (ExpectedClasses(Bench().store) <= deleted + 1 || Facts().perClass[deleted] == 0)
+        return Problem(state, "the data file has no user class with records below another");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!FreshClassCopy()) return Problem(state, "cannot copy the data file");
+        auto window = std::make_unique<Window>(ClassFolder());
+        window->Connect();
+        window->dialogs.sayYes = true;
+        const int classes = window->form.Cbox1->count();
+        Choose(window->form.Cbox1, deleted);
+        QCoreApplication::processEvents();
+        const auto before = StampOf(ClassFolder() + "/Custa.dla");
+        state.ResumeTiming();
+        window->form.Dcla->trigger();
+        state.PauseTiming();
+        const auto after = StampOf(ClassFolder() + "/Custa.dla");
+        const bool done = window->form.Cbox1->count() == classes - 1 && before && after && after->size < before->size;
+        window.reset();
+        state.ResumeTiming();
+        if (!done) return Problem(state, "the class was not deleted");
+    }
+}
+
+// Baseline: a copy of the file, flushed to disk.
+void BM_CopyAndSync(benchmark::State& state) {
+    const std::string copy = Folder("copy.dla");
+    for (auto _ : state)
+        if (!CopyAndSync(Bench().store, copy)) return Problem(state, "the copy failed");
+}
+
 // ---- Peak memory ---------------------------------------------------------
 // Each measurement runs in a child process and reads its own high-water mark.
 // The children come from a helper forked first thing in main, while the
@@ -572,6 +643,9 @@ BENCHMARK(BM_ChooseClass_3_FillRecordNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRecordList)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenRecordListChanged)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFolderList)->Arg(3000)->Arg(300000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassCreate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClassDelete)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryListing)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakRewrite)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -583,7 +657,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (!Setup(argc, argv)) return 1;
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    for (const char* name : {"full", "header", "base", "peak", "changed"}) ::mkdir(Folder(name).c_str(), 0700);
+    for (const char* name : {"full", "header", "base", "peak", "changed", "classes"})
+        ::mkdir(Folder(name).c_str(), 0700);
     if (!LinkOrCopy(Bench().store, FullFolder() + "/Custa.dla") || !MakeHeaderOnlyStore(HeaderFolder() + "/Custa.dla"))
         return 1;
     benchmark::AddCustomContext("store", Bench().store);

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <span>
@@ -18,6 +19,7 @@
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/cp1252.h"
+#include "storage/linebuffer.h"
 
 namespace arcavo::cli {
 
@@ -228,10 +230,6 @@ std::string XmlText(const QString& text) {
     return std::string(out.view());
 }
 
-bool IsStandardPlace(int classNo, int n) {
-    return n == 0 || n == kFieldCount - 1 || (classNo == kCardClass && n == kCardPinField);
-}
-
 // A field whose text the program itself fills in on a card, and which says
 // nothing of the card.
 bool IsFixedCardText(const PlainRecord& record, int n) {
@@ -308,6 +306,21 @@ private:
     bool failed_ = false;
 };
 
+// A value in its output form, a slice at a time, written out as the buffer
+// fills: one value may be as long as the file, and its escaped form must
+// not be held whole beside it. True when a control character was left out.
+bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view bytes) {
+    constexpr std::size_t kSlice = 1 << 16;
+    bool dropped = false;
+    do {
+        const std::string_view slice = bytes.substr(0, kSlice);
+        dropped = table.append(out.text, slice) || dropped;
+        bytes.remove_prefix(slice.size());
+        out.drain(Chunked::kChunk);
+    } while (!bytes.empty());
+    return dropped;
+}
+
 // The name under which records of a class without a class line are filed.
 StoreClass Unnamed(int classNo) {
     StoreClass c;
@@ -322,8 +335,8 @@ public:
         : pictures_(dataPath), warn_(warn), counts_(counts) {}
 
     // A field's value, escaped, into the XML.
-    void value(Buffer& out, const PlainRecord& record, int n) {
-        if (XmlBytes().append(out, record.values[n]))
+    void value(Chunked& out, const PlainRecord& record, int n) {
+        if (AppendSliced(out, XmlBytes(), record.values[n]))
             warn_(Line(record) + ": il campo " + std::to_string(n) +
                   " contiene caratteri di controllo, che non sono stati esportati.");
     }
@@ -355,7 +368,7 @@ public:
         return {QFile::decodeName(QByteArray::fromStdString(file.substr(file.rfind('/') + 1))), bytes};
     }
 
-    const PictureFinder pictures_;
+    PictureFinder pictures_;
     const Warn& warn_;
     ExportCounts& counts_;
 };
@@ -367,34 +380,38 @@ public:
 
 // The element names of a class's fields, with their keys escaped once.
 struct XmlKeys {
-    explicit XmlKeys(const std::array<QString, kFieldCount>& keys) {
-        for (int n = 0; n < kFieldCount; ++n)
-            if (!keys[n].isEmpty()) open[n] = "<String><Key>" + XmlText(keys[n]) + "</Key><Value>";
+    explicit XmlKeys(const StoreClass& storeClass) {
+        const auto places = FieldPlaces(storeClass);
+        for (int n = 1; n < kFieldCount - 1; ++n) {
+            const FieldPlace& place = places[n];
+            const QString key = place.place == Place::UserName   ? QString("UserName")
+                                : place.place == Place::Password ? QString("Password")
+                                : place.place == Place::Url      ? QString("URL")
+                                                                 : place.key;
+            const bool secret = place.secret || place.place == Place::Password;
+            open[n] = "<String><Key>" + XmlText(key) + "</Key><Value" + (secret ? " ProtectInMemory=\"True\">" : ">");
+        }
     }
-    std::array<std::string, kFieldCount> open;  // "" for the fields that have a standard place
+    std::array<std::string, kFieldCount> open;  // "" for the title and the notes
 };
 
 constexpr std::string_view kCloseString = "</Value></String>";
 
-void WriteEntry(Buffer& out, Writer& writer, const PlainRecord& record, const XmlKeys& keys) {
+void WriteEntry(Chunked& chunked, Writer& writer, const PlainRecord& record, const XmlKeys& keys) {
+    Buffer& out = chunked.text;
     writer.partly(record);
     out += "<Entry><UUID>";
     AppendUuid(out);
     out += "</UUID><String><Key>Title</Key><Value>";
-    writer.value(out, record, 0);
+    writer.value(chunked, record, 0);
     out += kCloseString;
-    if (record.classNo == kCardClass) {
-        out += "<String><Key>Password</Key><Value ProtectInMemory=\"True\">";
-        writer.value(out, record, kCardPinField);
-        out += kCloseString;
-    }
     out += "<String><Key>Notes</Key><Value>";
-    writer.value(out, record, kFieldCount - 1);
+    writer.value(chunked, record, kFieldCount - 1);
     out += kCloseString;
     for (int n = 1; n < kFieldCount; ++n) {
         if (keys.open[n].empty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
         out += keys.open[n];
-        writer.value(out, record, n);
+        writer.value(chunked, record, n);
         out += kCloseString;
     }
     const auto [name, bytes] = writer.picture(record);
@@ -410,39 +427,42 @@ void WriteEntry(Buffer& out, Writer& writer, const PlainRecord& record, const Xm
     out += "</Entry>";
 }
 
-// Where a record line lies among the kept ones.
+// Where a record line lies in the file's buffer: its number and where it
+// starts (it ends at its CR). Four bytes each while the file is below 4 GiB:
+// the index of a file of short records would otherwise outweigh the file.
+template <typename Offset>
 struct KeptLine {
-    std::size_t lineNo;
-    std::size_t start;
-    std::size_t size;
+    Offset lineNo;
+    Offset start;
 };
 
-void Prefetch(const std::string& kept, const KeptLine& line) {
-    for (std::size_t at = 0; at < line.size; at += 64) __builtin_prefetch(kept.data() + line.start + at);
+std::span<char> KeptLineAt(std::span<char> kept, std::size_t start) {
+    const char* cr = static_cast<const char*>(std::memchr(kept.data() + start, '\r', kept.size() - start));
+    return kept.subspan(start, static_cast<std::size_t>(cr - (kept.data() + start)));
 }
+
 constexpr std::size_t kLinesAhead = 8;
 
-Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
-                 ExportCounts& counts) {
-    // Entries go by class, records of all classes are mixed in the file: the
-    // record lines are kept, still enciphered, during the one pass, end to
-    // end in one text as large as the file, so that it is not moved as it
-    // grows.
-    std::string kept;
-    if (struct stat info{}; ::stat(dataPath.c_str(), &info) == 0 && info.st_size > 0)
-        kept.reserve(static_cast<std::size_t>(info.st_size));
-    std::array<std::vector<KeptLine>, kMaxClasses> lines;
+template <typename Offset>
+Status ExportXmlIndexed(LineBuffer& file, const std::string& dataPath, const Catalogue& catalogue, QIODevice& out,
+                        const Warn& warn, ExportCounts& counts) {
+    // The record lines, still enciphered, stay where they lie in the buffer;
+    // the index of each class is given its room first, so that none grows
+    // twice its size.
+    std::array<std::vector<KeptLine<Offset>>, kMaxClasses> lines;
+    {
+        std::array<std::size_t, kMaxClasses> perClass{};
+        std::size_t lineNo = 0;
+        for (const std::string_view line : file)
+            if (lineNo++ != 0 && IsRecordLine(line)) ++perClass[static_cast<std::size_t>(ClassNumber(line))];
+        for (std::size_t c = 0; c < kMaxClasses; ++c) lines[c].reserve(perClass[c]);
+    }
     std::size_t lineNo = 0;
-    const Status read = ForEachLine(dataPath, [&](std::string_view line) {
-        const std::size_t current = lineNo++;
-        if (current != 0 && IsRecordLine(line)) {
-            lines[static_cast<std::size_t>(ClassNumber(line))].push_back({current, kept.size(), line.size()});
-            kept += line;
-        }
-        return true;
-    });
-    if (!read.ok()) return read;
-
+    for (auto line = file.begin(); line != file.end(); ++line, ++lineNo)
+        if (lineNo != 0 && IsRecordLine(*line))
+            lines[static_cast<std::size_t>(ClassNumber(*line))].push_back(
+                {static_cast<Offset>(lineNo), static_cast<Offset>(line.offset(file))});
+    const std::span<char> kept = file.bytes();
     Chunked chunked(out);
     Buffer& xml = chunked.text;
     // Without indentation the file is less than half as large and written
@@ -464,7 +484,7 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
         if (!known)
             warn(std::to_string(found.size()) + " record della classe " + std::to_string(classNo) +
                  ", che non ha una riga di classe, sono nel gruppo \u00ab" + storeClass.name + "\u00bb.");
-        const XmlKeys keys(FieldKeys(storeClass));
+        const XmlKeys keys(storeClass);
         xml += "<Group><UUID>";
         AppendUuid(xml);
         xml += "</UUID><Name>";
@@ -473,10 +493,13 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
         for (std::size_t i = 0; i < found.size(); ++i) {
             // A class's lines lie apart among the others', too far for the
             // processor to guess: the lines a few entries on are asked for now.
-            if (i + kLinesAhead < found.size()) Prefetch(kept, found[i + kLinesAhead]);
-            const KeptLine& line = found[i];
-            WriteEntry(xml, writer,
-                       DecipherWhereItLies(std::span<char>(kept).subspan(line.start, line.size), line.lineNo), keys);
+            if (i + kLinesAhead < found.size()) {
+                const char* ahead = kept.data() + found[i + kLinesAhead].start;
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(ahead + 64);
+            }
+            const KeptLine<Offset>& line = found[i];
+            WriteEntry(chunked, writer, DecipherWhereItLies(KeptLineAt(kept, line.start), line.lineNo), keys);
             ++counts.records;
             if (!chunked.drain(Chunked::kChunk)) return {Failure::Write, 0};
         }
@@ -484,7 +507,19 @@ Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODev
     }
     xml += "</Group></Root></KeePassFile>\n";
     if (!chunked.drain()) return {Failure::Write, 0};
-    return read;
+    return {};
+}
+
+Status ExportXml(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
+                 ExportCounts& counts) {
+    // Entries go by class, records of all classes are mixed in the file: the
+    // file is read whole into one buffer, so that it is in memory once and
+    // no line is copied (one line may be as long as the file).
+    LineBuffer file;
+    if (const Status read = ReadAllLines(dataPath, file); !read.ok()) return read;
+    if (file.size() <= std::numeric_limits<std::uint32_t>::max())
+        return ExportXmlIndexed<std::uint32_t>(file, dataPath, catalogue, out, warn, counts);
+    return ExportXmlIndexed<std::uint64_t>(file, dataPath, catalogue, out, warn, counts);
 }
 
 // A CSV field in UTF-8, quoted, with the same control characters left out
@@ -494,6 +529,11 @@ void AppendCsvField(Buffer& row, std::string_view bytes, bool& dropped) {
     dropped = CsvBytes().append(row, bytes) || dropped;
     row += '"';
 }
+void AppendCsvField(Chunked& out, std::string_view bytes, bool& dropped) {
+    out.text += '"';
+    dropped = AppendSliced(out, CsvBytes(), bytes) || dropped;
+    out.text += '"';
+}
 
 Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
                  ExportCounts& counts) {
@@ -501,6 +541,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         std::string group;                           // UTF-8, quoted
         std::array<std::string, kFieldCount> keys;   // UTF-8, escaped, with ": "
         std::array<bool, kFieldCount> keyDropped{};  // a key that lost a control character
+        int user = -1, password = -1, url = -1;      // the fields of the standard columns, -1 for none
     };
     std::map<int, CsvClass> classes;
     const auto add = [&](const StoreClass& c) {
@@ -512,6 +553,12 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         // A slash would make nested groups of one class name.
         std::replace(csv.group.begin(), csv.group.end(), '/', '-');
         const auto keys = FieldKeys(c);
+        const auto places = FieldPlaces(c);
+        for (int n = 0; n < kFieldCount; ++n) {
+            if (places[n].place == Place::UserName) csv.user = n;
+            if (places[n].place == Place::Password) csv.password = n;
+            if (places[n].place == Place::Url) csv.url = n;
+        }
         // Made of a class's labels, so they have their bytes; escaped here
         // once rather than for every record.
         for (int n = 0; n < kFieldCount; ++n)
@@ -528,31 +575,46 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
     Buffer& chunk = chunked.text;
     chunk += "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n";
     bool failed = false;
-    std::string plain;  // the line being exported, deciphered; its room is kept
     std::size_t lineNo = 0;
-    const Status read = ForEachLine(dataPath, [&](std::string_view line) {
+    // Deciphered where the reader holds the line: no copy of a line that may
+    // be as long as the file.
+    const Status read = ForEachLineInPlace(dataPath, [&](std::span<char> line) {
         const std::size_t current = lineNo++;
-        if (current == 0 || !IsRecordLine(line)) return true;
+        if (current == 0 || !IsRecordLine(std::string_view(line.data(), line.size()))) return true;
         if (failed) return false;
-        plain.assign(line);
-        const PlainRecord record = DecipherWhereItLies(plain, current);
+        const PlainRecord record = DecipherWhereItLies(line, current);
         auto known = classes.find(record.classNo);
         if (known == classes.end()) known = add(Unnamed(record.classNo));
         const CsvClass& csv = known->second;
         writer.partly(record);
+        // The standard columns, the same fields as the XML's standard ones.
+        const auto column = [&](int n) {
+            return n < 0 || IsFixedCardText(record, n) ? std::string_view() : record.values[n];
+        };
+        const std::string_view user = column(csv.user), password = column(csv.password), url = column(csv.url);
+        // Left as they are: the import must get each value as it is stored.
+        std::string_view notes = record.values[kFieldCount - 1];
+        for (int n = 1; n < kFieldCount && notes.empty(); ++n)
+            if (!csv.keys[n].empty() && !record.values[n].empty() && !IsFixedCardText(record, n)) notes = csv.keys[n];
+        for (const std::string_view cell :
+             {std::string_view(csv.group).substr(1), record.values[0], user, password, url, notes})
+            counts.formulaLike += LooksLikeFormula(cell);
         bool dropped = false;
         chunk += csv.group;
         chunk += ',';
-        AppendCsvField(chunk, record.values[0], dropped);
-        chunk += ",\"\",";
-        AppendCsvField(chunk, record.classNo == kCardClass ? std::string_view(record.values[kCardPinField]) : "",
-                       dropped);
-        chunk += ",\"\",";
+        AppendCsvField(chunked, record.values[0], dropped);
+        chunk += ',';
+        AppendCsvField(chunked, user, dropped);
+        chunk += ',';
+        AppendCsvField(chunked, password, dropped);
+        chunk += ',';
+        AppendCsvField(chunked, url, dropped);
+        chunk += ',';
         // The CSV import knows no fields of its own: they go into the notes,
         // one "label: value" line each, after the free text.
         const ByteTable& bytes = CsvBytes();
         chunk += '"';
-        dropped = bytes.append(chunk, record.values[kFieldCount - 1]) || dropped;
+        dropped = AppendSliced(chunked, bytes, record.values[kFieldCount - 1]) || dropped;
         bool first = record.values[kFieldCount - 1].empty();
         for (int n = 1; n < kFieldCount; ++n) {
             if (csv.keys[n].empty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
@@ -560,7 +622,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
             first = false;
             chunk += csv.keys[n];
             dropped = dropped || csv.keyDropped[n];
-            dropped = bytes.append(chunk, record.values[n]) || dropped;
+            dropped = AppendSliced(chunked, bytes, record.values[n]) || dropped;
         }
         chunk += "\"\r\n";
         if (dropped) warn(Line(record) + ": un campo contiene caratteri di controllo, che non sono stati esportati.");
@@ -575,17 +637,152 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
 
 }  // namespace
 
-std::array<QString, kFieldCount> FieldKeys(const StoreClass& storeClass) {
-    std::array<QString, kFieldCount> keys;
+bool LooksLikeFormula(std::string_view cell) {
+    return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
+}
+
+namespace {
+
+// The labels that say what a field holds, in Italian and English, as
+// NormalLabel leaves them. The first field of a class with a User, Password
+// or Address label takes the entry's UserName, Password or URL; a Password
+// label after that one, and a Secret label, make a protected attribute.
+struct KnownLabel {
+    const char* label;
+    LabelRole role;
+};
+constexpr KnownLabel kKnownLabels[] = {
+    {"utente", LabelRole::User},
+    {"nome utente", LabelRole::User},
+    {"id utente", LabelRole::User},
+    {"codice utente", LabelRole::User},
+    {"utenza", LabelRole::User},
+    {"login", LabelRole::User},
+    {"user", LabelRole::User},
+    {"username", LabelRole::User},
+    {"user name", LabelRole::User},
+    {"userid", LabelRole::User},
+    {"user id", LabelRole::User},
+    {"account", LabelRole::User},
+    {"password", LabelRole::Password},
+    {"parola chiave", LabelRole::Password},
+    {"parola d ordine", LabelRole::Password},
+    {"parola segreta", LabelRole::Password},
+    {"chiave", LabelRole::Password},
+    {"pass", LabelRole::Password},
+    {"passwd", LabelRole::Password},
+    {"pwd", LabelRole::Password},
+    {"passcode", LabelRole::Password},
+    {"pin", LabelRole::Password},
+    {"nr pin", LabelRole::Password},
+    {"codice pin", LabelRole::Password},
+    {"codice segreto", LabelRole::Password},
+    {"indirizzo", LabelRole::Address},
+    {"indirizzo web", LabelRole::Address},
+    {"indirizzo internet", LabelRole::Address},
+    {"sito", LabelRole::Address},
+    {"sito web", LabelRole::Address},
+    {"sito internet", LabelRole::Address},
+    {"url", LabelRole::Address},
+    {"link", LabelRole::Address},
+    {"web", LabelRole::Address},
+    {"website", LabelRole::Address},
+    {"web site", LabelRole::Address},
+    {"address", LabelRole::Address},
+    {"web address", LabelRole::Address},
+    {"home page", LabelRole::Address},
+    {"homepage", LabelRole::Address},
+    {"cvv", LabelRole::Secret},
+    {"cvv2", LabelRole::Secret},
+    {"cvc", LabelRole::Secret},
+    {"cvc2", LabelRole::Secret},
+    {"codice sicurezza", LabelRole::Secret},
+    {"codice di sicurezza", LabelRole::Secret},
+    {"security code", LabelRole::Secret},
+    {"puk", LabelRole::Secret},
+    {"codice puk", LabelRole::Secret},
+    {"segreto", LabelRole::Secret},
+    {"secret", LabelRole::Secret},
+    {"risposta segreta", LabelRole::Secret},
+    {"secret answer", LabelRole::Secret},
+    {"otp", LabelRole::Secret},
+    {"token", LabelRole::Secret},
+    {"nr carta", LabelRole::Secret},
+    {"numero carta", LabelRole::Secret},
+    {"card number", LabelRole::Secret},
+};
+
+// Lower case without accents, every run of spaces and punctuation one space,
+// none at the ends: "Parola d'Ordine:" and "PAROLA D ORDINE" are one label.
+QString NormalLabel(const QString& label) {
+    QString normal;
+    bool gap = false;
+    for (const QChar c : label.normalized(QString::NormalizationForm_D)) {
+        if (c.category() == QChar::Mark_NonSpacing) continue;
+        if (c.isLetterOrNumber()) {
+            if (gap && !normal.isEmpty()) normal += ' ';
+            gap = false;
+            normal += c.toLower();
+        } else {
+            gap = true;
+        }
+    }
+    return normal;
+}
+
+}  // namespace
+
+LabelRole RoleOfLabel(std::string_view cp1252Label) {
+    const QString normal = NormalLabel(Text(cp1252Label));
+    for (const KnownLabel& known : kKnownLabels)
+        if (normal == QLatin1String(known.label)) return known.role;
+    return LabelRole::None;
+}
+
+std::array<FieldPlace, kFieldCount> FieldPlaces(const StoreClass& storeClass) {
+    std::array<FieldPlace, kFieldCount> places;
+    places[0].place = Place::Title;
+    places[kFieldCount - 1].place = Place::Notes;
+    bool user = false, password = false, address = false;
+    if (storeClass.number == kCardClass) {
+        places[kCardPinField].place = Place::Password;
+        password = true;
+    }
+    for (int n = 1; n < kFieldCount - 1; ++n) {
+        if (places[n].place != Place::Attribute) continue;
+        switch (RoleOfLabel(storeClass.labels[n])) {
+        case LabelRole::User:
+            if (!std::exchange(user, true)) places[n].place = Place::UserName;
+            break;
+        case LabelRole::Password:
+            if (!std::exchange(password, true))
+                places[n].place = Place::Password;
+            else
+                places[n].secret = true;
+            break;
+        case LabelRole::Address:
+            if (!std::exchange(address, true)) places[n].place = Place::Url;
+            break;
+        case LabelRole::Secret: places[n].secret = true; break;
+        case LabelRole::None: break;
+        }
+    }
     QSet<QString> taken = {"Title", "UserName", "Password", "URL", "Notes"};
     for (int n = 0; n < kFieldCount; ++n) {
-        if (IsStandardPlace(storeClass.number, n)) continue;
+        if (places[n].place != Place::Attribute) continue;
         QString key = Text(storeClass.labels[n]).trimmed();
         if (key.isEmpty()) key = QString("Campo %1").arg(n);
         if (taken.contains(key)) key += QString(" (campo %1)").arg(n);
         taken.insert(key);
-        keys[n] = key;
+        places[n].key = key;
     }
+    return places;
+}
+
+std::array<QString, kFieldCount> FieldKeys(const StoreClass& storeClass) {
+    std::array<QString, kFieldCount> keys;
+    const auto places = FieldPlaces(storeClass);
+    for (int n = 0; n < kFieldCount; ++n) keys[n] = places[n].key;
     return keys;
 }
 

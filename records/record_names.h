@@ -1,5 +1,5 @@
-// The order of the record list: alphabetical, letter case aside, then as
-// written. One order for the whole list, sorted once on the file's bytes,
+// The order of the record list: Italian alphabetical order, the storage
+// layer's on the names' Windows-1252 bytes. One order for the whole list, sorted once on the file's bytes,
 // and for a single name inserted later.
 #pragma once
 

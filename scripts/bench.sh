@@ -159,6 +159,11 @@ for n in sizes:
     if s:
         figure("field modification, RewriteRecordLine", size, s, "RewriteModify", "CopyAndSync", "≤ 1.5×")
         figure("record deletion, RewriteRecordLine", size, s, "RewriteDelete", "CopyAndSync", "≤ 1.5×")
+    # On a small file the rewrite's fixed steps (the lock, the folder flushed) outweigh the copy.
+    figure("class creation, SALVA to the file rewritten", size, u, "ClassCreate", "CopyAndSync",
+           "≤ 1.5×" if n == 1000000 else "-")
+    figure("class deletion (first user class), Cancella Classe to the file rewritten", size, u, "ClassDelete",
+           "CopyAndSync", "≤ 1.5×" if n == 1000000 else "-")
     figure("start-up to the window shown (offscreen)", size, u, "StartFull", "StartHeaderOnly", "≤ 1.1×")
     figure("start-up through the real window, exec to shown (Xvfb)", size, w, "startup", "bare", "≤ 1.5×",
            "(baseline: a bare Qt window)")
@@ -264,8 +269,10 @@ EOF_CLI
 # Start-up, listing, class creation and deletion, field modification and
 # record deletion through the real window, each in a fresh process, on the
 # 1,000,000-record file, on a file of 10,000,000 empty lines and on one of
-# 1,000,000 one-letter records. Goal: about 2x the file.
-${ARCAVO_BUILD_LOCK:+flock "$ARCAVO_BUILD_LOCK"} cmake --build "$build" --target arcavo_bench_memory
+# 1,000,000 one-letter records; then every arcavo-cli command on those, on
+# 100,000,000 CR bytes and on one line of 500,000,000 bytes (files the
+# benchmark makes and removes). Goal: about 2x the file.
+${ARCAVO_BUILD_LOCK:+flock "$ARCAVO_BUILD_LOCK"} cmake --build "$build" --target arcavo_bench_memory arcavo-cli
 echo
 echo "Peak memory per operation (above the process's size just before it):"
 QT_QPA_PLATFORM=offscreen "$build/arcavo_bench_memory" --store="$data/store-1000000.dla" --empty-lines=10000000 \

@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(cmake g++ ninja-build qt6-base-dev qt6-translations-l10n libgtest-dev libbenchmark-dev
           fonts-liberation xvfb xauth xdotool clang libclang-rt-14-dev
-          desktop-file-utils imagemagick lintian appstream man-db keepassxc clang-format)
+          desktop-file-utils imagemagick lintian appstream man-db keepassxc clang-format
+          syncthing curl jq)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -3,6 +3,7 @@
 
 #include "shell/form1.h"
 #include "shell/hardening.h"
+#include "shell/translations.h"
 #include "shell/variant.h"
 
 int main(int argc, char* argv[]) {
@@ -13,6 +14,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(ARCAVO_VERSION);
     QApplication::setDesktopFileName(build.programName);
     UseProgramFonts();
+    UseItalianQtTexts();
 
     DesktopDialogs dialogs;
     DesktopPlatform platform;

@@ -157,6 +157,7 @@ void Session::CheckPassword(const std::string& password) {
         f.Cbox1->clear();
         f.catalogue.Syncro();
     }
+    f.conflictNotice.Tell();
 }
 
 void Session::ChangeConfirmation() {

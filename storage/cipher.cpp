@@ -125,12 +125,14 @@ std::string Decifra(std::string_view Dword) {
     return out;
 }
 
-bool Decipherable(std::string_view Dword) {
+std::size_t DecipherablePart(std::string_view Dword) {
     const std::size_t n = Dword.size();
     for (std::size_t i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(Dword[i]) < Shift(n, i + 1)) return false;
-    return true;
+        if (static_cast<unsigned char>(Dword[i]) < Shift(n, i + 1)) return i;
+    return n;
 }
+
+bool Decipherable(std::string_view Dword) { return DecipherablePart(Dword) == Dword.size(); }
 
 std::optional<std::size_t> FirstUncipherable(std::string_view plain) {
     const std::size_t n = plain.size();

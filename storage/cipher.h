@@ -31,6 +31,10 @@ std::string Decifra(std::string_view Dword);
 void CifraInPlace(std::span<char> text);
 std::size_t DecifraInPlace(std::span<char> text);
 
+// How many bytes from the start Decifra would undo: the whole length, or the
+// index of the first byte it cannot; the text is not copied.
+std::size_t DecipherablePart(std::string_view Dword);
+
 // True when Decifra could undo every byte of the text.
 bool Decipherable(std::string_view Dword);
 

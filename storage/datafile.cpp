@@ -22,6 +22,7 @@
 #include "storage/linebuffer.h"
 
 #include "storage/filesystem.h"
+#include "storage/journal.h"
 
 namespace arcavo {
 
@@ -337,13 +338,14 @@ using Clock = std::chrono::steady_clock;
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// A socket cannot be opened (ENXIO): it is a special file like a FIFO.
-bool IsSocket(const std::string& path) {
+// A socket cannot be opened at all (ENXIO), nor a device without its
+// driver: special files as a FIFO is, not a device that is away.
+bool IsUnopenableSpecial(const std::string& path) {
     const int error = errno;
     struct stat st {};
-    const bool socket = error == ENXIO && Fs().stat(path, &st) == 0 && S_ISSOCK(st.st_mode);
+    const bool special = error == ENXIO && Fs().stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
     errno = error;
-    return socket;
+    return special;
 }
 
 // Polled often: the lock is released between two changes of another
@@ -403,7 +405,7 @@ Status CheckStoreHeader(int fd, std::string_view header) {
 // return at once; a regular file then reads as it always does.
 Status OpenForReading(const std::string& path, int& fd, struct stat& st) {
     fd = Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
-    if (fd < 0) return Fail(IsSocket(path) ? Failure::NotAFile : Failure::Open);
+    if (fd < 0) return IsUnopenableSpecial(path) ? Fail(Failure::NotAFile, 0) : Fail(Failure::Open);
     FileCloser closer(fd);
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Read);
     if (S_ISDIR(st.st_mode)) return Fail(Failure::Open, EISDIR);
@@ -587,6 +589,11 @@ std::string BackupPath(const std::string& dataPath) {
 }
 
 Status ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line, FileStamp* stamp) {
+    return ForEachLineInPlace(
+        path, [&](std::span<char> text) { return line(std::string_view(text.data(), text.size())); }, stamp);
+}
+
+Status ForEachLineInPlace(const std::string& path, const std::function<bool(std::span<char>)>& line, FileStamp* stamp) {
     struct stat st {};
     int fd = -1;
     if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
@@ -598,26 +605,42 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
     const std::size_t bufferSize =
         std::min(kBufferSize, std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 64 << 10));
     std::unique_ptr<char[]> buffer(new char[bufferSize]);  // not zeroed: every byte used is read first
-    std::string carry;                                     // a line that runs over the end of a buffer
+    // A line that runs over the end of a buffer. Its room grows by doubling,
+    // but never past what is left of the file: one line as long as the file
+    // then costs its size once, not nearly twice. (A vector's room is what is
+    // asked for; a string's would double regardless.)
+    std::vector<char> carry;
+    std::size_t offset = 0;  // bytes read so far
+    const auto carryOn = [&](const char* from, const char* to) {
+        const auto more = static_cast<std::size_t>(to - from);
+        if (carry.size() + more > carry.capacity()) {
+            const std::size_t size = static_cast<std::size_t>(st.st_size);
+            const std::size_t left = size > offset ? size - offset : 0;
+            const std::size_t needed = carry.size() + more;
+            carry.reserve(std::max(needed, std::min(2 * carry.capacity(), needed + left)));
+        }
+        carry.insert(carry.end(), from, to);
+    };
     bool skipLf = false;
     for (;;) {
         const ssize_t got = Fs().read(fd, buffer.get(), bufferSize);
         if (got < 0) return Fail(Failure::Read);
         if (got == 0) break;
-        const char* p = buffer.get();
-        const char* end = p + got;
+        offset += static_cast<std::size_t>(got);
+        char* p = buffer.get();
+        char* end = p + got;
         if (skipLf && *p == '\n') ++p;
         skipLf = false;
         while (p < end) {
-            const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+            char* cr = static_cast<char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
             if (!cr) {
-                carry.append(p, end);
+                carryOn(p, end);
                 break;
             }
-            std::string_view text(p, static_cast<std::size_t>(cr - p));
+            std::span<char> text(p, static_cast<std::size_t>(cr - p));
             if (!carry.empty()) {
-                carry.append(text);
-                text = carry;
+                carryOn(p, cr);
+                text = std::span<char>(carry);
             }
             if (!line(text)) return {};
             carry.clear();
@@ -628,7 +651,7 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
                 ++p;
         }
     }
-    if (!carry.empty()) line(carry);
+    if (!carry.empty()) line(std::span<char>(carry));
     return {};
 }
 
@@ -706,7 +729,10 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
     const int fd = Fs().open(target, O_RDWR | O_APPEND, 0);
-    if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : IsSocket(target) ? Failure::NotAFile : Failure::Open);
+    if (fd < 0)
+        return Fail(errno == ENOENT               ? Failure::Missing
+                    : IsUnopenableSpecial(target) ? Failure::NotAFile
+                                                  : Failure::Open);
     FileCloser closer(fd);
     struct stat st {};
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
@@ -740,6 +766,7 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
     // The line is on disk once flushed; a failing close cannot take it back,
     // and reporting it would make the user save the record twice.
     Fs().close(closer.release());
+    JournalAppend(target, line);
     RemoveLeftovers(target);
     return status;
 }
@@ -799,6 +826,7 @@ Status RewriteFromOld(const std::string& path, const Reworker& rework, const Fil
         Fs().syncFolder(FolderOf(target));
         if (const int held = freshLock.release(); held >= 0) WriteLockTaker::moveDataLock(lock, held);
     }
+    if (status.ok()) JournalRewrite(target, backup);
     if (!backup.empty()) Fs().unlink(backup);
     if (status.ok()) RemoveLeftovers(target);
     status.keptOldBackup = keptOldBackup;

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,11 @@ std::optional<FileStamp> StampOf(const std::string& path);
 // came, a device such as /dev/zero never ends).
 Status ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line,
                    FileStamp* stamp = nullptr);
+
+// The same, with each line's bytes where they lie in the reader's buffer, for
+// a caller that deciphers them there rather than in a copy.
+Status ForEachLineInPlace(const std::string& path, const std::function<bool(std::span<char>)>& line,
+                          FileStamp* stamp = nullptr);
 
 // Appends every line of the file to `lines` (the whole-file load).
 Status ReadAllLines(const std::string& path, std::vector<std::string>& lines, FileStamp* stamp = nullptr);
