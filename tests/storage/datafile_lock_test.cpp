@@ -28,6 +28,7 @@
 #include "storage/filesystem.h"
 #include "storage/recordlines.h"
 #include "tests/support/files.h"
+#include "tests/support/link_swap.h"
 
 namespace arcavo {
 namespace {
@@ -505,26 +506,7 @@ const Writer kLoggedInWriters[] = {
 INSTANTIATE_TEST_SUITE_P(Writers, SwappedStore, ::testing::ValuesIn(kLoggedInWriters),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// Points the data file's link at another store the moment a rewrite makes
-// its new file: after the lock and the check, before the old lines are read.
-class SwapOnFreshFile : public FileSystem {
-public:
-    SwapOnFreshFile(std::string link, std::string to) : link_(std::move(link)), to_(std::move(to)) {}
-    int open(const std::string& path, int flags, mode_t mode) override {
-        if ((flags & O_CREAT) && (flags & O_EXCL) && !swapped_) {
-            swapped_ = true;
-            const std::string spare = link_ + ".swap";
-            if (::symlink(to_.c_str(), spare.c_str()) != 0 || ::rename(spare.c_str(), link_.c_str()) != 0) return -1;
-        }
-        return FileSystem::open(path, flags, mode);
-    }
-    bool swapped() const { return swapped_; }
-
-private:
-    std::string link_;
-    std::string to_;
-    bool swapped_ = false;
-};
+using testing::SwapOnFreshFile;
 
 struct Rework {
     const char* name;
