@@ -91,8 +91,8 @@ Fixture Bytes() {
         const std::string value = std::string("x") + static_cast<char>(byte);
         const std::string enciphered = Enciphered(value);
         if (arcavo::FirstUncipherable(value) || enciphered.find_first_of("\r\n\x1e") != std::string::npos) continue;
-        lines.push_back(Line(1, {Enciphered("Byte " + std::to_string(byte)), enciphered, "", "", "", "", "", "",
-                                 "", enciphered}));
+        lines.push_back(
+            Line(1, {Enciphered("Byte " + std::to_string(byte)), enciphered, "", "", "", "", "", "", "", enciphered}));
     }
     Draw draw(24);
     for (std::size_t length = 0; length <= 300; ++length) {
@@ -102,7 +102,8 @@ Fixture Bytes() {
             fields[n] = Enciphered(DrawValue(draw, size));
         }
         const std::size_t cut = length % 10;
-        if (length % 3 == 0 && fields[cut].size() > 1) fields[cut] = CutAt(DrawValue(draw, fields[cut].size()), length % fields[cut].size());
+        if (length % 3 == 0 && fields[cut].size() > 1)
+            fields[cut] = CutAt(DrawValue(draw, fields[cut].size()), length % fields[cut].size());
         lines.push_back(Line(static_cast<int>(length % 4), fields));
     }
     // A card whose button fields hold their fixed texts, and one whose do not.
@@ -119,10 +120,10 @@ Fixture Bytes() {
 Fixture Logins() {
     std::vector<std::string> lines = {
         arcavo::HeaderLine(kPassword, arcavo::kCreationTag),
-        arcavo::ClassLine("Siti/Web", {"Sito web", "Utente", "Password", "Password", "CVV", "Title", "", "Notes",
-                                       "Indirizzo"}),
-        arcavo::ClassLine("Accessi & <chiavi>", {"Login", "Parola d'Ordine", "URL", "Utente", "Login", "PIN",
-                                                 "Nota \x80", "Campo 8", ""}),
+        arcavo::ClassLine("Siti/Web",
+                          {"Sito web", "Utente", "Password", "Password", "CVV", "Title", "", "Notes", "Indirizzo"}),
+        arcavo::ClassLine("Accessi & <chiavi>",
+                          {"Login", "Parola d'Ordine", "URL", "Utente", "Login", "PIN", "Nota \x80", "Campo 8", ""}),
         arcavo::ClassLine("\"Vuota\"", {"", "", "", "", "", "", "", "", ""}),
     };
     Draw draw(7);
@@ -150,8 +151,8 @@ Fixture Logins() {
 // last line without its end.
 Fixture LineEnds() {
     QByteArray data = QByteArray::fromStdString(arcavo::HeaderLine(kPassword, arcavo::kCreationTag)) + "\r";
-    data += QByteArray::fromStdString(Line(1, {Enciphered("Uno"), Enciphered("a\nb"), "", "", "", "", "", "", "",
-                                               Enciphered("c")})) +
+    data += QByteArray::fromStdString(
+                Line(1, {Enciphered("Uno"), Enciphered("a\nb"), "", "", "", "", "", "", "", Enciphered("c")})) +
             "\r\n";
     data += QByteArray::fromStdString(Line(1, {Enciphered("Due"), "", "", "", "", "", "", "", "", ""})) + "\n\r";
     data += QByteArray::fromStdString(Line(2, {Enciphered("Tre"), "", "", "", "", "", "", "", "", Enciphered("z")}));
@@ -223,8 +224,8 @@ void ExportOutputTest::sameBytesAsExpected_data() {
 void ExportOutputTest::sameBytesAsExpected() {
     QFETCH(QString, fixture);
     QFETCH(bool, xml);
-    const Fixture f = fixture == "classes" ? Classes()
-                      : fixture == "bytes" ? Bytes()
+    const Fixture f = fixture == "classes"  ? Classes()
+                      : fixture == "bytes"  ? Bytes()
                       : fixture == "logins" ? Logins()
                                             : LineEnds();
     Store store;
