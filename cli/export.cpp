@@ -277,23 +277,28 @@ public:
         if (n <= kShiftTableLength) {
             // Eight bytes at once while they all go out as they are.
             const unsigned char* shifts = ShiftTable(n);
-            bool mirrored = true;  // every byte so far went out as it is
-            for (; i + 8 <= to; i += 8) {
+            std::size_t mirrored = from;  // the bytes from here on went out as they are
+            while (i + 8 <= to) {
                 std::uint64_t plain;
                 if (!DecifraEight(Eight(in + i), Eight(shifts + i), plain)) break;
-                if (AllPlain(plain)) {
-                    std::memcpy(at, &plain, 8);
+                std::memcpy(at, &plain, 8);
+                const std::uint64_t marks = Marks(plain);
+                if (marks == 0) {
                     at += 8;
+                    i += 8;
                     continue;
                 }
-                mirrored = false;
-                std::array<unsigned char, 8> bytes;
-                std::memcpy(bytes.data(), &plain, 8);
-                for (const unsigned char byte : bytes) at = put(at, byte, dropped);
+                // The bytes before the first that needs its form are out
+                // already; the eight after it are tried next.
+                const std::size_t plainBytes = FirstMarked(marks);
+                at = put(at + plainBytes, static_cast<unsigned char>(in[i + plainBytes] - shifts[i + plainBytes]),
+                         dropped);
+                i += plainBytes + 1;
+                mirrored = i;
             }
             // The last few bytes again with eight, reaching back over bytes
             // that went out as they were.
-            if (mirrored && i >= 8 && i < to && to - i < 8) {
+            if (to >= 8 && to - 8 >= mirrored && i < to && to - i < 8) {
                 const std::size_t back = 8 - (to - i);
                 std::uint64_t plain;
                 if (DecifraEight(Eight(in + to - 8), Eight(shifts + to - 8), plain) && AllPlain(plain)) {
@@ -346,6 +351,23 @@ private:
         for (const unsigned char special : specials_)
             if (special != 0 && AnyBelow(eight ^ (kOnes * special), 1)) return false;
         return true;
+    }
+    // The top bit of each byte that may need its form: exact for the first
+    // such byte (a borrow marks only bytes after a true mark), 0 when all
+    // eight go as they are.
+    std::uint64_t Marks(std::uint64_t eight) const {
+        const auto below = [](std::uint64_t bytes, std::uint64_t n) { return (bytes - kOnes * n) & ~bytes; };
+        std::uint64_t marks = eight | below(eight, 0x20);
+        for (const unsigned char special : specials_)
+            if (special != 0) marks |= below(eight ^ (kOnes * special), 1);
+        return marks & (kOnes * 0x80);
+    }
+    // How many bytes come before the first marked one, in memory order.
+    static std::size_t FirstMarked(std::uint64_t marks) {
+        // In a big-endian word a borrow marks bytes before a true mark: the
+        // bytes then go one by one from the first.
+        if constexpr (std::endian::native == std::endian::little) return std::countr_zero(marks) / 8;
+        return 0;
     }
 
     static constexpr std::size_t kLongest = 6;  // "&quot;"
