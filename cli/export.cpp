@@ -740,8 +740,10 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         int user = -1, password = -1, url = -1;      // the fields of the standard columns, -1 for none
     };
     std::map<int, CsvClass> classes;
+    std::array<const CsvClass*, kMaxClasses> byNumber{};  // a look-up a record costs no search
     const auto add = [&](const StoreClass& c) {
         CsvClass& csv = classes[c.number];
+        if (c.number >= 0 && c.number < kMaxClasses) byNumber[static_cast<std::size_t>(c.number)] = &csv;
         bool dropped = false;
         Buffer group;
         AppendCsvField(group, c.name, dropped);
@@ -763,7 +765,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
                 csv.keyDropped[n] = CsvBytes().append(key, *bytes + ": ");
                 csv.keys[n] = key.view();
             }
-        return classes.find(c.number);
+        return &csv;
     };
     for (const auto& c : catalogue.classes) add(c);
     Writer writer(dataPath, warn, counts);
@@ -779,9 +781,9 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         if (current == 0 || !IsRecordLine(std::string_view(line.data(), line.size()))) return true;
         if (failed) return false;
         CipheredRecord record = FieldsOf(line.data(), line.data() + line.size(), current);
-        auto known = classes.find(record.classNo);
-        if (known == classes.end()) known = add(Unnamed(record.classNo));
-        const CsvClass& csv = known->second;
+        const CsvClass* known = byNumber[static_cast<std::size_t>(record.classNo)];
+        if (!known) known = add(Unnamed(record.classNo));
+        const CsvClass& csv = *known;
         std::array<bool, kFieldCount> written{};
         // The standard columns, the same fields as the XML's standard ones.
         const auto column = [&](int n) { return n < 0 || IsFixedCardText(record, n) ? -1 : n; };
