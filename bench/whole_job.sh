@@ -6,7 +6,8 @@
 # Return, and the menu opening, which the program handles only once the
 # record is shown. Beside it, the start-up of a bare Qt window, and the
 # program's start-up step by step (arcavo_startup_phases).
-#   bench/whole_job.sh BUILD STORE RUNS
+#   bench/whole_job.sh BUILD STORE RUNS [startup]
+# ("startup": the start-ups only, for a store with nothing to list.)
 # BUILD holds Arcavo6, arcavo_bare_window, arcavo_startup_phases and
 # arcavo_window_events; STORE is a generated data file (password "segreto").
 # Each step ends when the window system says so: a window mapped (the main
@@ -20,6 +21,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 build="$(realpath "$1")"
 store="$(realpath "$2")"
 runs="$3"
+only_startup="${4:-}"
 
 for tool in Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed" >&2; exit 77; }
@@ -102,6 +104,7 @@ for ((run = 1; run <= runs; run++)); do
     next_event map
     next_event unmap
 done
+[ "$only_startup" != startup ] || exit 0
 for ((run = 1; run <= runs; run++)); do
     start=$EPOCHREALTIME
     start_program "$build/Arcavo6" "$current" "$home"
