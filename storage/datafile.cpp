@@ -582,6 +582,12 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
 }
 
 Status ForEachLineInPlace(const std::string& path, const std::function<bool(std::span<char>)>& line, FileStamp* stamp) {
+    return ForEachLineAt(
+        path, [&](std::span<char> text, std::uint64_t) { return line(text); }, stamp);
+}
+
+Status ForEachLineAt(const std::string& path, const std::function<bool(std::span<char>, std::uint64_t)>& line,
+                     FileStamp* stamp) {
     struct stat st {};
     int fd = -1;
     if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
@@ -598,7 +604,8 @@ Status ForEachLineInPlace(const std::string& path, const std::function<bool(std:
     // then costs its size once, not nearly twice. (A vector's room is what is
     // asked for; a string's would double regardless.)
     std::vector<char> carry;
-    std::size_t offset = 0;  // bytes read so far
+    std::size_t offset = 0;     // bytes read so far
+    std::uint64_t carryAt = 0;  // where the line in `carry` starts
     const auto carryOn = [&](const char* from, const char* to) {
         const auto more = static_cast<std::size_t>(to - from);
         if (carry.size() + more > carry.capacity()) {
@@ -614,23 +621,28 @@ Status ForEachLineInPlace(const std::string& path, const std::function<bool(std:
         const ssize_t got = Fs().read(fd, buffer.get(), bufferSize);
         if (got < 0) return Fail(Failure::Read);
         if (got == 0) break;
+        const std::uint64_t base = offset;
         offset += static_cast<std::size_t>(got);
         char* p = buffer.get();
+        const auto at = [&](const char* q) { return base + static_cast<std::uint64_t>(q - buffer.get()); };
         char* end = p + got;
         if (skipLf && *p == '\n') ++p;
         skipLf = false;
         while (p < end) {
             char* cr = static_cast<char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
             if (!cr) {
+                if (carry.empty()) carryAt = at(p);
                 carryOn(p, end);
                 break;
             }
             std::span<char> text(p, static_cast<std::size_t>(cr - p));
+            std::uint64_t start = at(p);
             if (!carry.empty()) {
                 carryOn(p, cr);
                 text = std::span<char>(carry);
+                start = carryAt;
             }
-            if (!line(text)) return {};
+            if (!line(text, start)) return {};
             carry.clear();
             p = cr + 1;
             if (p == end)
@@ -639,7 +651,7 @@ Status ForEachLineInPlace(const std::string& path, const std::function<bool(std:
                 ++p;
         }
     }
-    if (!carry.empty()) line(std::span<char>(carry));
+    if (!carry.empty()) line(std::span<char>(carry), carryAt);
     return {};
 }
 
@@ -688,6 +700,50 @@ std::optional<std::string> ReadFirstLine(const std::string& path) {
         return false;
     });
     return first;
+}
+
+Status ReadLineAt(const std::string& path, const FileStamp& expected, std::uint64_t offset, std::string& line) {
+    line.clear();
+    struct stat st {};
+    int fd = -1;
+    if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
+    FileCloser closer(fd);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (StampFrom(st) != expected || offset > size) return Fail(Failure::Stale, 0);
+    // Most lines are short: a page first, more only for a long one.
+    std::size_t want = 4096;
+    std::uint64_t at = offset;
+    for (;;) {
+        const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(want, size - at));
+        if (chunk == 0) break;
+        const std::size_t filled = line.size();
+        line.resize(filled + chunk);
+        const ssize_t got = Fs().pread(fd, line.data() + filled, chunk, static_cast<off_t>(at));
+        if (got < 0) {
+            line.clear();
+            return Fail(Failure::Read);
+        }
+        line.resize(filled + static_cast<std::size_t>(got));
+        if (got == 0) break;
+        if (const auto cr = line.find('\r', filled); cr != std::string::npos) {
+            line.resize(cr);
+            break;
+        }
+        at += static_cast<std::uint64_t>(got);
+        want = std::min<std::size_t>(want * 2, kBufferSize);
+    }
+    // Changed in place while it was read (no writer of ours does that): the
+    // bytes may be half old, half new.
+    struct stat now {};
+    if (Fs().fstat(fd, &now) != 0) {
+        line.clear();
+        return Fail(Failure::Read);
+    }
+    if (StampFrom(now) != expected) {
+        line.clear();
+        return Fail(Failure::Stale, 0);
+    }
+    return {};
 }
 
 Status CreateDataFile(const std::string& path, const std::vector<std::string>& lines) {

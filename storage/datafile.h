@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -72,6 +73,17 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
 // a caller that deciphers them there rather than in a copy.
 Status ForEachLineInPlace(const std::string& path, const std::function<bool(std::span<char>)>& line,
                           FileStamp* stamp = nullptr);
+
+// The same, with where each line starts in the file (bytes from its
+// beginning), for a caller that comes back to one line later.
+Status ForEachLineAt(const std::string& path, const std::function<bool(std::span<char>, std::uint64_t)>& line,
+                     FileStamp* stamp = nullptr);
+
+// The line that starts `offset` bytes into the file, read alone, when the
+// file is still the one stamped `expected` before and after the read; fails
+// with Stale, leaving `line` empty, when it is not. A line that runs to the
+// end of the file without a line end is read to its end.
+Status ReadLineAt(const std::string& path, const FileStamp& expected, std::uint64_t offset, std::string& line);
 
 // Appends every line of the file to `lines` (the whole-file load).
 Status ReadAllLines(const std::string& path, std::vector<std::string>& lines, FileStamp* stamp = nullptr);
