@@ -339,6 +339,48 @@ void BM_LookUpLastRecord(benchmark::State& state) {
     state.counters["labels_filled"] = LabelsShow(window.form, facts.lastLine) ? 1 : 0;
 }
 
+// The last record line of a class and its number: the same class at every
+// size, so that only the file's size differs between two stores.
+struct LastOfClass {
+    std::string line;
+    long long lineNo = -1;
+};
+LastOfClass LastRecordOf(int classNo) {
+    LastOfClass last;
+    long long lineNo = -1;
+    ForEachLine(Bench().store, [&](std::string_view line) {
+        ++lineNo;
+        if (lineNo > 0 && ClassNumber(line) == classNo && IsRecordLine(line)) last = {std::string(line), lineNo};
+        return true;
+    });
+    return last;
+}
+
+// Choosing the last record of class 1 (shown as a grid, no picture looked
+// for) from a list read from the file: the same work at any size when the
+// line is read alone.
+void BM_ShowLastRecordOfClass(benchmark::State& state) {
+    constexpr int kClass = 1;
+    const LastOfClass last = LastRecordOf(kClass);
+    if (last.lineNo < 0) return Problem(state, "the data file has no record of class 1");
+    Window window(FullFolder());
+    window.Connect();
+    Choose(window.form.Cbox1, kClass);
+    const QString name = FromCp1252(Decifra(RecordNameField(last.line)));
+    const int index = window.form.Cbox2->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) return Problem(state, "the record is not in Cbox2");
+    for (auto _ : state) {
+        Choose(window.form.Cbox2, index);
+        QCoreApplication::processEvents();
+    }
+    // A name given twice shows its first line, which need not be the last.
+    RecordMatch first;
+    FindRecord(Bench().store, kClass, std::string(RecordNameField(last.line)), first);
+    if (window.form.st.RecLine != first.line || window.form.st.RecLineNo != static_cast<long long>(first.lineNo))
+        return Problem(state, "the record shown is not the first line of its name");
+    state.counters["line_no"] = static_cast<double>(window.form.st.RecLineNo);
+}
+
 // Baseline: one read of the file, finding its line ends.
 void BM_ReadLineEnds(benchmark::State& state) {
     for (auto _ : state)
@@ -634,6 +676,7 @@ BENCHMARK(BM_StartHeaderOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLineEnds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookUpLastRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLastRecordOfClass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndSortNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_1_ListRecordNames)->Unit(benchmark::kMillisecond);

@@ -29,13 +29,14 @@ const QString kClass = "Conti";
 // Lines: 0 header, 1 the class "Conti" (class 3), 2 on the records in order.
 StoreContent Store() {
     StoreContent content;
-    content.classes = {{kClass, {"Banca", "IBAN", "Filiale", "Nota 1", "Nota 2", "Nota 3", "Nota 4", "Nota 5", "Nota 6"}}};
+    content.classes = {
+        {kClass, {"Banca", "IBAN", "Filiale", "Nota 1", "Nota 2", "Nota 3", "Nota 4", "Nota 5", "Nota 6"}}};
     content.records = {
-        {3, {"Alba", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"}},           // line 2
-        {0, {"Alba", "Banca", "1", "2", "3", "4", "Pin", "7", "8", "9"}},              // line 3
-        {3, {"Conto", "primo", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9"}},       // line 4
-        {3, {"Conto", "secondo", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"}},     // line 5
-        {3, {"Zeta", "z1", "z2", "z3", "z4", "z5", "z6", "z7", "z8", "z9"}},           // line 6
+        {3, {"Alba", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"}},        // line 2
+        {0, {"Alba", "Banca", "1", "2", "3", "4", "Pin", "7", "8", "9"}},           // line 3
+        {3, {"Conto", "primo", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9"}},    // line 4
+        {3, {"Conto", "secondo", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"}},  // line 5
+        {3, {"Zeta", "z1", "z2", "z3", "z4", "z5", "z6", "z7", "z8", "z9"}},        // line 6
     };
     return content;
 }
@@ -97,8 +98,8 @@ void RecordLinesMovedTest::otherProgramsChangeIsShown_data() {
     QTest::newRow("the same name now first, on a line as long") << sameLength << "Conto" << 2LL;
     StoreContent firstGone = entry_steps::WithoutRecord(Store(), 2);
     QTest::newRow("the first of a name removed") << firstGone << "Conto" << 4LL;
-    QTest::newRow("the record changed, longer") << entry_steps::WithValue(Store(), 0, 9, "una nota ben più lunga")
-                                                << "Alba" << 2LL;
+    QTest::newRow("the record changed, longer")
+        << entry_steps::WithValue(Store(), 0, 9, "una nota ben più lunga") << "Alba" << 2LL;
 }
 
 void RecordLinesMovedTest::otherProgramsChangeIsShown() {
