@@ -68,6 +68,7 @@ public:
     FileCloser(const FileCloser&) = delete;
     FileCloser& operator=(const FileCloser&) = delete;
     int release() { return std::exchange(fd_, -1); }
+    int get() const { return fd_; }
     void reset(int fd) {
         if (fd_ >= 0) Fs().close(fd_);
         fd_ = fd;
@@ -768,7 +769,7 @@ Status CreateDataFile(const std::string& path, const std::vector<std::string>& l
 }
 
 Status AppendLine(const std::string& path, std::string_view line, const std::function<bool()>& stillValid,
-                  std::string_view storeHeader) {
+                  std::string_view storeHeader, WrittenChange* change) {
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
@@ -807,6 +808,12 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
         status.error = error;
         return status;
     }
+    if (change) {
+        *change = WrittenChange{};
+        change->before = StampFrom(st);
+        change->offset = static_cast<std::uint64_t>(st.st_size) + text.size() - line.size() - 2;
+        if (struct stat now{}; Fs().fstat(fd, &now) == 0) change->after = StampFrom(now);
+    }
     // The line is on disk once flushed; a failing close cannot take it back,
     // and reporting it would make the user save the record twice.
     Fs().close(closer.release());
@@ -816,7 +823,7 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
 }
 
 Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected,
-               std::string_view storeHeader) {
+               std::string_view storeHeader, WrittenChange* change) {
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
@@ -852,6 +859,13 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
         Fs().unlink(fresh);
     } else {
         Fs().syncFolder(FolderOf(target));
+        if (change) {
+            change->before = before;
+            // The new file itself, still locked: not whatever another program
+            // may put under the name later.
+            if (struct stat written{}; freshLock.get() >= 0 && Fs().fstat(freshLock.get(), &written) == 0)
+                change->after = StampFrom(written);
+        }
         if (const int held = freshLock.release(); held >= 0) WriteLockTaker::moveDataLock(lock, held);
     }
     if (status.ok()) JournalRewrite(target, backup);

@@ -157,6 +157,20 @@ Exposure ExposureOf(const std::string& dataPath);
 // is already there.
 Status CreateDataFile(const std::string& path, const std::vector<std::string>& lines);
 
+// What a writer tells a caller that keeps a view of the file (the record
+// list): the file's stamp just before the change and just after it, both
+// taken under the lock, so that a view of the `before` file with the one
+// change made in it is the `after` file. Either stays empty when it could
+// not be known.
+struct WrittenChange {
+    std::optional<FileStamp> before;
+    std::optional<FileStamp> after;
+    std::uint64_t offset = 0;  // where the line appended, changed or removed starts (in `before`)
+    // How far the lines after that one moved, in bytes, when every other line
+    // kept its bytes and the length of its line end; empty otherwise.
+    std::optional<std::int64_t> shift;
+};
+
 // `storeHeader`, for the writers below: the first line of the store the
 // caller logged into. Once the lock is held, the file locked must begin
 // with it, or nothing is written (Failure::OtherStore): a link or a file
@@ -167,7 +181,7 @@ Status CreateDataFile(const std::string& path, const std::vector<std::string>& l
 // once the lock is held whether what the caller read still holds; when not,
 // nothing is written (Failure::Stale).
 Status AppendLine(const std::string& path, std::string_view line, const std::function<bool()>& stillValid = {},
-                  std::string_view storeHeader = {});
+                  std::string_view storeHeader = {}, WrittenChange* change = nullptr);
 
 // Rewrites the data file with what `produce` gives: a symbolic link stays a
 // link and its target gets the new content; the new file takes the old one's
@@ -182,7 +196,7 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
 // that was read. The file must not change between the start and the end of
 // the rewrite; if it does, nothing is replaced (Failure::Stale).
 Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected = nullptr,
-               std::string_view storeHeader = {});
+               std::string_view storeHeader = {}, WrittenChange* change = nullptr);
 Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected = nullptr,
                std::string_view storeHeader = {});
 

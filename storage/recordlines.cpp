@@ -94,7 +94,7 @@ void RecordNames::shiftEnds(std::size_t i, std::ptrdiff_t delta) {
         *end = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(*end) + delta);
 }
 
-Status ListRecordNames(const std::string& path, int classNo, RecordNames& names) {
+Status ListRecordNames(const std::string& path, int classNo, RecordNames& names, std::uint64_t* lines) {
     std::uint64_t lineNo = 0;
     bool fits = true;
     const char classChar = ClassChar(classNo);
@@ -112,6 +112,7 @@ Status ListRecordNames(const std::string& path, int classNo, RecordNames& names)
         return true;
     });
     if (status.ok() && !fits) status = {Failure::Read, EFBIG};
+    if (lines) *lines = lineNo;
     return status;
 }
 
@@ -174,25 +175,53 @@ Status FindRecordLine(const std::string& path, std::string_view line, RecordMatc
 // is read, and the record's line is told by its bytes alone, so no line has
 // to wait for a later one to decide where the change goes.
 Status RewriteRecordLine(const std::string& path, const std::string& expected,
-                         const std::optional<std::string>& replacement, std::string_view storeHeader) {
-    return Rewrite(
+                         const std::optional<std::string>& replacement, std::string_view storeHeader,
+                         WrittenChange* change) {
+    // Where each line starts in the new file, against the old: the same up
+    // to the record, then all by one shift, unless a line end was mended.
+    std::uint64_t changedAt = 0;
+    std::optional<std::int64_t> shift;
+    bool uniform = true;
+    const Status status = Rewrite(
         path,
         [&](LineSink& sink) {
             std::size_t lineNo = 0;
             bool found = false;
-            Status status = ForEachLine(path, [&](std::string_view line) {
+            bool shiftTaken = false;
+            std::uint64_t written = 0;
+            uniform = true;
+            Status read = ForEachLineAt(path, [&](std::span<char> text, std::uint64_t start) {
+                const std::string_view line(text.data(), text.size());
+                const auto moved = static_cast<std::int64_t>(written) - static_cast<std::int64_t>(start);
+                if (found && !shiftTaken) {
+                    shift = moved;
+                    shiftTaken = true;
+                }
+                uniform = uniform && moved == (shiftTaken ? *shift : 0);
                 if (!found && IsTheRecord(lineNo++, line, expected)) {
                     found = true;
-                    if (replacement) sink.add(*replacement);
+                    changedAt = start;
+                    if (replacement) {
+                        sink.add(*replacement);
+                        written += replacement->size() + 2;
+                    }
                 } else {
                     sink.add(line);
+                    written += line.size() + 2;
                 }
                 return true;
             });
-            if (status.ok() && !found) status.failure = Failure::Stale;
-            return status;
+            // The record as the last line: no line after it moves.
+            if (found && !shiftTaken) shift = 0;
+            if (read.ok() && !found) read.failure = Failure::Stale;
+            return read;
         },
-        nullptr, storeHeader);
+        nullptr, storeHeader, change);
+    if (change && status.ok()) {
+        change->offset = changedAt;
+        change->shift = uniform ? shift : std::nullopt;
+    }
+    return status;
 }
 
 }  // namespace arcavo

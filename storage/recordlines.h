@@ -58,7 +58,8 @@ private:
 // The plain names of the record lines of class `classNo`, in file order,
 // each with its line's place. The header, class lines and damaged lines are
 // passed over. Fails (EFBIG) if the names pass 4 GiB.
-Status ListRecordNames(const std::string& path, int classNo, RecordNames& names);
+// `lines`, when given, receives the number of lines read.
+Status ListRecordNames(const std::string& path, int classNo, RecordNames& names, std::uint64_t* lines = nullptr);
 
 struct RecordMatch {
     std::optional<std::string> line;  // the record's line, when found
@@ -90,8 +91,10 @@ Status FindRecordLine(const std::string& path, std::string_view line, RecordMatc
 // removed lines above it since it was read. Fails with Stale, writing
 // nothing, when no record line reads `expected` any more (the record was
 // changed or deleted meanwhile).
-// `storeHeader` as for Rewrite.
+// `storeHeader` and `change` as for Rewrite; `change` also tells where the
+// record's line was and how far the lines after it moved.
 Status RewriteRecordLine(const std::string& path, const std::string& expected,
-                         const std::optional<std::string>& replacement, std::string_view storeHeader = {});
+                         const std::optional<std::string>& replacement, std::string_view storeHeader = {},
+                         WrittenChange* change = nullptr);
 
 }  // namespace arcavo

@@ -224,5 +224,84 @@ TEST(RecordPlace, EditedEntriesKeepTheirPlaces) {
     EXPECT_EQ(names.place(2), PackPlace(20, 2));
 }
 
+// What a rewrite of one record line tells the list that keeps up with it.
+struct ShiftCase {
+    const char* name;
+    std::vector<StoreLine> lines;
+    std::size_t record;  // the line changed or removed
+    bool removed;
+    std::optional<std::int64_t> shift;
+};
+
+const std::string kMare = Record(2, "Mare");
+const std::string kLonger = Record(2, "Mare", "una nota più lunga");
+const std::string kOther = Record(2, "Zeta");
+const std::string kClassLine = ClassLine("Alfa", kLabels);
+const auto kGrowth = static_cast<std::int64_t>(kLonger.size() - kMare.size());
+
+const std::vector<ShiftCase> kShifts = {
+    {"RemovedAmongCrLf",
+     {{"h", "\r\n"}, {kClassLine, "\r\n"}, {kMare, "\r\n"}, {kOther, "\r\n"}},
+     2,
+     true,
+     -static_cast<std::int64_t>(kMare.size() + 2)},
+    {"ChangedAmongCrLf", {{"h", "\r\n"}, {kMare, "\r\n"}, {kOther, "\r\n"}}, 1, false, kGrowth},
+    {"RemovedLastWithoutEnd", {{"h", "\r\n"}, {kOther, "\r\n"}, {kMare, ""}}, 2, true, 0},
+    {"RemovedWithABareCr",
+     {{"h", "\r\n"}, {kMare, "\r"}, {kOther, "\r\n"}},
+     1,
+     true,
+     -static_cast<std::int64_t>(kMare.size() + 1)},
+    // The rewrite ends every line in CR LF: a bare CR elsewhere moves the lines after it.
+    {"BareCrAfter", {{"h", "\r\n"}, {kMare, "\r\n"}, {kOther, "\r"}, {kOther, "\r\n"}}, 1, true, std::nullopt},
+    {"BareCrBefore", {{"h", "\r"}, {kMare, "\r\n"}, {kOther, "\r\n"}}, 1, true, std::nullopt},
+};
+
+class RewriteShiftTable : public ::testing::TestWithParam<ShiftCase> {};
+
+TEST_P(RewriteShiftTable, TellsWhereTheLineWasAndHowFarTheOthersMoved) {
+    TempFolder folder;
+    const std::string path = folder.file("Custa.dla");
+    std::string bytes;
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < GetParam().lines.size(); ++i) {
+        if (i == GetParam().record) offset = bytes.size();
+        bytes += GetParam().lines[i].text + GetParam().lines[i].end;
+    }
+    WriteBytes(path, bytes);
+    const auto before = StampOf(path);
+    WrittenChange change;
+    const auto replacement = GetParam().removed ? std::nullopt : std::optional<std::string>(kLonger);
+    ASSERT_TRUE(RewriteRecordLine(path, GetParam().lines[GetParam().record].text, replacement, {}, &change).ok());
+    EXPECT_EQ(change.before, before);
+    EXPECT_EQ(change.after, StampOf(path));
+    EXPECT_NE(change.after, before);
+    EXPECT_EQ(change.offset, offset);
+    EXPECT_EQ(change.shift, GetParam().shift);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RewriteShiftTable, ::testing::ValuesIn(kShifts),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+TEST(RecordPlace, AnAppendTellsWhereItsLineStarts) {
+    for (const std::string ending : {"\r\n", ""}) {
+        TempFolder folder;
+        const std::string path = folder.file("Custa.dla");
+        const std::string bytes = "h\r\n" + kOther + ending;
+        WriteBytes(path, bytes);
+        const auto before = StampOf(path);
+        WrittenChange change;
+        ASSERT_TRUE(AppendLine(path, kMare, {}, {}, &change).ok());
+        EXPECT_EQ(change.before, before);
+        EXPECT_EQ(change.after, StampOf(path));
+        // A line end is first given to a last line that lacked one.
+        EXPECT_EQ(change.offset, bytes.size() + (ending.empty() ? 2 : 0));
+        RecordNames names;
+        ASSERT_TRUE(ListRecordNames(path, 2, names).ok());
+        ASSERT_EQ(names.size(), 2u);
+        EXPECT_EQ(UnpackPlace(names.place(1))->offset, change.offset);
+    }
+}
+
 }  // namespace
 }  // namespace arcavo

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "records/name_list_model.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
+#include "storage/record_order.h"
+#include "storage/recordlines.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/files.h"
 #include "tests/support/harness.h"
@@ -66,6 +69,19 @@ void CheckShown(Form1& f, const StoreContent& content, long long lineNo) {
     QCOMPARE(f.st.RecLine, lines[std::size_t(lineNo)]);
     const auto& values = content.records[std::size_t(lineNo) - 2].values;
     QCOMPARE(Captions(f.ALabel), QStringList(values.begin(), values.end()));
+}
+
+// The list holds what a fresh read of the file would give it, the places
+// of the lines included, and knows the file as the one it was read from.
+void CheckListIsTheFiles(Form1& f, const std::string& path) {
+    RecordNames fresh;
+    QVERIFY(arcavo::ListRecordNames(path, f.st.ClassNo, fresh).ok());
+    arcavo::SortRecordNames(fresh);
+    const auto* model = qobject_cast<const NameListModel*>(f.Cbox2->model());
+    QVERIFY(model);
+    QCOMPARE(model->names().bytes, fresh.bytes);
+    QCOMPARE(model->names().ends, fresh.ends);
+    QCOMPARE(f.st.ListedStamp, arcavo::StampOf(path));
 }
 
 }  // namespace
@@ -136,6 +152,7 @@ void RecordLinesMovedTest::ownAdditionAndDeletionKeepTheListInStep() {
     expected.records.push_back(Conti(user_actions::NewRecordValues("Beta")));
     QCOMPARE(arcavo::testing::FileBytes(h.dataPath()), entry_steps::FileOf(expected));
     QCOMPARE(Entries(f.Cbox2), (QStringList{"Alba", "Beta", "Conto", "Conto", "Zeta"}));
+    CheckListIsTheFiles(f, h.dataPath());
     h.chooseRecord("Beta");
     CheckShown(f, expected, 7);
     h.chooseRecord("Conto");
@@ -147,6 +164,7 @@ void RecordLinesMovedTest::ownAdditionAndDeletionKeepTheListInStep() {
     expected = entry_steps::WithoutRecord(expected, 0);
     QCOMPARE(arcavo::testing::FileBytes(h.dataPath()), entry_steps::FileOf(expected));
     QCOMPARE(Entries(f.Cbox2), (QStringList{"Beta", "Conto", "Conto", "Zeta"}));
+    CheckListIsTheFiles(f, h.dataPath());
     for (const auto& [name, lineNo] : {std::pair{"Zeta", 5LL}, {"Beta", 6LL}, {"Conto", 3LL}}) {
         h.chooseRecord(name);
         CheckShown(f, expected, lineNo);
@@ -157,6 +175,21 @@ void RecordLinesMovedTest::ownAdditionAndDeletionKeepTheListInStep() {
     QCOMPARE(Entries(f.Cbox2), (QStringList{"Beta", "Conto", "Conto", "Zeta"}));
     h.chooseRecord("Zeta");
     CheckShown(f, expected, 5);
+
+    // The second of two entries of a name shows, and deletes, the first line
+    // of the name: the entry of that line is the one that goes.
+    const int second = f.Cbox2->findText("Conto") + 1;
+    f.Cbox2->setCurrentIndex(second);
+    emit f.Cbox2->activated(second);
+    CheckShown(f, expected, 3);
+    h.dialogs.answer(Answer::Yes);
+    f.DRec->trigger();
+    expected = entry_steps::WithoutRecord(expected, 1);
+    QCOMPARE(arcavo::testing::FileBytes(h.dataPath()), entry_steps::FileOf(expected));
+    QCOMPARE(Entries(f.Cbox2), (QStringList{"Beta", "Conto", "Zeta"}));
+    CheckListIsTheFiles(f, h.dataPath());
+    h.chooseRecord("Conto");
+    CheckShown(f, expected, 3);
 }
 
 QTEST_MAIN(RecordLinesMovedTest)
