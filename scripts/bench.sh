@@ -169,6 +169,9 @@ for n in sizes:
            "≤ 1.5×" if n == 1000000 else "-")
     figure("class deletion (first user class), Cancella Classe to the file rewritten", size, u, "ClassDelete",
            "CopyAndSync", "≤ 1.5×" if n == 1000000 else "-")
+    for arg, title in (("0", "record saved (SALVA)"), ("1", "record deleted (Cancella Record)")):
+        figure(f"{title} in class 1, click to the window idle with its list the file's", size, u,
+               f"ChangeAnswer/{arg}", f"ChangeFileWork/{arg}", "≤ 1.2×", "(baseline: the same change, file work alone)")
     figure("start-up to the window shown (offscreen)", size, u, "StartFull", "StartHeaderOnly", "≤ 1.1×")
     figure("start-up through the real window, exec to shown (Xvfb)", size, w, "startup", "bare", "≤ 1.5×",
            "(baseline: a bare Qt window)")
