@@ -182,16 +182,15 @@ Status RewriteRecordLine(const std::string& path, const std::string& expected,
     std::uint64_t changedAt = 0;
     std::optional<std::int64_t> shift;
     bool uniform = true;
-    const Status status = Rewrite(
+    const Status status = RewriteFromOldAt(
         path,
-        [&](LineSink& sink) {
+        [&](LineSink& sink, const OldLinesAt& oldLines) {
             std::size_t lineNo = 0;
             bool found = false;
             bool shiftTaken = false;
             std::uint64_t written = 0;
             uniform = true;
-            Status read = ForEachLineAt(path, [&](std::span<char> text, std::uint64_t start) {
-                const std::string_view line(text.data(), text.size());
+            Status read = oldLines([&](std::string_view line, std::uint64_t start) {
                 const auto moved = static_cast<std::int64_t>(written) - static_cast<std::int64_t>(start);
                 if (found && !shiftTaken) {
                     shift = moved;
