@@ -5,7 +5,12 @@
 // the figure is what the operation added to the size the process had then.
 // Two files: the given store, and a valid header followed by millions of
 // empty lines (a CR each), where memory kept per line shows.
+// Then every command of arcavo-cli, each a process of its own, on those
+// files, on one of bare CR bytes and on one with a single line of hundreds
+// of megabytes: the peak the kernel counts for the process, less the same
+// command's peak on a store of a header only (the program's own size).
 //   arcavo_bench_memory [--store=PATH | --records=N] [--empty-lines=N]
+//                       [--cli=PATH] [--cr-bytes=N] [--long-line=N] [--window=0]
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -13,6 +18,7 @@
 #include <QPushButton>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -269,10 +275,132 @@ bool MakeRepeatedLineStore(const std::string& path, std::size_t count, const std
     return out.good();
 }
 
+// A store with one record line of `size` bytes among two ordinary records:
+// a name, then a field of bytes no decipherment undoes (a field that long
+// cannot be valid: its shifts pass 255), then the other fields. Written a
+// piece at a time, so that this process stays small.
+bool MakeLongLineStore(const std::string& path, std::size_t size) {
+    std::array<std::string, 9> labels;
+    labels.fill("campo");
+    Fields fields;
+    fields[0] = Cifra("Ultimo");
+    fields[1] = Cifra("valore");
+    const std::string name = Cifra("Lunga");
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << HeaderLine(kStorePassword, kCreationTag) << "\r\n" << ClassLine("Lunga", labels) << "\r\n";
+    out << ClassChar(kBuiltinClasses) << name << RS;
+    const std::string chunk(1 << 20, '\x01');
+    const std::size_t body = size > name.size() + kFieldCount + 1 ? size - name.size() - kFieldCount - 1 : 1;
+    for (std::size_t left = body; left > 0;) {
+        const std::size_t n = std::min(left, chunk.size());
+        out.write(chunk.data(), static_cast<std::streamsize>(n));
+        left -= n;
+    }
+    out << std::string(kFieldCount - 1, RS) << "\r\n" << RecordLine(kBuiltinClasses, fields) << "\r\n";
+    return out.good();
+}
+
+struct CliCommand {
+    const char* name;
+    // After the data file; "OUT" stands for a fresh output file, "CLASS" and
+    // "NAME" for the store's record.
+    std::vector<std::string> arguments;
+    bool readsPassword;
+};
+
+const std::vector<CliCommand>& CliCommands() {
+    static const std::vector<CliCommand> commands = {
+        {"check", {}, false},
+        {"check --json", {"--json"}, false},
+        {"list", {}, true},
+        {"list CLASS", {"CLASS"}, true},
+        {"show CLASS NAME", {"CLASS", "NAME"}, true},
+        {"export keepass-xml", {"--format", "keepass-xml", "OUT"}, true},
+        {"export csv", {"--format", "csv", "OUT"}, true},
+    };
+    return commands;
+}
+
+struct CliRun {
+    long long peakKib = -1;
+    bool done = false;  // exit status 0 (or 1 for check, which reports damage so)
+};
+
+// In a fresh small process (this program started anew with --spawn): runs
+// the command line given after it with its output going nowhere, and prints
+// the command's peak and exit status. The kernel counts a child's peak from
+// the size of the process it was forked from: forked from the benchmark,
+// which made the large files, the command would seem as large.
+int Spawn(char** argv) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int nowhere = ::open("/dev/null", O_WRONLY);
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::dup2(nowhere, STDERR_FILENO);
+        ::execv(argv[0], argv);
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child) return 1;
+    std::printf("%ld %d\n", usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    return 0;
+}
+
+CliRun RunCli(const std::string& cli, const CliCommand& command, const Store& store) {
+    const std::string output = Bench().scratch + "/export.out";
+    ::unlink(output.c_str());
+    const std::string verb = std::string(command.name).substr(0, std::string(command.name).find(' '));
+    std::vector<std::string> arguments = {"/proc/self/exe", "--spawn", cli, verb, store.path};
+    for (const auto& a : command.arguments)
+        arguments.push_back(a == "OUT"     ? output
+                            : a == "CLASS" ? std::to_string(store.recordClass)
+                            : a == "NAME"  ? store.recordName.toStdString()
+                                           : a);
+    if (command.readsPassword) arguments.push_back("--password-stdin");
+    // The password waits in the pipe before the command starts: no write to
+    // a process that may already have gone.
+    int input[2];
+    int result[2];
+    if (::pipe(input) != 0 || ::pipe(result) != 0) return {};
+    const std::string password = std::string(kStorePassword) + "\n";
+    if (::write(input[1], password.data(), password.size()) != static_cast<ssize_t>(password.size())) return {};
+    ::close(input[1]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(input[0], STDIN_FILENO);
+        ::dup2(result[1], STDOUT_FILENO);
+        std::vector<char*> argv;
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(result[1]);
+    CliRun run;
+    int exit = -1;
+    FILE* answer = ::fdopen(result[0], "r");
+    if (child < 0 || !answer || std::fscanf(answer, "%lld %d", &run.peakKib, &exit) != 2) run.peakKib = -1;
+    if (answer) std::fclose(answer);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    run.done =
+        run.peakKib >= 0 && (exit == 0 || (verb == "check" && exit == 1) || (store.recordName.isEmpty() && exit == 1));
+    if (run.done && command.arguments.size() == 3) run.done = StampOf(output).has_value();
+    ::unlink(output.c_str());
+    return run;
+}
+
+std::string CliBeside(const char* self) {
+    std::string path = std::filesystem::read_symlink(self).string();
+    return path.substr(0, path.rfind('/') + 1) + "arcavo-cli";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc > 2 && std::string_view(argv[1]) == "--spawn") return Spawn(argv + 2);
     if (const auto operation = TakeFlag(argc, argv, "measure")) {
         Store store;
         store.recordClass = std::stoi(TakeFlag(argc, argv, "record-class").value_or("0"));
@@ -285,6 +413,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     const auto emptyLines = TakeFlag(argc, argv, "empty-lines");
+    const std::string cli = TakeFlag(argc, argv, "cli").value_or(CliBeside("/proc/self/exe"));
+    const std::size_t crBytes =
+        std::strtoull(TakeFlag(argc, argv, "cr-bytes").value_or("100000000").c_str(), nullptr, 10);
+    const std::size_t longLine =
+        std::strtoull(TakeFlag(argc, argv, "long-line").value_or("500000000").c_str(), nullptr, 10);
+    const bool window = TakeFlag(argc, argv, "window").value_or("1") != "0";
     if (!Setup(argc, argv)) return 1;
     const std::string headerFolder = Bench().scratch + "/header";
     ::mkdir(headerFolder.c_str(), 0700);
@@ -308,9 +442,13 @@ int main(int argc, char** argv) {
         {std::to_string(tinyCount) + " one-letter records", tinyPath, kBuiltinClasses, "Ultimo", kBuiltinClasses});
 
     bool allDone = true;
+    // A class creation or deletion streams the file: its peak stays near
+    // the idle program's size, whatever the file's.
+    std::vector<std::string> classRows;
     std::printf("| operation | file | file size | peak above the size before | ratio to the file | goal | met |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     for (const Store& store : stores) {
+        if (!window) break;
         const auto stamp = StampOf(store.path);
         const double fileMib = stamp ? static_cast<double>(stamp->size) / 1048576.0 : 0;
         for (Operation operation : kOperations) {
@@ -328,6 +466,53 @@ int main(int argc, char** argv) {
             const bool met = ratio <= 2.0;
             std::printf("| %s | %s | %.1f MiB | %.1f MiB | %.3fx | <= 2x | %s |\n", NameOf(operation),
                         store.name.c_str(), fileMib, aboveMib, ratio, met ? "yes" : "NO");
+            if (operation == Operation::ClassCreation || operation == Operation::ClassDeletion) {
+                const double idleMib = static_cast<double>(m.beforeKib) / 1024.0;
+                const double peakMib = static_cast<double>(m.peakKib) / 1024.0;
+                const double limitMib = 1.1 * idleMib + 16.0;
+                char text[512];
+                std::snprintf(text, sizeof text, "| %s | %s | %.1f MiB | %.1f MiB | %.3fx | %.1f MiB | %s |\n",
+                              NameOf(operation), store.name.c_str(), idleMib, peakMib, peakMib / idleMib, limitMib,
+                              peakMib <= limitMib ? "yes" : "NO");
+                classRows.emplace_back(text);
+            }
+        }
+    }
+    std::printf("\nClass changes against the idle program (goal: peak <= 1.1x idle + 16 MiB):\n");
+    std::printf("| operation | file | idle | peak | peak / idle | limit | met |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const auto& text : classRows) std::printf("%s", text.c_str());
+    // The command line's own files, made only now: the window's rows above
+    // need not wait for them.
+    const std::string crPath = Bench().scratch + "/cr-bytes.dla";
+    if (!MakeRepeatedLineStore(crPath, crBytes, "\r")) return 1;
+    stores.push_back({std::to_string(crBytes) + " CR bytes", crPath, kBuiltinClasses, "Ultimo", kBuiltinClasses});
+    const std::string longPath = Bench().scratch + "/long-line.dla";
+    if (!MakeLongLineStore(longPath, longLine)) return 1;
+    stores.push_back(
+        {"one line of " + std::to_string(longLine) + " bytes", longPath, kBuiltinClasses, "Lunga", kBuiltinClasses});
+    std::printf(
+        "\n| arcavo-cli | file | file size | peak above the same on a header only | ratio to the file | goal | met "
+        "|\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    for (const CliCommand& command : CliCommands()) {
+        const CliRun base = RunCli(cli, command, {"a header only", headerFolder + "/Custa.dla", 0, "", 0});
+        for (const Store& store : stores) {
+            const auto stamp = StampOf(store.path);
+            const double fileMib = stamp ? static_cast<double>(stamp->size) / 1048576.0 : 0;
+            const CliRun run = RunCli(cli, command, store);
+            if (!run.done || base.peakKib < 0) {
+                std::printf("| %s | %s | %.1f MiB | - | - | <= 2x | FAILED: the command did not complete |\n",
+                            command.name, store.name.c_str(), fileMib);
+                allDone = false;
+                continue;
+            }
+            if (std::getenv("ARCAVO_BENCH_RAW"))
+                std::fprintf(stderr, "%s: base %lld peak %lld\n", command.name, base.peakKib, run.peakKib);
+            const double aboveMib = static_cast<double>(run.peakKib - base.peakKib) / 1024.0;
+            const double ratio = fileMib > 0 ? aboveMib / fileMib : 0;
+            std::printf("| %s | %s | %.1f MiB | %.1f MiB | %.3fx | <= 2x | %s |\n", command.name, store.name.c_str(),
+                        fileMib, aboveMib, ratio, ratio <= 2.0 ? "yes" : "NO");
         }
     }
     RemoveScratch();

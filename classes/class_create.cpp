@@ -8,7 +8,6 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <iterator>
 #include <vector>
 
 #include "shell/cp1252.h"
@@ -16,7 +15,6 @@
 #include "storage/cipher.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
-#include "storage/linebuffer.h"
 
 namespace {
 
@@ -50,14 +48,6 @@ std::optional<int> PartAt(const Parts& parts, std::size_t index) {
 }
 
 bool Shown(const QWidget* control) { return !control->isHidden(); }
-
-// Records of a class whose class line is missing (damaged, or moved among the
-// records) would become the new class's if it took their number.
-bool RecordsOfClass(const arcavo::LineRange& lines, int classNo) {
-    return std::any_of(lines.begin(), lines.end(), [&](std::string_view line) {
-        return arcavo::IsRecordLine(line) && arcavo::ClassNumber(line) == classNo;
-    });
-}
 
 }  // namespace
 
@@ -236,11 +226,12 @@ bool ClassCreate::Save() {
     }
     const auto newLine = NewClassLine();
     if (!newLine) return true;
-    // The file in one buffer, whatever its lines look like; List1 and List2
-    // are its two parts, with no copy.
-    arcavo::LineBuffer file;
+    // Only the class lines are read here; the record lines are copied
+    // through by the rewrite, which also refuses records that would become
+    // the new class's.
+    arcavo::ClassLines classes;
     arcavo::FileStamp stamp;
-    const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, file, &stamp);
+    const arcavo::Status read = arcavo::ScanClassLines(f.st.DataPath, classes, &stamp);
     if (!read.ok()) {
         // The creation stays at "SALVA": a later click tries again.
         f.fileMessages.SayReadFailed(read,
@@ -248,26 +239,15 @@ bool ClassCreate::Save() {
                                      "sar\u00e0 di nuovo al suo posto.");
         return false;
     }
-    if (file.empty()) {
+    if (classes.firstRecordLine == 0) {  // not even a header line
         f.Say("Il file dati è vuoto: manca la riga della password.\r\nNulla è stato scritto.", "Errore !", Icon::Error);
         return true;
     }
-    // The class lines end where the format shows the first record line, so
-    // that a damaged line cannot move the new class among the records.
-    const arcavo::ClassLines classes = arcavo::ScanClassLines(file);
     if (classes.templates.size() >= arcavo::kMaxUserClasses) {
         SayTooManyClasses();
         return true;
     }
-    const auto firstRecord = std::next(file.begin(), static_cast<std::ptrdiff_t>(classes.firstRecordLine));
-    const arcavo::LineRange List1{file.begin(), firstRecord};  // the header and the class lines
-    const arcavo::LineRange List2{firstRecord, file.end()};    // the record lines
-    const int newClassNo = arcavo::kBuiltinClasses + static_cast<int>(classes.templates.size());
-    if (RecordsOfClass(List2, newClassNo)) {
-        SayRecordsWithoutClass(newClassNo);
-        return true;
-    }
-    if (!Classbuild(List1, *newLine, List2, stamp)) return true;
+    if (!Classbuild(classes, *newLine, stamp)) return true;
     f.Check2->setChecked(false);
     f.st.ClassData.fill({});
     SetBackground(f.AddClass, kWhite);
@@ -275,17 +255,19 @@ bool ClassCreate::Save() {
     return true;
 }
 
-bool ClassCreate::Classbuild(const arcavo::LineRange& List1, const std::string& newClassLine,
-                             const arcavo::LineRange& List2, const arcavo::FileStamp& read) {
-    const arcavo::Status status = arcavo::Rewrite(
-        f.st.DataPath,
-        [&](arcavo::LineSink& sink) {
-            arcavo::AddLines(List1, sink);
-            sink.add(newClassLine);
-            arcavo::AddLines(List2, sink);
-            return arcavo::Status{};
-        },
-        &read);
+bool ClassCreate::Classbuild(const arcavo::ClassLines& classes, const std::string& newClassLine,
+                             const arcavo::FileStamp& read) {
+    // The class lines end where the format shows the first record line, so
+    // that a damaged line cannot move the new class among the records.
+    bool recordsOfNewClass = false;
+    const auto producer = [&](arcavo::LineSink& sink, const arcavo::OldLines& oldLines) {
+        return arcavo::CopyAddingClass(oldLines, classes, newClassLine, sink, recordsOfNewClass);
+    };
+    const arcavo::Status status = arcavo::RewriteFromOld(f.st.DataPath, producer, &read, f.st.StoreHeader);
+    if (recordsOfNewClass) {
+        SayRecordsWithoutClass(arcavo::kBuiltinClasses + static_cast<int>(classes.templates.size()));
+        return false;
+    }
     if (!status.ok()) {
         f.fileMessages.SayWriteFailed(status);
         return false;

@@ -9,8 +9,8 @@
 
 class Form1;
 namespace arcavo {
+struct ClassLines;
 struct FileStamp;
-struct LineRange;
 }  // namespace arcavo
 
 class ClassCreate {
@@ -41,11 +41,11 @@ private:
     // The class line built from ClassData, or nothing (after a message)
     // when it would not decipher back to what was typed.
     std::optional<std::string> NewClassLine();
-    // Writes List1, the new class line, then List2, if the file is still
-    // the one `read` names, and reloads the catalogue; false after a failed
-    // rewrite, which leaves file and catalogue as they were.
-    bool Classbuild(const arcavo::LineRange& List1, const std::string& newClassLine, const arcavo::LineRange& List2,
-                    const arcavo::FileStamp& read);
+    // Writes the header and the class lines (List1), the new class line,
+    // then the record lines (List2), if the file is still the one `read`
+    // names with the class lines `classes`, and reloads the catalogue; false
+    // after a failed rewrite, which leaves file and catalogue as they were.
+    bool Classbuild(const arcavo::ClassLines& classes, const std::string& newClassLine, const arcavo::FileStamp& read);
     void SayTooManyClasses();
     void SayRecordsWithoutClass(int classNo);
     Form1& f;

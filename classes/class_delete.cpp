@@ -11,7 +11,6 @@
 #include "shell/form1.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
-#include "storage/linebuffer.h"
 
 namespace {
 const QString kTitle = "Cancella Classe";
@@ -60,11 +59,11 @@ bool ClassDelete::ChosenFromList() const {
 }
 
 void ClassDelete::DeleteChosenClass() {
-    // The whole file in one buffer, edited in place.
-    arcavo::LineBuffer List1;
+    // Only the class lines are read here; the rewrite copies the record
+    // lines through, line by line.
+    arcavo::ClassLines classes;
     arcavo::FileStamp stamp;
-    const arcavo::Status read = arcavo::ReadAllLines(f.st.DataPath, List1, &stamp);
-    const arcavo::ClassLines classes = arcavo::ScanClassLines(List1);
+    const arcavo::Status read = arcavo::ScanClassLines(f.st.DataPath, classes, &stamp);
     if (!read.ok() || !f.catalogue.MatchesFile(classes)) {
         f.Say(read.ok() ? "Il file dati non contiene più le classi mostrate: forse lo ha cambiato un altro "
                           "programma.\r\nNessuna classe è stata cancellata. Riavvia il programma e riprova."
@@ -72,16 +71,14 @@ void ClassDelete::DeleteChosenClass() {
               kTitle, Icon::Error);
         return;
     }
-    DropClass(List1, classes);
-    const arcavo::ClassLines after = arcavo::ScanClassLines(List1);
-    const arcavo::Status written = arcavo::Rewrite(
-        f.st.DataPath,
-        [&](arcavo::LineSink& sink) {
-            arcavo::AddLines(List1, sink);
-            return arcavo::Status{};
-        },
-        &stamp);
-    List1.clear();
+    // The class line and the record lines of the deleted class go, record
+    // lines of the classes above it move one class down; every other line
+    // stays byte for byte.
+    arcavo::ClassLines after;
+    const auto producer = [&](arcavo::LineSink& sink, const arcavo::OldLines& oldLines) {
+        return arcavo::CopyDroppingClass(oldLines, classes, f.st.ClassNo, sink, after);
+    };
+    const arcavo::Status written = arcavo::RewriteFromOld(f.st.DataPath, producer, &stamp, f.st.StoreHeader);
     if (!written.ok()) {
         f.fileMessages.SayWriteFailed(written);
         return;
@@ -93,23 +90,6 @@ void ClassDelete::DeleteChosenClass() {
     f.st.ListedClassNo = -1;  // the number may now be another class's
     f.st.FieldNames.fill({});
     f.layouts.ResetView();
-}
-
-// The class line and the record lines of the deleted class go, record lines
-// of the classes above it move one class down; every other line stays byte
-// for byte. One forward pass keeps the lines in order in linear time.
-void ClassDelete::DropClass(arcavo::LineBuffer& List1, const arcavo::ClassLines& classes) {
-    const int deleted = f.st.ClassNo;
-    const std::size_t classLine = classes.lineNos[static_cast<std::size_t>(deleted - arcavo::kBuiltinClasses)];
-    List1.keepIf([&](std::size_t lineNo, char* line, std::size_t length) {
-        if (lineNo == classLine) return false;
-        const std::string_view text(line, length);
-        if (lineNo < classes.firstRecordLine || !arcavo::IsRecordLine(text)) return true;
-        const int classNo = arcavo::ClassNumber(text);
-        if (classNo == deleted) return false;
-        if (classNo > deleted) line[0] = arcavo::ClassChar(classNo - 1);
-        return true;
-    });
 }
 
 // The classes above the deleted one move down one place in the list and in

@@ -30,31 +30,37 @@ std::string_view TagOf(std::string_view line) {
 
 }  // namespace
 
-void StoreChecker::damaged(std::string why) { report_.damaged.push_back({lineNo_, std::move(why)}); }
-
 void StoreChecker::header(std::string_view line) {
     report_.headerPresent = true;
     report_.passwordPresent = HeaderPassword(line).has_value();
     if (!report_.passwordPresent) {
-        damaged("l'intestazione non contiene il separatore: nessuna password si pu\u00f2 verificare");
+        damaged([] { return "l'intestazione non contiene il separatore: nessuna password si pu\u00f2 verificare"; });
         return;
     }
     const auto tag = TagOf(line);
+    // The tag is the writer's own choice and nothing reads it back: another
+    // one is worth telling, not damage. The password before it must be one
+    // the login can compare, which the cipher's output always is.
     report_.tag = tag == kCreationTag ? HeaderTag::Creation : tag == kChangeTag ? HeaderTag::Change : HeaderTag::Other;
     if (line.find('\n') != std::string_view::npos)
-        damaged("l'intestazione contiene ritorni a capo LF senza CR: il programma legge il file come una riga sola");
-    else if (report_.tag == HeaderTag::Other)
-        damaged("dopo la password l'intestazione non ha nessuna delle due scritte che il programma scrive");
+        damaged([] {
+            return "l'intestazione contiene ritorni a capo LF senza CR: il programma legge il file come una riga sola";
+        });
+    else if (!Decipherable(*HeaderPassword(line)))
+        damaged([] {
+            return "la password dell'intestazione non \u00e8 stata cifrata dal programma: nessuna password "
+                   "la pu\u00f2 aprire";
+        });
 }
 
 void StoreChecker::classLine(std::string_view line) {
     auto text = ClassLineTemplate(line);
     if (!text) {
-        damaged("n\u00e9 riga di classe n\u00e9 riga di record: il programma la salta");
+        damaged([] { return "n\u00e9 riga di classe n\u00e9 riga di record: il programma la salta"; });
         return;
     }
     if (report_.classes.size() >= 7) {
-        report_.ignoredClassLines.push_back(lineNo_);
+        report_.ignoredClassLines.add(lineNo_);
         return;
     }
     const auto rs = text->find(RS);
@@ -66,10 +72,11 @@ void StoreChecker::recordLine(std::string_view line) {
     const int classNo = ClassNumber(line);
     ++report_.recordsPerClass[static_cast<std::size_t>(classNo)];
     if (classNo >= kBuiltinClasses + static_cast<int>(report_.classes.size()))
-        report_.withoutClass.push_back({lineNo_, classNo});
+        report_.withoutClass.add({lineNo_, classNo});
 
-    // One walk over the line: every field is deciphered as the record view
-    // deciphers it (a copy, word by word), and the separators are counted.
+    // One walk over the line: every field is tried as the record view
+    // deciphers it, without a copy (a field may be as long as the file), and
+    // the separators are counted.
     std::size_t separators = 0;
     std::size_t start = 1;  // past the class character
     while (start < line.size()) {
@@ -80,17 +87,20 @@ void StoreChecker::recordLine(std::string_view line) {
             ++separators;
         const std::string_view field = line.substr(start, rs - start);
         if (separators <= kFieldCount && !field.empty()) {
-            scratch_.assign(field.begin(), field.end());
-            const std::size_t good = DecifraInPlace(scratch_);
+            const std::size_t good = DecipherablePart(field);
             if (good < field.size())
-                damaged("il campo " + Number(separators - 1) + " non si pu\u00f2 decifrare dal carattere " +
-                        Number(good + 1) + " in poi: il programma ne mostra solo la parte prima");
+                damaged([&] {
+                    return "il campo " + Number(separators - 1) + " non si pu\u00f2 decifrare dal carattere " +
+                           Number(good + 1) + " in poi: il programma ne mostra solo la parte prima";
+                });
         }
         start = rs + 1;
     }
     if (separators != kFieldCount)
-        damaged("contiene " + Number(separators) + " campi invece di dieci" +
-                (separators > kFieldCount ? ": il programma mostra solo i primi dieci" : ""));
+        damaged([&] {
+            return "contiene " + Number(separators) + " campi invece di dieci" +
+                   (separators > kFieldCount ? ": il programma mostra solo i primi dieci" : "");
+        });
 }
 
 void StoreChecker::take(std::string_view line) {
@@ -102,7 +112,7 @@ void StoreChecker::take(std::string_view line) {
     } else if (!classLinesOver_)
         classLine(line);
     else
-        damaged(NotARecord(line));
+        damaged([&] { return NotARecord(line); });
     ++lineNo_;
 }
 
@@ -110,7 +120,7 @@ CheckReport StoreChecker::finish(const Status& read) {
     report_.read = read;
     report_.lineCount = lineNo_;
     if (read.ok() && lineNo_ == 0)
-        report_.damaged.push_back({0, "il file \u00e8 vuoto: manca l'intestazione con la password"});
+        report_.damaged.add({0, "il file \u00e8 vuoto: manca l'intestazione con la password"});
     return std::move(report_);
 }
 

@@ -32,17 +32,31 @@ struct RecordWithoutClass {
     int classNo = 0;
 };
 
+// The first few of many: how many there are, and the first `kKept` of them
+// to show. A damaged file may hold millions; the report stays small.
+template <typename T>
+struct Sample {
+    static constexpr std::size_t kKept = 20;
+    std::vector<T> first;
+    std::size_t count = 0;
+    void add(T item) {
+        if (first.size() < kKept) first.push_back(std::move(item));
+        ++count;
+    }
+    bool empty() const { return count == 0; }
+};
+
 struct CheckReport {
     Status read;  // the file could not be read (whole) when not ok
     std::size_t lineCount = 0;
     bool headerPresent = false;    // the file has a first line
     bool passwordPresent = false;  // it holds an RS: a password before it
     HeaderTag tag = HeaderTag::Other;
-    std::vector<CheckedClass> classes;           // the user classes loaded
-    std::vector<std::size_t> ignoredClassLines;  // class lines past the seventh
+    std::vector<CheckedClass> classes;      // the user classes loaded
+    Sample<std::size_t> ignoredClassLines;  // class lines past the seventh
     std::array<std::size_t, kMaxClasses> recordsPerClass{};
-    std::vector<DamagedLine> damaged;
-    std::vector<RecordWithoutClass> withoutClass;
+    Sample<DamagedLine> damaged;
+    Sample<RecordWithoutClass> withoutClass;
 
     bool whole() const { return damaged.empty() && ignoredClassLines.empty() && withoutClass.empty(); }
     // 0 whole, 1 damaged lines found, 2 unreadable.
@@ -59,11 +73,17 @@ private:
     void header(std::string_view line);
     void classLine(std::string_view line);
     void recordLine(std::string_view line);
-    void damaged(std::string why);
+    // Why comes as a function: the sentence is built only for the lines shown.
+    template <typename Why>
+    void damaged(Why why) {
+        if (report_.damaged.first.size() < Sample<DamagedLine>::kKept)
+            report_.damaged.add({lineNo_, why()});
+        else
+            ++report_.damaged.count;
+    }
     CheckReport report_;
     std::size_t lineNo_ = 0;
     bool classLinesOver_ = false;
-    std::vector<char> scratch_;
 };
 
 CheckReport CheckStore(const std::string& path);

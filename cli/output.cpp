@@ -21,7 +21,7 @@ const char* TagName(HeaderTag tag) {
     switch (tag) {
     case HeaderTag::Creation: return "creazione";
     case HeaderTag::Change: return "cambio password";
-    case HeaderTag::Other: return "sconosciuta";
+    case HeaderTag::Other: return "un altro programma";
     }
     return "";
 }
@@ -35,6 +35,14 @@ std::string ClassName(const CheckReport& report, int classNo) {
     return "(senza riga di classe)";
 }
 
+// The line telling that only the first lines of a sample are listed.
+template <typename T>
+std::string More(const Sample<T>& sample) {
+    if (sample.count <= sample.first.size()) return {};
+    return "  ... e altre " + ItalianNumber(sample.count - sample.first.size()) + " (sono elencate solo le prime " +
+           std::to_string(sample.first.size()) + ")\n";
+}
+
 std::size_t Width(std::string_view utf8) {
     std::size_t n = 0;
     for (const char c : utf8) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
@@ -46,6 +54,13 @@ std::string Padded(const std::string& utf8, std::size_t width) {
 }
 
 }  // namespace
+
+std::string ItalianNumber(std::size_t n) {
+    std::string digits = std::to_string(n);
+    for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), 1, '.');
+    return digits;
+}
 
 std::string Shown(std::string_view bytes) {
     std::string clean;
@@ -69,7 +84,7 @@ std::string CheckText(const std::string& path, const CheckReport& report) {
         out += "Il file non si pu\u00f2 leggere per intero (" + ReadReason(report.read) +
                "): quello che segue \u00e8 solo la parte letta.\n";
     }
-    out += "Righe: " + std::to_string(report.lineCount) + "\n";
+    out += "Righe: " + ItalianNumber(report.lineCount) + "\n";
     if (!report.headerPresent)
         out += "Intestazione: assente\n";
     else if (!report.passwordPresent)
@@ -77,27 +92,30 @@ std::string CheckText(const std::string& path, const CheckReport& report) {
     else
         out += "Intestazione: password presente, scritta di " + std::string(TagName(report.tag)) + "\n";
 
-    out += "Classi dell'utente: " + std::to_string(report.classes.size()) + "\n";
+    out += "Classi dell'utente: " + ItalianNumber(report.classes.size()) + "\n";
     for (const auto& c : report.classes)
         out += "  " + std::to_string(c.number) + "  " + Shown(c.name) + "  (" + Row(c.lineNo) + ")\n";
-    for (const auto lineNo : report.ignoredClassLines)
+    for (const auto lineNo : report.ignoredClassLines.first)
         out += "  " + Row(lineNo) + ": riga di classe oltre la settima, il programma la ignora\n";
+    out += More(report.ignoredClassLines);
 
     out += "Record per classe:\n";
     for (int classNo = 0; classNo < kMaxClasses; ++classNo) {
         const auto count = report.recordsPerClass[static_cast<std::size_t>(classNo)];
         if (classNo >= kBuiltinClasses + static_cast<int>(report.classes.size()) && count == 0) continue;
-        out += "  " + std::to_string(classNo) + "  " + ClassName(report, classNo) + ": " + std::to_string(count) + "\n";
+        out += "  " + std::to_string(classNo) + "  " + ClassName(report, classNo) + ": " + ItalianNumber(count) + "\n";
     }
     if (!report.withoutClass.empty()) {
         out += "Record di una classe senza riga di classe (il programma non li mostra): " +
-               std::to_string(report.withoutClass.size()) + "\n";
-        for (const auto& r : report.withoutClass)
+               ItalianNumber(report.withoutClass.count) + "\n";
+        for (const auto& r : report.withoutClass.first)
             out += "  " + Row(r.lineNo) + ": classe " + std::to_string(r.classNo) + "\n";
+        out += More(report.withoutClass);
     }
     if (!report.damaged.empty()) {
-        out += "Righe danneggiate: " + std::to_string(report.damaged.size()) + "\n";
-        for (const auto& d : report.damaged) out += "  " + Row(d.lineNo) + ": " + d.why + "\n";
+        out += "Righe danneggiate: " + ItalianNumber(report.damaged.count) + "\n";
+        for (const auto& d : report.damaged.first) out += "  " + Row(d.lineNo) + ": " + d.why + "\n";
+        out += More(report.damaged);
     }
     if (report.read.ok())
         out += report.whole() ? "Il file \u00e8 integro.\n"
@@ -125,20 +143,23 @@ std::string CheckJson(const std::string& path, const CheckReport& report) {
         classes.append(QJsonObject{{"number", c.number}, {"name", Unicode(c.name)}, {"line", qint64(c.lineNo + 1)}});
     root["classes"] = classes;
     QJsonArray ignored;
-    for (const auto lineNo : report.ignoredClassLines) ignored.append(qint64(lineNo + 1));
+    for (const auto lineNo : report.ignoredClassLines.first) ignored.append(qint64(lineNo + 1));
     root["ignoredClassLines"] = ignored;
+    root["ignoredClassLineCount"] = qint64(report.ignoredClassLines.count);
     QJsonArray records;
     for (int classNo = 0; classNo < kMaxClasses; ++classNo)
         records.append(qint64(report.recordsPerClass[static_cast<std::size_t>(classNo)]));
     root["recordsPerClass"] = records;
     QJsonArray without;
-    for (const auto& r : report.withoutClass)
+    for (const auto& r : report.withoutClass.first)
         without.append(QJsonObject{{"line", qint64(r.lineNo + 1)}, {"class", r.classNo}});
     root["recordsWithoutClass"] = without;
+    root["recordWithoutClassCount"] = qint64(report.withoutClass.count);
     QJsonArray damaged;
-    for (const auto& d : report.damaged)
+    for (const auto& d : report.damaged.first)
         damaged.append(QJsonObject{{"line", qint64(d.lineNo + 1)}, {"reason", QString::fromStdString(d.why)}});
     root["damagedLines"] = damaged;
+    root["damagedLineCount"] = qint64(report.damaged.count);
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 

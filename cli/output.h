@@ -14,6 +14,9 @@ namespace arcavo::cli {
 // may hold, are shown as \xNN so they cannot act on the terminal.
 std::string Shown(std::string_view bytes);
 
+// A count as Italian writes it: 1.234.567.
+std::string ItalianNumber(std::size_t n);
+
 std::string CheckText(const std::string& path, const CheckReport& report);
 std::string CheckJson(const std::string& path, const CheckReport& report);
 

@@ -1,5 +1,7 @@
 #include "cli/store.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <utility>
@@ -83,13 +85,13 @@ Record DecipherRecord(std::string_view line, std::size_t lineNo) {
     for (std::size_t n = 0; n < fields.size(); ++n) {
         std::string_view field = fields[n];
         if (n == 0 && !field.empty()) field.remove_prefix(1);
+        // Only the part that deciphers is copied: a damaged field may be as
+        // long as the file.
+        const std::size_t whole = DecipherablePart(field);
         std::string& value = record.values[n];
-        value.assign(field);
-        const std::size_t whole = DecifraInPlace(value);
-        if (whole < value.size()) {
-            value.resize(whole);
-            record.partlyDeciphered.push_back(static_cast<int>(n));
-        }
+        value.assign(field.substr(0, whole));
+        DecifraInPlace(value);
+        if (whole < field.size()) record.partlyDeciphered.push_back(static_cast<int>(n));
     }
     return record;
 }
@@ -105,13 +107,10 @@ Status ForEachRecord(const std::string& path, int classNo, const std::function<v
     });
 }
 
-Status SortedNames(const std::string& path, int classNo, std::vector<std::string>& names) {
-    RecordNames listed;
-    const Status status = ListRecordNames(path, classNo, listed);
-    SortRecordNames(listed);
-    names.clear();
-    names.reserve(listed.size());
-    for (std::size_t i = 0; i < listed.size(); ++i) names.emplace_back(listed.at(i));
+Status SortedNames(const std::string& path, int classNo, RecordNames& names) {
+    names = {};
+    const Status status = ListRecordNames(path, classNo, names);
+    SortRecordNames(names);
     return status;
 }
 
@@ -122,10 +121,18 @@ Status LookUp(const std::string& path, int classNo, std::string_view plainName, 
         return IsControlCharacter(Cp1252ToUnicode(static_cast<unsigned char>(c)));
     });
     if (control || FirstUncipherable(plainName)) return {};
-    RecordMatch match;
-    const Status status = FindRecord(path, classNo, Cifra(plainName), match);
-    if (match.line) record = DecipherRecord(*match.line, match.lineNo);
-    return status;
+    // Deciphered where the reader holds the line, not from a copy of it.
+    const std::string enciphered = Cifra(plainName);
+    const char classChar = ClassChar(classNo);
+    std::size_t lineNo = 0;
+    return ForEachLine(path, [&](std::string_view line) {
+        const std::size_t current = lineNo++;
+        if (current == 0 || line.empty() || line.front() != classChar || RecordNameField(line) != enciphered ||
+            !IsRecordLine(line))
+            return true;
+        record = DecipherRecord(line, current);
+        return false;
+    });
 }
 
 std::string FolderOf(const std::string& path) {
@@ -135,61 +142,27 @@ std::string FolderOf(const std::string& path) {
 
 namespace {
 
-std::span<const std::string_view> PictureExtensions(int classNo) {
-    if (classNo == kCardClass) return kCardPictureExtensions;
-    if (classNo == kPhotoClass) return kPhotoExtensions;
-    return {};
-}
-
-// The picture file names a record may have, in the order they are tried.
-// A name that would reach out of its folder, or that is hidden (which "."
-// and ".." also are), names no picture.
-std::vector<std::string> PictureNames(int classNo, std::string_view name) {
-    std::vector<std::string> names;
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos ||
-        name.front() == '.')
-        return names;
-    for (const auto extension : PictureExtensions(classNo))
-        names.push_back(Cp1252ToUtf8(name) + std::string(extension));
-    return names;
-}
-
-bool IsRegularFile(const std::string& path) {
-    FileInfo info{};
-    return Fs().stat(path, &info) == 0 && S_ISREG(info.st_mode);
+std::string CurrentFolder() {
+    char here[4096];
+    return ::getcwd(here, sizeof here) ? std::string(here) + "/" : std::string();
 }
 
 }  // namespace
 
 std::string PictureOf(const std::string& dataPath, int classNo, std::string_view name) {
-    const std::string folder = FolderOf(dataPath);
-    if (folder.empty()) return {};
-    for (const auto& file : PictureNames(classNo, name))
-        if (IsRegularFile(folder + file)) return folder + file;
-    return {};
+    return FindPicture(classNo, Cp1252ToUtf8(name), FolderOf(dataPath), CurrentFolder());
 }
 
-PictureFinder::PictureFinder(const std::string& dataPath) : dataPath_(dataPath) {
-    const std::string folder = FolderOf(dataPath);
-    std::vector<std::string> names;
-    if (folder.empty() || Fs().listFolder(folder, names) != 0) return;
-    listed_ = true;
-    for (const std::string& name : names) {
-        // Only names with a picture's extension can be pictures.
-        for (const auto extensions : {std::span<const std::string_view>(kCardPictureExtensions),
-                                      std::span<const std::string_view>(kPhotoExtensions)})
-            for (const auto extension : extensions)
-                if (name.ends_with(extension)) files_.emplace(name);
-    }
-}
+PictureFinder::PictureFinder(const std::string& dataPath)
+    : dataFolder_(FolderOf(dataPath)), currentFolder_(CurrentFolder()) {}
 
-std::string PictureFinder::find(int classNo, std::string_view name) const {
-    // A folder that cannot be listed may still be searched name by name.
-    if (!listed_) return PictureOf(dataPath_, classNo, name);
-    if (files_.empty()) return {};  // most folders hold no picture: no names to build
-    for (const auto& file : PictureNames(classNo, name))
-        if (files_.contains(file) && IsRegularFile(FolderOf(dataPath_) + file)) return FolderOf(dataPath_) + file;
-    return {};
+std::string PictureFinder::find(int classNo, std::string_view name) {
+    if (PictureExtensions(classNo).empty()) return {};
+    // Most stores have no pictures: a record then costs no look-up at all.
+    const bool here = !dataFolder_.empty() && folders_.mayHoldPictures(dataFolder_);
+    const bool current = classNo == kPhotoClass && !currentFolder_.empty() && folders_.mayHoldPictures(currentFolder_);
+    if (!here && !current) return {};
+    return FindPicture(classNo, Cp1252ToUtf8(name), dataFolder_, currentFolder_, std::ref(folders_));
 }
 
 }  // namespace arcavo::cli

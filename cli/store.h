@@ -8,11 +8,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
+#include "storage/picture_lookup.h"
+#include "storage/recordlines.h"
 
 namespace arcavo::cli {
 
@@ -52,27 +53,29 @@ Record DecipherRecord(std::string_view line, std::size_t lineNo);
 // with classNo -1), passing over what the record list passes over.
 Status ForEachRecord(const std::string& path, int classNo, const std::function<void(const Record&)>& take);
 
-// The sorted names of one class, as the record list shows them.
-Status SortedNames(const std::string& path, int classNo, std::vector<std::string>& names);
+// The sorted names of one class, as the record list shows them, packed as
+// the record list packs them (a string each would cost more than a name).
+Status SortedNames(const std::string& path, int classNo, RecordNames& names);
 
 // The record the look-up finds: the first of its class with that name.
 Status LookUp(const std::string& path, int classNo, std::string_view plainName, std::optional<Record>& record);
 
-// The picture files of a record beside the data file, the one the window
-// would show first: the card's picture, or the photograph. Empty when none.
+// The picture of a record the window would show: the card's picture, or
+// the photograph, found as the window finds it (storage/picture_lookup.h),
+// with this process's folder as the current one. Empty when none.
 std::string PictureOf(const std::string& dataPath, int classNo, std::string_view name);
 
-// The same for many records: the folder is listed once, so that records
+// The same for many records: each folder is listed once, so that records
 // without a picture cost no look-up on the disk.
 class PictureFinder {
 public:
     explicit PictureFinder(const std::string& dataPath);
-    std::string find(int classNo, std::string_view name) const;
+    std::string find(int classNo, std::string_view name);
 
 private:
-    std::string dataPath_;
-    std::unordered_set<std::string> files_;  // names in the folder that may be pictures
-    bool listed_ = false;
+    std::string dataFolder_;
+    std::string currentFolder_;
+    ListedFolders folders_;
 };
 
 // The folder part of a path, with its closing slash; "" for a bare name.

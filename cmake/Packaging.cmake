@@ -62,7 +62,10 @@ endfunction()
 # A program with a window: its desktop entry, its icons and its AppStream
 # metadata. `extra` is the description's paragraph of its own.
 function(arcavo_package_desktop program package extra)
-  install(FILES ${ARCAVO_PACKAGING_DIR}/${program}.desktop
+  set(VERSION ${PROJECT_VERSION})
+  configure_file(${ARCAVO_PACKAGING_DIR}/${program}.desktop.in ${ARCAVO_PACKAGING_OUT}/${package}/${program}.desktop
+                 @ONLY)
+  install(FILES ${ARCAVO_PACKAGING_OUT}/${package}/${program}.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT ${package})
   # One picture, installed under each program's own icon name.
   foreach(size ${ARCAVO_ICON_SIZES})
@@ -74,7 +77,6 @@ function(arcavo_package_desktop program package extra)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
           RENAME ${package}.svg COMPONENT ${package})
   set(PROGRAM ${program})
-  set(VERSION ${PROJECT_VERSION})
   set(EXTRA ${extra})
   set(APPSTREAM_ID org.example.${package})
   set(HOMEPAGE ${ARCAVO_HOMEPAGE})
@@ -96,6 +98,10 @@ function(arcavo_package program package description)
 endfunction()
 
 set(ARCAVO_PACKAGES)
+# Each description's first line is its package's synopsis (no package-wide
+# summary is set, which CPack would put before every one). The file's
+# cipher only keeps the text from a casual look: no synopsis calls the
+# store encrypted.
 set(ARCAVO_DESCRIPTION_COMMON
     "Carte di credito con il PIN, documenti personali, fotografie e altri tipi\n\
 di record definiti dall'utente, in un solo file di testo, Custa.dla,\n\
@@ -103,13 +109,15 @@ protetto da una password, in una finestra con i testi in italiano.\n\
 Il cifrario del file nasconde il testo a un'occhiata distratta ma non è\n\
 crittografia: il file è protetto dai suoi permessi, riservati al\n\
 proprietario. Licenza GPL-3.0-or-later.")
-arcavo_package(Arcavo6 arcavo6 "${ARCAVO_DESCRIPTION_COMMON}\nArcavo6, versione 1.01.")
+arcavo_package(Arcavo6 arcavo6 "Appunti riservati protetti da password, nascosti a un'occhiata distratta\n\
+${ARCAVO_DESCRIPTION_COMMON}\nArcavo6, versione ${PROJECT_VERSION}.")
 arcavo_package_documents(Arcavo6 arcavo6 ARCAVOHELP.hlp Arcavo5)
-arcavo_package_desktop(Arcavo6 arcavo6 "Arcavo6 è l'edizione principale, versione 1.01.")
-arcavo_package(Arcavo5 arcavo5 "${ARCAVO_DESCRIPTION_COMMON}\n\
+arcavo_package_desktop(Arcavo6 arcavo6 "Arcavo6 è l'edizione principale, versione ${PROJECT_VERSION}.")
+arcavo_package(Arcavo5 arcavo5 "Appunti riservati protetti da password, seconda edizione di Arcavo6\n\
+${ARCAVO_DESCRIPTION_COMMON}\n\
 Arcavo5, la seconda edizione: stesso archivio e stesse funzioni di Arcavo6,\n\
 un'altra scritta di versione e un altro colore per il campo Free.\n\
-Versione 1.01.")
+Versione ${PROJECT_VERSION}.")
 arcavo_package_documents(Arcavo5 arcavo5 Arcavo2k2.hlp Arcavo6)
 arcavo_package_desktop(Arcavo5 arcavo5
   "Arcavo5 è la seconda edizione: stesso archivio e stesse funzioni di Arcavo6, un'altra scritta di versione e un altro colore per il campo Free.")
@@ -118,7 +126,6 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME arcavo)
 set(CPACK_PACKAGE_VENDOR "Kelmor")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Appunti riservati in un archivio cifrato protetto da password")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_CONTACT "Kelmor <kelmor@example.org>")
 set(CPACK_STRIP_FILES ON)
@@ -129,16 +136,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The Qt 6 widgets libraries, the X11 platform plug-in that draws the window,
-# and the fonts that stand in for the window's "Arial" and "MS Sans Serif".
+# the fonts that stand in for the window's "Arial" and "MS Sans Serif", and
+# Qt's Italian catalogue (its buttons and menus in Italian).
 # Where dpkg-shlibdeps is at hand it names the libraries the programs link,
 # with their versions; otherwise they are named here.
 find_program(ARCAVO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ARCAVO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation, qt6-translations-l10n")
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), qt6-qpa-plugins, fonts-liberation")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6widgets6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6core6 (>= 6.4), \
+qt6-qpa-plugins, fonts-liberation, qt6-translations-l10n")
 endif()
 
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -147,10 +155,13 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Needs QtCore only; both programs' packages recommend it.
 install(TARGETS arcavo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT arcavocli)
 # Debian keeps manual pages compressed, without a time stamp in the archive.
+# Its version is the project's, as for every other page.
+set(VERSION ${PROJECT_VERSION})
+configure_file(${PROJECT_SOURCE_DIR}/cli/arcavo-cli.1 ${ARCAVO_PACKAGING_OUT}/arcavo-cli/arcavo-cli.1 @ONLY)
 set(ARCAVO_CLI_MAN ${CMAKE_BINARY_DIR}/arcavo-cli.1.gz)
 add_custom_command(OUTPUT ${ARCAVO_CLI_MAN}
-                   COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/cli/arcavo-cli.1 > ${ARCAVO_CLI_MAN}
-                   DEPENDS ${PROJECT_SOURCE_DIR}/cli/arcavo-cli.1)
+                   COMMAND gzip -9n -c ${ARCAVO_PACKAGING_OUT}/arcavo-cli/arcavo-cli.1 > ${ARCAVO_CLI_MAN}
+                   DEPENDS ${ARCAVO_PACKAGING_OUT}/arcavo-cli/arcavo-cli.1)
 add_custom_target(arcavo_cli_man ALL DEPENDS ${ARCAVO_CLI_MAN})
 install(FILES ${ARCAVO_CLI_MAN} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT arcavocli)
 arcavo_package_notices(arcavo-cli arcavocli)

@@ -139,7 +139,7 @@ void FieldEdit::Save() {
     // The line is replaced only if it still reads as it did at the beginning,
     // wherever the view has gone and whatever other lines another program
     // has added or removed since.
-    const arcavo::Status status = arcavo::RewriteRecordLine(f.st.DataPath, f.st.EditLine, newLine);
+    const arcavo::Status status = arcavo::RewriteRecordLine(f.st.DataPath, f.st.EditLine, newLine, f.st.StoreHeader);
     const bool inView = EditedRecordInView();
     if (status.ok()) {
         f.fileMessages.NoteOldBackup(status);

@@ -16,14 +16,11 @@
 #include "storage/builtin_classes.h"
 #include "storage/filesystem.h"
 #include "storage/folder_names.h"
+#include "storage/picture_lookup.h"
 
 namespace {
 
 QString FromFileSystem(const std::string& path) { return FromFileName(path); }
-
-// A name that would reach out of its folder, or that the file system cannot
-// hold, names no picture.
-bool CanNameAFile(const QString& name) { return !name.contains('/') && !name.contains(QChar(0)); }
 
 // Larger than any picture a camera or a scanner makes.
 constexpr off_t kLargestPicture = off_t(512) << 20;
@@ -65,25 +62,18 @@ std::string Pictures::DataFolder() const {
     return slash == std::string::npos ? std::string() : f.st.DataPath.substr(0, slash + 1);
 }
 
-QString Pictures::PictureFile(const std::string& folder, std::string_view extension) const {
-    const QString name = f.Cbox2->currentText();
-    if (folder.empty() || !CanNameAFile(name)) return {};
-    const auto found = arcavo::FindName(folder, ToFileName(name) + std::string(extension),
-                                        [this](const std::string& path) { return filefind(FromFileSystem(path)); });
-    return found ? FromFileSystem(folder + *found) : QString();
+QString Pictures::PictureFile(int classNo) const {
+    return FromFileSystem(
+        arcavo::FindPicture(classNo, ToFileName(f.Cbox2->currentText()), DataFolder(), f.places.currentDir + "/"));
 }
 
-// Only a regular file counts, after links are followed: not a folder, not a
-// FIFO or a device, not a hidden file (which is also what "." and ".." would
-// make of a record's name).
+// Only a regular file counts, after links are followed, and not a hidden one.
 bool Pictures::filefind(const QString& iput) const {
-    if (iput.isEmpty() || iput.section('/', -1).startsWith('.')) return false;
-    arcavo::FileInfo st{};
-    return arcavo::Fs().stat(ToFileName(iput), &st) == 0 && S_ISREG(st.st_mode);
+    return !iput.isEmpty() && arcavo::IsPictureFile(ToFileName(iput));
 }
 
 void Pictures::CardPicture() {
-    const QString file = PictureFile(DataFolder(), arcavo::kCardPictureExtensions.front());
+    const QString file = PictureFile(arcavo::kCardClass);
     if (!filefind(file)) {
         f.Pic2->clear();
         return;
@@ -96,18 +86,8 @@ void Pictures::CardPicture() {
     f.Pic2->adjustSize();
 }
 
-QString Pictures::PhotoFile() const {
-    for (const std::string& folder : {DataFolder(), f.places.currentDir + "/"}) {
-        for (const std::string_view extension : arcavo::kPhotoExtensions) {
-            QString file = PictureFile(folder, extension);
-            if (!file.isEmpty()) return file;
-        }
-    }
-    return {};
-}
-
 void Pictures::PhotoStep() {
-    const QString chosen = PhotoFile();
+    const QString chosen = PictureFile(arcavo::kPhotoClass);
     if (chosen.isEmpty()) {
         f.Say("Foto non disponibile", "", Icon::None);
         return;

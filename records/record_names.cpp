@@ -3,14 +3,19 @@
 #include <QComboBox>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "records/name_list_model.h"
 #include "shell/cp1252.h"
 
 bool RecordNameLess(const QString& a, const QString& b) {
-    const int folded = a.compare(b, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : a < b;
+    const std::optional<std::string> ba = ToCp1252(a);
+    const std::optional<std::string> bb = ToCp1252(b);
+    // Every name in the list came from the file or was checked for it.
+    if (!ba || !bb) return a < b;
+    return arcavo::RecordNameLess(*ba, *bb);
 }
 
 void SortRecordNames(QStringList& names) { std::stable_sort(names.begin(), names.end(), RecordNameLess); }
@@ -24,7 +29,7 @@ void FillRecordNames(QComboBox* list, RecordNames&& sortedNames) {
     model->setNames(std::move(sortedNames));
 }
 
-void InsertRecordName(QComboBox* list, const QString& name) {
+int InsertRecordName(QComboBox* list, const QString& name) {
     int low = 0;
     int high = list->count();
     while (low < high) {
@@ -35,4 +40,5 @@ void InsertRecordName(QComboBox* list, const QString& name) {
             low = middle + 1;
     }
     list->insertItem(low, name);
+    return low;
 }

@@ -1,5 +1,5 @@
-// The order of the record list: alphabetical, letter case aside, then as
-// written. One order for the whole list, sorted once on the file's bytes,
+// The order of the record list: Italian alphabetical order, the storage
+// layer's on the names' Windows-1252 bytes. One order for the whole list, sorted once on the file's bytes,
 // and for a single name inserted later.
 #pragma once
 
@@ -29,5 +29,6 @@ void SortRecordNames(QStringList& names);
 // Puts a whole sorted list in the record list at once; the list takes the
 // buffer over.
 void FillRecordNames(QComboBox* list, RecordNames&& sortedNames);
-// Adds one name at its alphabetical place.
-void InsertRecordName(QComboBox* list, const QString& name);
+// Adds one name at its alphabetical place, after the names equal to it;
+// returns that place.
+int InsertRecordName(QComboBox* list, const QString& name);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds both programs and writes their Debian packages, arcavo6 and arcavo5,
-# into build/packages/ ($ARCAVO_BUILD/packages/ for another build folder,
+# Builds both programs and writes the Debian packages, arcavo6, arcavo5 and
+# arcavo-cli, into build/packages/ ($ARCAVO_BUILD/packages/ for another build folder,
 # which must be configured and built already).
 #   scripts/package.sh
-#   sudo apt-get install ./build/packages/arcavo6_*.deb
+#   sudo apt-get install ./build/packages/arcavo6_*.deb ./build/packages/arcavo5_*.deb ./build/packages/arcavo-cli_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${ARCAVO_BUILD:-build}"

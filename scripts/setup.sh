@@ -7,8 +7,9 @@
 set -euo pipefail
 
 packages=(cmake g++ ninja-build qt6-base-dev qt6-translations-l10n libgtest-dev libbenchmark-dev
-          fonts-liberation xvfb xauth xdotool clang libclang-rt-14-dev
-          desktop-file-utils imagemagick lintian appstream man-db keepassxc clang-format)
+          libfontconfig-dev libxcb1-dev fonts-liberation xvfb xauth xdotool clang libclang-rt-14-dev
+          desktop-file-utils imagemagick lintian appstream man-db keepassxc clang-format
+          syncthing curl jq)
 # The Windows build: the cross compiler, Wine to run its tests, NSIS and zip
 # for what a Windows user installs, and dpkg-dev to unpack Qt's source package.
 if [ "${1:-}" = --windows ]; then

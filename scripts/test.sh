@@ -73,7 +73,8 @@ sanitized_suite() {
     [ -f build-asan/build.ninja ] || cmake --preset asan >/dev/null || return
     cmake --build --preset asan || return
     # Qt's own plugins are not built with the sanitizer; leaks at exit are theirs
-    # (the preset sets detect_leaks=0 and leaves out benchmarks, packaging, e2e).
+    # (the preset sets detect_leaks=0 and leaves out benchmarks, packaging, e2e
+    # and the two Syncthing instances, whose subject is the sync client).
     ctest --preset asan -j"$(nproc)" --output-junit junit.xml $report_whole_output
 }
 

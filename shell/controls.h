@@ -29,7 +29,9 @@ int TwipHeight(const QWidget* control);
 // The background of a text box or label (its base and window colours).
 void SetBackground(QWidget* control, const QColor& colour);
 
-// A label that takes clicks.
+// A label that takes clicks; one given the keyboard focus by
+// setFocusPolicy takes Space and Enter as a click, for those who do not use
+// a mouse, and draws a focus frame.
 class ClickLabel : public QLabel {
     Q_OBJECT
 public:
@@ -39,6 +41,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A combo box that tells when its list is about to drop down, before the

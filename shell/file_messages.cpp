@@ -27,7 +27,7 @@ void FileMessages::SayWriteFailed(const arcavo::Status& status) {
     f.Say(WriteFailedText(status), "Errore !", Icon::Error);
 }
 
-QString FileMessages::WriteFailedText(const arcavo::Status& status) {
+QString FileMessages::WriteFailedText(const arcavo::Status& status) const {
     QString text;
     switch (status.failure) {
     case arcavo::Failure::Stale:
@@ -49,6 +49,16 @@ QString FileMessages::WriteFailedText(const arcavo::Status& status) {
             "Nulla \u00e8 stato scritto.";
         break;
     case arcavo::Failure::Busy: text = BusyText(); break;
+    case arcavo::Failure::LockFile: text = LockFileText(status); break;
+    case arcavo::Failure::OtherStore:
+        text = QString(
+                   "Il file dati che ora si trova al posto di\r\n%1\r\nnon \u00e8 pi\u00f9 l'archivio a cui hai "
+                   "avuto accesso: \u00e8 stato sostituito da un altro file, o la sua password \u00e8 stata "
+                   "cambiata.\r\nNulla \u00e8 stato scritto, n\u00e9 l\u00ec n\u00e9 altrove. Controlla "
+                   "che il file (o il collegamento che vi porta) sia quello giusto, poi blocca e accedi di "
+                   "nuovo.")
+                   .arg(Shown(f.st.DataPath));
+        break;
     case arcavo::Failure::Linked:
         text =
             "Il file dati ha pi\u00f9 di un nome (collegamenti fisici): riscriverlo darebbe il contenuto nuovo "
@@ -117,12 +127,33 @@ void FileMessages::TellOfLeftoverBackups() {
 }
 
 void FileMessages::SayAppendFailed(const arcavo::Status& status) {
-    f.Say("Errore " + SystemReason(status.error), "", Icon::None, Buttons::Ok);
+    f.Say("Errore " + SystemReason(status.error) + "\r\nIl record non \u00e8 stato salvato.", "Errore !", Icon::Error,
+          Buttons::Ok);
 }
 
-QString FileMessages::BusyText() {
-    return "Un altro programma sta scrivendo il file dati e non ha finito in tempo.\r\n"
-           "Nulla \u00e8 stato scritto: il file dati \u00e8 rimasto com'era. Riprova tra poco.";
+QString FileMessages::BusyText() const {
+    return QString(
+               "Un altro programma sta scrivendo il file dati e non ha finito in tempo: tiene bloccato il file "
+               "di blocco\r\n%1\r\no il file dati stesso.\r\nNulla \u00e8 stato scritto: il file dati "
+               "\u00e8 rimasto com'era. Riprova tra poco.\r\nSe succede ogni volta, un altro programma, "
+               "forse di un altro utente o un'altra finestra di questo, tiene aperto l'archivio: chiudilo e "
+               "riprova.")
+        .arg(Shown(arcavo::LockPath(f.st.DataPath)));
+}
+
+QString FileMessages::LockFileText(const arcavo::Status& status) const {
+    const QString lockFile = Shown(arcavo::LockPath(f.st.DataPath));
+    if (status.error == 0)
+        return QString(
+                   "Al posto del file di blocco\r\n%1\r\nc'\u00e8 un collegamento simbolico, una cartella, "
+                   "una FIFO o un altro file speciale, che non \u00e8 stato toccato.\r\nNulla \u00e8 stato "
+                   "scritto: il file dati \u00e8 rimasto com'era. Togli quel nome (il programma ne crea uno "
+                   "nuovo da s\u00e9) e riprova.")
+            .arg(lockFile);
+    return QString(
+               "Il file di blocco\r\n%1\r\nnon si pu\u00f2 aprire n\u00e9 creare (%2).\r\nNulla \u00e8 "
+               "stato scritto: il file dati \u00e8 rimasto com'era.")
+        .arg(lockFile, SystemReason(status.error));
 }
 
 QString FileMessages::AttributesClause(const arcavo::Status& status) {
@@ -141,7 +172,13 @@ void FileMessages::WarnOfExposure() {
     if (!exposure.file.empty())
         text += QString("\r\n- il file\r\n%1\r\n  pu\u00f2 essere scritto da altri; per rimediare: chmod 600 \"%1\"")
                     .arg(Shown(exposure.file));
-    if (!exposure.folder.empty())
+    if (!exposure.folder.empty() && exposure.addOnly)
+        text += QString(
+                    "\r\n- nella cartella\r\n%1\r\n  altri possono creare file (non rinominare n\u00e9 "
+                    "cancellare i tuoi), anche con i nomi che il programma usa accanto al file dati prima che li "
+                    "usi; per rimediare: sposta il file dati in una cartella tua")
+                    .arg(Shown(exposure.folder));
+    else if (!exposure.folder.empty())
         text += QString(
                     "\r\n- nella cartella\r\n%1\r\n  altri possono creare, rinominare e cancellare file; "
                     "per rimediare: chmod go-w \"%1\"")

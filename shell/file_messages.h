@@ -28,7 +28,7 @@ public:
     // leaves undone (`consequence`, a sentence).
     void SayReadFailed(const arcavo::Status& status, const QString& consequence);
     // The reason and outcome of a failed write, for a box of its own.
-    static QString WriteFailedText(const arcavo::Status& status);
+    QString WriteFailedText(const arcavo::Status& status) const;
     // Tells the user once per run that an older backup was found and kept.
     void NoteOldBackup(const arcavo::Status& status);
     // At start-up: the backups left beside the data file, what they hold and
@@ -36,15 +36,17 @@ public:
     void TellOfLeftoverBackups();
     // What a leftover backup holds and what the user may do with it.
     static QString LeftoverAdvice(bool several);
-    // The record save's own box: untitled, "Errore " and the reason.
+    // The record save's own box: "Errore " and the reason.
     void SayAppendFailed(const arcavo::Status& status);
     // Tells once per run that other users may write the data file or its folder.
     void WarnOfExposure();
     // Another program holds the data file's lock: nothing was written.
-    static QString BusyText();
+    QString BusyText() const;
     // Why a rewrite could not give the new file the data file's extended
     // attributes, its access list (ACL) among them: a clause, and what to do.
     static QString AttributesClause(const arcavo::Status& status);
+    // What stands in the lock file's place, or why it cannot be opened.
+    QString LockFileText(const arcavo::Status& status) const;
 
 private:
     Form1& f;

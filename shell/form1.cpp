@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -90,7 +91,8 @@ Form1::Form1(const BuildVariant& variant, Dialogs& boxes, Platform& desktop, Pla
       recordEntry(*this),
       fieldEdit(*this),
       recordDelete(*this),
-      stepButton(*this) {
+      stepButton(*this),
+      conflictNotice(*this) {
     setObjectName("Form1");
     setAccessibleDescription("Form1");
     setWindowTitle(build.caption);
@@ -111,11 +113,15 @@ Form1::~Form1() = default;
 void Form1::Start() {
     startup.Form_Load();
     show();
+    // The first thing typed is the password.
+    LogBox->setFocus();
     catalogue.Syncro();
 }
 
 void Form1::BuildMenu() {
-    datB = menuBar()->addMenu("Archivio");
+    // The captions' & marks the letter that opens the menu (Alt+A) or chooses
+    // an item in it; the captions read without it.
+    datB = menuBar()->addMenu("&Archivio");
     datB->setObjectName("datB");
     datB->setAccessibleDescription("datB");
     datB->setAccessibleName("Archivio");
@@ -124,15 +130,17 @@ void Form1::BuildMenu() {
         action->setObjectName(name);
         return action;
     };
-    Arec = item("Arec", "Aggiungi Record");
-    Acla = item("Acla", "Aggiungi Classe");
-    DRec = item("DRec", "Cancella Record");
-    Dcla = item("Dcla", "Cancella Classe");
+    Arec = item("Arec", "Aggiungi &Record");
+    Acla = item("Acla", "Aggiungi &Classe");
+    DRec = item("DRec", "Cancella R&ecord");
+    Dcla = item("Dcla", "Cancella C&lasse");
     datB->addSeparator()->setObjectName("separ");
-    Ckey = item("Ckey", "Cambia password");
+    Ckey = item("Ckey", "Cambia &password");
     datB->addSeparator()->setObjectName("separator");
-    Istruzioni = item("Istruzioni", "Come fare...");
-    Disclaim = item("Disclaim", "Informazioni");
+    Istruzioni = item("Istruzioni", "Come &fare...");
+    Disclaim = item("Disclaim", "&Informazioni");
+    // F1, where users look for the guide.
+    Istruzioni->setShortcut(QKeySequence::HelpContents);
 }
 
 void Form1::BuildControls() {
@@ -307,17 +315,50 @@ void Form1::BuildControls() {
     Paint(BLabel[9], build.freeRowColour, kWhite);
     BLabel[9]->setFrameShape(QFrame::Box);
 
+    // The value labels start a field modification on Space or Enter too. They
+    // are shown only in view, so the focus never goes out of view.
+    for (int i = 0; i < 10; ++i) {
+        ALabel[i]->setFocusPolicy(Qt::TabFocus);
+        CLabel[i]->setFocusPolicy(Qt::TabFocus);
+    }
+    // The keyboard goes through the window as the eye reads it: the lists at
+    // the top, the entry, the shown record, then the password row.
+    std::vector<QWidget*> tabOrder = {Rbut, Cbox1, Cbox2, Check1, Check2, AddClass, Addbox, Abut};
+    for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}) tabOrder.push_back(CLabel[i]);
+    for (int i = 0; i < 10; ++i) tabOrder.push_back(ALabel[i]);
+    for (QWidget* last : {static_cast<QWidget*>(Combo1), static_cast<QWidget*>(LogBox), static_cast<QWidget*>(Pbut),
+                          static_cast<QWidget*>(LockBut), static_cast<QWidget*>(Ebut)})
+        tabOrder.push_back(last);
+    for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) (*it)->raise();
     for (auto it = frameStack.rbegin(); it != frameStack.rend(); ++it) (*it)->raise();
     client_->setFixedSize(Px(design::kDesignWidth), Px(design::kDesignHeight));
 }
 
 void Form1::Connect() {
-    connect(Arec, &QAction::triggered, this, [this] { recordEntry.Arec_Click(); });
-    connect(Acla, &QAction::triggered, this, [this] { classCreate.Acla_Click(); });
-    connect(DRec, &QAction::triggered, this, [this] { recordDelete.DRec_Click(); });
-    connect(Dcla, &QAction::triggered, this, [this] { classDelete.Dcla_Click(); });
-    connect(Ckey, &QAction::triggered, this, [this] { passwordChange.Ckey_Click(); });
+    // Each change starts from the menu: a conflict copy that appeared since
+    // is told of first.
+    connect(Arec, &QAction::triggered, this, [this] {
+        conflictNotice.Tell();
+        recordEntry.Arec_Click();
+    });
+    connect(Acla, &QAction::triggered, this, [this] {
+        conflictNotice.Tell();
+        classCreate.Acla_Click();
+    });
+    connect(DRec, &QAction::triggered, this, [this] {
+        conflictNotice.Tell();
+        recordDelete.DRec_Click();
+    });
+    connect(Dcla, &QAction::triggered, this, [this] {
+        conflictNotice.Tell();
+        classDelete.Dcla_Click();
+    });
+    connect(Ckey, &QAction::triggered, this, [this] {
+        conflictNotice.Tell();
+        passwordChange.Ckey_Click();
+    });
     connect(Istruzioni, &QAction::triggered, this, [this] { help.Istruzioni_Click(); });
     connect(Disclaim, &QAction::triggered, this, [this] { help.Disclaim_Click(); });
 
@@ -340,18 +381,41 @@ void Form1::Connect() {
     connect(Image1, &ClickLabel::clicked, this, [this] { pictures.Image1_Click(); });
     connect(Image2, &ClickLabel::clicked, this, [this] { pictures.Image2_Click(); });
     for (int i = 0; i < 10; ++i) {
-        connect(ALabel[i], &ClickLabel::clicked, this, [this, i] { fieldEdit.ALabel_Click(i); });
+        // A click on a value starts its modification.
+        connect(ALabel[i], &ClickLabel::clicked, this, [this, i] {
+            conflictNotice.Tell();
+            fieldEdit.ALabel_Click(i);
+        });
         connect(BLabel[i], &ClickLabel::clicked, this, [this, i] { layouts.BLabel_Click(i); });
-        connect(CLabel[i], &ClickLabel::clicked, this, [this, i] { fieldEdit.CLabel_Click(i); });
+        connect(CLabel[i], &ClickLabel::clicked, this, [this, i] {
+            conflictNotice.Tell();
+            fieldEdit.CLabel_Click(i);
+        });
     }
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == LogBox && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!key->text().isEmpty()) session.LogBox_KeyPress(key->text().at(0).unicode());
+        // Tab and Shift+Tab move the focus: the box never gets a character
+        // from them.
+        const bool focusKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (!focusKey && !key->text().isEmpty()) session.LogBox_KeyPress(key->text().at(0).unicode());
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+bool Form1::focusNextPrevChild(bool next) {
+    // A control that hides while it has the focus hands it on. It goes back to
+    // the lists, never on to the password box, where the next key would take
+    // the session away: that box is reached only on purpose.
+    if (const QWidget* from = QApplication::focusWidget(); from && !from->isVisible())
+        for (QWidget* to : {static_cast<QWidget*>(Cbox2), static_cast<QWidget*>(Cbox1), static_cast<QWidget*>(Rbut)})
+            if (to->isVisible() && to->isEnabled()) {
+                to->setFocus(Qt::OtherFocusReason);
+                return true;
+            }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 void Form1::Narrow() {

@@ -16,6 +16,7 @@
 #include "records/record_delete.h"
 #include "records/record_entry.h"
 #include "records/record_view.h"
+#include "shell/conflict_notice.h"
 #include "shell/controls.h"
 #include "shell/file_messages.h"
 #include "shell/form_state.h"
@@ -114,12 +115,14 @@ public:
     FieldEdit fieldEdit;
     RecordDelete recordDelete;
     StepButton stepButton;
+    ConflictNotice conflictNotice;
 
     // Narrows the window so that its right-hand part is out of view.
     void Narrow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void BuildMenu();

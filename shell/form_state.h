@@ -28,6 +28,9 @@ struct FormState {
     QString PassText;
     QString FirstPass;
     int Tries = 0;
+    // The first line of the store logged into: every change is written only
+    // to a file that still begins with it.
+    std::string StoreHeader;
 
     // Catalogue: plain Windows-1252 bytes.
     std::array<std::string, 10> Templates;
@@ -50,6 +53,7 @@ struct FormState {
     // Opening the list fills it again only when the file's stamp differs.
     int ListedClassNo = -1;
     std::optional<arcavo::FileStamp> ListedStamp;
+    std::uint64_t ListedLines = 0;  // the lines of the file the list was read from
 
     // Record entry, class creation and field modification.
     AbutMode Abut = AbutMode::New;

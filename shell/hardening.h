@@ -6,3 +6,7 @@
 // the process is marked not dumpable, which also keeps other processes of
 // the same user from reading its memory through ptrace or /proc.
 void KeepSecretsOutOfCoreFiles();
+
+// Only the zero core size limit, for a build whose leak checker must attach
+// to the process.
+void TurnCoreDumpsOff();

@@ -69,13 +69,14 @@ void PasswordChange::Reheading() {
         Unused();
         return;
     }
-    const arcavo::Status status =
-        arcavo::RewriteHeader(f.st.DataPath, arcavo::HeaderLine(password.bytes, arcavo::kChangeTag), &read);
+    const std::string header = arcavo::HeaderLine(password.bytes, arcavo::kChangeTag);
+    const arcavo::Status status = arcavo::RewriteHeader(f.st.DataPath, header, &read, f.st.StoreHeader);
     if (!status.ok()) {
         SayReheadingFailed(status);
         Unused();
         return;
     }
+    f.st.StoreHeader = header;
     EndChange();
     f.session.ShowLog(true);
     if (status.keptOldBackup) NoteKeptBackup();
@@ -101,7 +102,7 @@ void PasswordChange::SayReheadingFailed(const arcavo::Status& status) {
                             ? QString(
                                   "Un altro programma ha scritto il file dati proprio ora.\r\n"
                                   "Nulla \u00e8 stato scritto: il file dati \u00e8 rimasto com'era. Riprova.")
-                            : FileMessages::WriteFailedText(status);
+                            : f.fileMessages.WriteFailedText(status);
     f.Say(QString(kNotChanged) + ".\r\n" + why + "\r\nLa password resta quella di prima.", "Errore !", Icon::Error);
 }
 

@@ -39,6 +39,7 @@ QString PasswordProblem(StorableText::Why why) {
 // reason, for the user.
 struct HeaderRead {
     std::string password;  // enciphered, valid when `problem` is empty
+    std::string line;      // the whole first line
     QString problem;
 };
 
@@ -63,6 +64,7 @@ HeaderRead ReadStoredPassword(const std::string& path) {
         read.problem = QString("Il file dati\r\n%1\r\n\u00e8 vuoto: non contiene la password.").arg(Shown(path));
     } else if (const auto stored = arcavo::HeaderPassword(*first)) {
         read.password = std::string(*stored);
+        read.line = *first;
     } else {
         read.problem =
             QString("La prima riga del file dati\r\n%1\r\nnon contiene una password valida.").arg(Shown(path));
@@ -72,11 +74,16 @@ HeaderRead ReadStoredPassword(const std::string& path) {
 
 // The reason a new data file could not be made in a folder, in words the
 // user can act on.
-QString CreationProblem(const arcavo::Status& status) {
+QString CreationProblem(const arcavo::Status& status, const std::string& path) {
     if (status.failure == arcavo::Failure::Exists)
         return "c'\u00e8 gi\u00e0 un file o una cartella con quel nome, che non \u00e8 stato toccato";
     if (status.failure == arcavo::Failure::Busy)
         return "un altro programma sta scrivendo un file dati in quella cartella";
+    if (status.failure == arcavo::Failure::LockFile && status.error == 0)
+        return QString(
+                   "al posto del file di blocco %1 c'\u00e8 un collegamento simbolico, una cartella, una FIFO o "
+                   "un altro file speciale, che non \u00e8 stato toccato: togli quel nome")
+            .arg(Shown(arcavo::LockPath(path)));
     return FolderReason(status.error);
 }
 
@@ -143,6 +150,7 @@ void Session::CheckPassword(const std::string& password) {
         WrongPassword("   Riprova");
         return;
     }
+    f.st.StoreHeader = stored.line;
     OpenSession();
     f.Ckey->setEnabled(true);
     // A file that could not be read at start-up showed the built-in classes only.
@@ -150,6 +158,7 @@ void Session::CheckPassword(const std::string& password) {
         f.Cbox1->clear();
         f.catalogue.Syncro();
     }
+    f.conflictNotice.Tell();
 }
 
 void Session::ChangeConfirmation() {
@@ -161,20 +170,22 @@ void Session::ChangeConfirmation() {
 
 void Session::CreateDataFile(const std::string& password) {
     const std::string path = ChosenDataPath();
+    const std::string header = arcavo::HeaderLine(password, arcavo::kCreationTag);
     arcavo::Status status;
     if (f.Combo1->currentText() == "Documenti") status = arcavo::MakeBaseFolder(f.st.BaseDir);
-    if (status.ok()) status = arcavo::CreateDataFile(path, {arcavo::HeaderLine(password, arcavo::kCreationTag)});
+    if (status.ok()) status = arcavo::CreateDataFile(path, {header});
     if (!status.ok()) {
         // The first run goes on: FirstPass stays, so another folder can be
         // chosen and the password confirmed again.
         f.Say(QString("Impossibile creare il file dati\r\n%1\r\n(%2).\r\n"
                       "Scegli un'altra cartella nella lista e conferma di nuovo la password.")
-                  .arg(Shown(path), CreationProblem(status)),
+                  .arg(Shown(path), CreationProblem(status, path)),
               "Errore !", Icon::Error);
         ClearAttempt();
         return;
     }
     f.st.DataPath = path;
+    f.st.StoreHeader = header;
     f.Combo1->setVisible(false);
     f.fileMessages.WarnOfExposure();
     OpenSession();

@@ -21,6 +21,7 @@
 #include "storage/linebuffer.h"
 
 #include "storage/filesystem.h"
+#include "storage/journal.h"
 
 namespace arcavo {
 
@@ -66,6 +67,11 @@ public:
     FileCloser(const FileCloser&) = delete;
     FileCloser& operator=(const FileCloser&) = delete;
     int release() { return std::exchange(fd_, -1); }
+    int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) Fs().close(fd_);
+        fd_ = fd;
+    }
 
 private:
     int fd_;
@@ -212,14 +218,26 @@ Status WriteFreshFile(const std::string& path, const Producer& produce, std::str
     return status;
 }
 
-// A file with more names than its own and the backup's (which a rewrite
-// cut short may leave as a second link) would be parted from them.
+constexpr int kBackupNames = 100;  // the backup's name, then that name with 1 to 99
+
+std::string BackupName(const std::string& backup, int attempt) {
+    return attempt == 0 ? backup : backup + std::to_string(attempt);
+}
+
+// A file with more names than its own and the backups' (a rewrite cut short
+// leaves the data file linked under the backup's name, or under the free
+// name beside an older backup) would be parted from them.
 bool HasOtherNames(const std::string& path, const FileInfo& st) {
     if (st.st_nlink <= 1) return false;
-    FileInfo backup{};
-    const bool backupIsLink =
-        Fs().lstat(BackupPath(path), &backup) == 0 && backup.st_dev == st.st_dev && backup.st_ino == st.st_ino;
-    return st.st_nlink > (backupIsLink ? 2u : 1u);
+    const std::string backup = BackupPath(path);
+    nlink_t names = 1;
+    for (int attempt = 0; attempt < kBackupNames && names < st.st_nlink; ++attempt) {
+        FileInfo linked{};
+        if (Fs().lstat(BackupName(backup, attempt), &linked) == 0 && linked.st_dev == st.st_dev &&
+            linked.st_ino == st.st_ino)
+            ++names;
+    }
+    return st.st_nlink > names;
 }
 
 std::string NameOf(const std::string& path) {
@@ -269,8 +287,8 @@ void RemoveLeftovers(const std::string& path) {
 // never touched: a free name beside it is used instead.
 std::string LinkBackup(const std::string& path, bool& keptOldBackup) {
     const std::string backup = BackupPath(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = attempt == 0 ? backup : backup + std::to_string(attempt);
+    for (int attempt = 0; attempt < kBackupNames; ++attempt) {
+        const std::string name = BackupName(backup, attempt);
         if (Fs().link(path, name) == 0) return name;
         if (errno != EEXIST) return {};  // no hard links here: the rename alone keeps the file whole
         keptOldBackup = true;
@@ -316,13 +334,78 @@ Status TakeFreeName(const std::string& fresh, const std::string& path) {
 }
 
 constexpr auto kLockWait = std::chrono::milliseconds(400);
+using Clock = std::chrono::steady_clock;
+
+bool SameFile(const FileInfo& a, const FileInfo& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A socket cannot be opened at all (ENXIO), nor a device without its
+// driver: special files as a FIFO is, not a device that is away.
+bool IsUnopenableSpecial(const std::string& path) {
+    const int error = errno;
+    FileInfo st{};
+    const bool special = error == ENXIO && Fs().stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    errno = error;
+    return special;
+}
+
+// Polled often: the lock is released between two changes of another
+// program only briefly, and a slow poller would never see it free.
+Status WaitForLock(int fd, bool wait, Clock::time_point deadline) {
+    while (Fs().tryLock(fd) != 0) {
+        if (errno != EAGAIN && errno != EACCES) return Fail(Failure::Open);
+        if (!wait || Clock::now() >= deadline) return Fail(Failure::Busy, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return {};
+}
+
+// Gives the lock file the data file's owner, group and permission bits, so
+// that whoever may write the data file may open its lock file too, whoever
+// made it (root, a member of the file's group). Only its owner or root may;
+// what cannot be given stays, and the lock on the data file holds anyway.
+// A lock file is empty and has one name: anything else may be another
+// file linked under its name, which must not change hands.
+void MatchDataFile(int fd, const FileInfo& lockFile, const FileInfo& data) {
+    const uid_t me = Fs().userId();
+    if ((lockFile.st_uid != me && me != 0) || lockFile.st_nlink != 1 || lockFile.st_size != 0) return;
+    if (me == 0 && lockFile.st_uid != data.st_uid)
+        Fs().fchown(fd, data.st_uid, data.st_gid);
+    else if (lockFile.st_gid != data.st_gid)
+        Fs().fchown(fd, static_cast<uid_t>(-1), data.st_gid);
+    // After fchown, which may clear bits. No execute bits: it is no program.
+    // Its owner keeps reading and writing it, so that it can mend it again.
+    const mode_t bits = (data.st_mode & 0666) | S_IRUSR | S_IWUSR;
+    FileInfo now{};
+    if (Fs().fstat(fd, &now) == 0 && (now.st_mode & 07777) != bits) Fs().fchmod(fd, bits);
+}
+
+// The folder cannot hold a lock file this user may open: a read-only folder
+// or disk, another user's owner-only lock file.
+bool NoLockFileHere(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
+// Whether the open file begins with `header`, the first line of the store
+// the writer logged into. Reads no more than that line and its end.
+Status CheckStoreHeader(int fd, std::string_view header) {
+    if (header.empty()) return {};
+    std::string head(header.size() + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < head.size()) {
+        const ssize_t got = Fs().pread(fd, head.data() + filled, head.size() - filled, static_cast<off_t>(filled));
+        if (got < 0) return Fail(Failure::Read);
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+    }
+    head.resize(filled);
+    const bool same = head.starts_with(header) && (head.size() == header.size() || head[header.size()] == '\r');
+    return same ? Status{} : Fail(Failure::OtherStore, 0);
+}
 
 // Opens a file to read it without waiting on whatever stands in its place,
 // and only when it is a regular file. O_NONBLOCK lets the open of a FIFO
 // return at once; a regular file then reads as it always does.
 Status OpenForReading(const std::string& path, int& fd, FileInfo& st) {
     fd = Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
-    if (fd < 0) return Fail(Failure::Open);
+    if (fd < 0) return IsUnopenableSpecial(path) ? Fail(Failure::NotAFile, 0) : Fail(Failure::Open);
     FileCloser closer(fd);
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Read);
     if (S_ISDIR(st.st_mode)) return Fail(Failure::Open, EISDIR);
@@ -334,19 +417,102 @@ Status OpenForReading(const std::string& path, int& fd, FileInfo& st) {
 
 }  // namespace
 
-WriteLock::WriteLock(WriteLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+WriteLock::WriteLock(WriteLock&& other) noexcept
+    : lockFd_(std::exchange(other.lockFd_, -1)), dataFd_(std::exchange(other.dataFd_, -1)) {}
 
 WriteLock& WriteLock::operator=(WriteLock&& other) noexcept {
     if (this != &other) {
         release();
-        fd_ = std::exchange(other.fd_, -1);
+        lockFd_ = std::exchange(other.lockFd_, -1);
+        dataFd_ = std::exchange(other.dataFd_, -1);
     }
     return *this;
 }
 
 void WriteLock::release() {
-    if (fd_ >= 0) Fs().close(std::exchange(fd_, -1));
+    if (dataFd_ >= 0) Fs().close(std::exchange(dataFd_, -1));
+    if (lockFd_ >= 0) Fs().close(std::exchange(lockFd_, -1));
 }
+
+class WriteLockTaker {
+public:
+    // Takes the lock file beside `target`, then the lock on `locked` (the
+    // data file, or the backup that is to become it).
+    static Status take(const std::string& target, const std::string& locked, WriteLock& lock, bool wait) {
+        lock.release();
+        const auto deadline = Clock::now() + kLockWait;
+        FileInfo data{};
+        const bool dataThere = Fs().stat(locked, &data) == 0 && S_ISREG(data.st_mode);
+        if (Status status = takeLockFile(LockPath(target), dataThere ? &data : nullptr, lock, wait, deadline);
+            !status.ok())
+            return status;
+        if (Status status = takeDataFile(locked, lock, wait, deadline); !status.ok()) {
+            lock.release();
+            return status;
+        }
+        return {};
+    }
+    // The data file's own lock, or -1 when there was no data file to lock.
+    static int dataFd(const WriteLock& lock) { return lock.dataFd_; }
+    // Moves the data file's lock onto a file that is about to take its name.
+    static void moveDataLock(WriteLock& lock, int fd) {
+        if (lock.dataFd_ >= 0) Fs().close(lock.dataFd_);
+        lock.dataFd_ = fd;
+    }
+
+private:
+    static Status takeLockFile(const std::string& path, const FileInfo* data, WriteLock& lock, bool wait,
+                               Clock::time_point deadline) {
+        for (;;) {
+            // Never through a link, onto a FIFO or into a device someone put in its place.
+            FileInfo named{};
+            if (Fs().lstat(path, &named) == 0 && !S_ISREG(named.st_mode)) return Fail(Failure::LockFile, 0);
+            const int fd = Fs().open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, kOwnerOnly);
+            if (fd < 0) {
+                if (NoLockFileHere(errno)) return {};
+                if (errno == ELOOP || errno == EISDIR || errno == ENXIO) return Fail(Failure::LockFile, 0);
+                return Fail(Failure::LockFile);
+            }
+            FileCloser closer(fd);
+            FileInfo st{};
+            if (Fs().fstat(fd, &st) != 0) return Fail(Failure::LockFile);
+            if (!S_ISREG(st.st_mode)) return Fail(Failure::LockFile, 0);
+            if (data) MatchDataFile(fd, st, *data);
+            if (Status status = WaitForLock(fd, wait, deadline); !status.ok()) return status;
+            // Removed or renamed over meanwhile: a lock on a file without
+            // the name keeps out nobody who opens the name now.
+            if (Fs().lstat(path, &named) == 0 && SameFile(named, st)) {
+                lock.lockFd_ = closer.release();
+                return {};
+            }
+            if (Clock::now() >= deadline) return Fail(Failure::Busy, 0);
+        }
+    }
+
+    static Status takeDataFile(const std::string& path, WriteLock& lock, bool wait, Clock::time_point deadline) {
+        for (;;) {
+            // Nothing to lock: the writer itself finds the file missing or
+            // not a regular one, or creates it under a name still free.
+            FileInfo named{};
+            if (Fs().stat(path, &named) != 0 || !S_ISREG(named.st_mode)) return {};
+            const int fd = Fs().open(path, O_RDWR | O_NONBLOCK | O_NOCTTY, 0);
+            if (fd < 0 && errno != ENOENT) return {};  // not this user's to write: the writer says so
+            if (fd >= 0) {
+                FileCloser closer(fd);
+                FileInfo st{};
+                if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
+                if (!S_ISREG(st.st_mode)) return {};
+                if (Status status = WaitForLock(fd, wait, deadline); !status.ok()) return status;
+                // Replaced meanwhile (a rewrite, a sync client): the new file is the one to lock.
+                if (Fs().stat(path, &named) == 0 && SameFile(named, st)) {
+                    lock.dataFd_ = closer.release();
+                    return {};
+                }
+            }
+            if (Clock::now() >= deadline) return Fail(Failure::Busy, 0);
+        }
+    }
+};
 
 std::string ResolvedPath(const std::string& path) {
     std::string resolved = path;
@@ -370,25 +536,31 @@ std::string LockPath(const std::string& dataPath) {
     return folder + "." + NameOf(resolved) + ".lock";
 }
 
-Status TakeWriteLock(const std::string& dataPath, WriteLock& lock, bool wait) {
-    lock.release();
-    // Never through a link or onto a FIFO someone put in its place.
-    const int fd = Fs().open(LockPath(dataPath), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK, kOwnerOnly);
-    if (fd < 0) return Fail(Failure::Open);
-    FileCloser closer(fd);
-    FileInfo st{};
-    if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
-    if (!S_ISREG(st.st_mode)) return Fail(Failure::Open, EINVAL);
-    const auto deadline = std::chrono::steady_clock::now() + kLockWait;
-    // Polled often: the lock is released between two changes of another
-    // program only briefly, and a slow poller would never see it free.
-    while (Fs().tryLock(fd) != 0) {
-        if (errno != EAGAIN && errno != EACCES) return Fail(Failure::Open);
-        if (!wait || std::chrono::steady_clock::now() >= deadline) return Fail(Failure::Busy, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(500));
+namespace {
+
+// The file at the data file's name, `named`, must be the one locked (a
+// writer that keeps to no lock may have replaced it) and must begin with
+// `storeHeader`, read through the file itself, never the name again.
+Status CheckLockedFile(const WriteLock& lock, const std::string& target, const FileInfo& named,
+                       std::string_view storeHeader) {
+    int fd = WriteLockTaker::dataFd(lock);
+    FileInfo locked{};
+    if (fd >= 0 && (Fs().fstat(fd, &locked) != 0 || !SameFile(locked, named))) return Fail(Failure::Stale, 0);
+    if (storeHeader.empty()) return {};
+    FileCloser own(-1);
+    if (fd < 0) {
+        if (Status status = OpenForReading(target, fd, locked); !status.ok()) return status;
+        own.reset(fd);
+        if (!SameFile(locked, named)) return Fail(Failure::Stale, 0);
     }
-    lock.fd_ = closer.release();
-    return {};
+    return CheckStoreHeader(fd, storeHeader);
+}
+
+}  // namespace
+
+Status TakeWriteLock(const std::string& dataPath, WriteLock& lock, bool wait) {
+    const std::string target = ResolvedPath(dataPath);
+    return WriteLockTaker::take(target, target, lock, wait);
 }
 
 Exposure ExposureOf(const std::string& dataPath) {
@@ -397,11 +569,11 @@ Exposure ExposureOf(const std::string& dataPath) {
     constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
     FileInfo st{};
     if (Fs().stat(resolved, &st) == 0 && (st.st_mode & kOthersWrite)) exposure.file = resolved;
-    // In a sticky folder others may add files but not rename or remove ours.
     std::string folder = FolderOf(resolved);
-    if (Fs().stat(folder, &st) == 0 && (st.st_mode & kOthersWrite) && !(st.st_mode & S_ISVTX)) {
+    if (Fs().stat(folder, &st) == 0 && (st.st_mode & kOthersWrite)) {
         if (folder.size() > 1 && EndsWithSeparator(folder)) folder.pop_back();
         exposure.folder = folder;
+        exposure.addOnly = st.st_mode & S_ISVTX;
     }
     return exposure;
 }
@@ -417,6 +589,17 @@ std::string BackupPath(const std::string& dataPath) {
 }
 
 Status ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line, FileStamp* stamp) {
+    return ForEachLineInPlace(
+        path, [&](std::span<char> text) { return line(std::string_view(text.data(), text.size())); }, stamp);
+}
+
+Status ForEachLineInPlace(const std::string& path, const std::function<bool(std::span<char>)>& line, FileStamp* stamp) {
+    return ForEachLineAt(
+        path, [&](std::span<char> text, std::uint64_t) { return line(text); }, stamp);
+}
+
+Status ForEachLineAt(const std::string& path, const std::function<bool(std::span<char>, std::uint64_t)>& line,
+                     FileStamp* stamp) {
     FileInfo st{};
     int fd = -1;
     if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
@@ -428,28 +611,54 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
     const std::size_t bufferSize =
         std::min(kBufferSize, std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 64 << 10));
     std::unique_ptr<char[]> buffer(new char[bufferSize]);  // not zeroed: every byte used is read first
-    std::string carry;                                     // a line that runs over the end of a buffer
+    // A line that runs over the end of a buffer. Its room grows by doubling,
+    // but never past what is left of the file: one line as long as the file
+    // then costs its size once, not nearly twice. (A vector's room is what is
+    // asked for; a string's would double regardless.)
+    std::vector<char> carry;
+    std::size_t offset = 0;     // bytes read so far
+    std::uint64_t carryAt = 0;  // where the line in `carry` starts
+    const auto carryOn = [&](const char* from, const char* to) {
+        const auto more = static_cast<std::size_t>(to - from);
+        if (carry.size() + more > carry.capacity()) {
+            const std::size_t size = static_cast<std::size_t>(st.st_size);
+            const std::size_t left = size > offset ? size - offset : 0;
+            const std::size_t needed = carry.size() + more;
+            carry.reserve(std::max(needed, std::min(2 * carry.capacity(), needed + left)));
+        }
+        carry.insert(carry.end(), from, to);
+    };
     bool skipLf = false;
+    // The first read is small: a reader that wants only the lines at the top
+    // (the class lines, at start-up) is done before the rest is read.
+    std::size_t toRead = std::min<std::size_t>(bufferSize, 64 << 10);
     for (;;) {
-        const ssize_t got = Fs().read(fd, buffer.get(), bufferSize);
+        const ssize_t got = Fs().read(fd, buffer.get(), toRead);
+        toRead = bufferSize;
         if (got < 0) return Fail(Failure::Read);
         if (got == 0) break;
-        const char* p = buffer.get();
-        const char* end = p + got;
+        const std::uint64_t base = offset;
+        offset += static_cast<std::size_t>(got);
+        char* p = buffer.get();
+        const auto at = [&](const char* q) { return base + static_cast<std::uint64_t>(q - buffer.get()); };
+        char* end = p + got;
         if (skipLf && *p == '\n') ++p;
         skipLf = false;
         while (p < end) {
-            const char* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
+            char* cr = static_cast<char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
             if (!cr) {
-                carry.append(p, end);
+                if (carry.empty()) carryAt = at(p);
+                carryOn(p, end);
                 break;
             }
-            std::string_view text(p, static_cast<std::size_t>(cr - p));
+            std::span<char> text(p, static_cast<std::size_t>(cr - p));
+            std::uint64_t start = at(p);
             if (!carry.empty()) {
-                carry.append(text);
-                text = carry;
+                carryOn(p, cr);
+                text = std::span<char>(carry);
+                start = carryAt;
             }
-            if (!line(text)) return {};
+            if (!line(text, start)) return {};
             carry.clear();
             p = cr + 1;
             if (p == end)
@@ -458,7 +667,7 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
                 ++p;
         }
     }
-    if (!carry.empty()) line(carry);
+    if (!carry.empty()) line(std::span<char>(carry), carryAt);
     return {};
 }
 
@@ -509,6 +718,50 @@ std::optional<std::string> ReadFirstLine(const std::string& path) {
     return first;
 }
 
+Status ReadLineAt(const std::string& path, const FileStamp& expected, std::uint64_t offset, std::string& line) {
+    line.clear();
+    FileInfo st{};
+    int fd = -1;
+    if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
+    FileCloser closer(fd);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (StampFrom(st) != expected || offset > size) return Fail(Failure::Stale, 0);
+    // Most lines are short: a page first, more only for a long one.
+    std::size_t want = 4096;
+    std::uint64_t at = offset;
+    for (;;) {
+        const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(want, size - at));
+        if (chunk == 0) break;
+        const std::size_t filled = line.size();
+        line.resize(filled + chunk);
+        const ssize_t got = Fs().pread(fd, line.data() + filled, chunk, static_cast<off_t>(at));
+        if (got < 0) {
+            line.clear();
+            return Fail(Failure::Read);
+        }
+        line.resize(filled + static_cast<std::size_t>(got));
+        if (got == 0) break;
+        if (const auto cr = line.find('\r', filled); cr != std::string::npos) {
+            line.resize(cr);
+            break;
+        }
+        at += static_cast<std::uint64_t>(got);
+        want = std::min<std::size_t>(want * 2, kBufferSize);
+    }
+    // Changed in place while it was read (no writer of ours does that): the
+    // bytes may be half old, half new.
+    FileInfo now{};
+    if (Fs().fstat(fd, &now) != 0) {
+        line.clear();
+        return Fail(Failure::Read);
+    }
+    if (StampFrom(now) != expected) {
+        line.clear();
+        return Fail(Failure::Stale, 0);
+    }
+    return {};
+}
+
 Status CreateDataFile(const std::string& path, const std::vector<std::string>& lines) {
     const std::string target = ResolvedPath(path);
     // A folder that already holds the name gets no lock file either; the
@@ -530,15 +783,21 @@ Status CreateDataFile(const std::string& path, const std::vector<std::string>& l
     return status;
 }
 
-Status AppendLine(const std::string& path, std::string_view line, const std::function<bool()>& stillValid) {
+Status AppendLine(const std::string& path, std::string_view line, const std::function<bool()>& stillValid,
+                  std::string_view storeHeader, WrittenChange* change) {
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
     const int fd = Fs().open(target, O_RDWR | O_APPEND, 0);
-    if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
+    if (fd < 0)
+        return Fail(errno == ENOENT               ? Failure::Missing
+                    : IsUnopenableSpecial(target) ? Failure::NotAFile
+                                                  : Failure::Open);
     FileCloser closer(fd);
     FileInfo st{};
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
+    if (!S_ISREG(st.st_mode)) return Fail(Failure::NotAFile, 0);
+    if (Status status = CheckLockedFile(lock, target, st, storeHeader); !status.ok()) return status;
     if (stillValid && !stillValid()) return Fail(Failure::Stale, 0);
     // The path must still name the file being written: a line appended to a
     // file another writer has just replaced would be lost with it.
@@ -564,19 +823,28 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
         status.error = error;
         return status;
     }
+    if (change) {
+        *change = WrittenChange{};
+        change->before = StampFrom(st);
+        change->offset = static_cast<std::uint64_t>(st.st_size) + text.size() - line.size() - 2;
+        if (FileInfo now{}; Fs().fstat(fd, &now) == 0) change->after = StampFrom(now);
+    }
     // The line is on disk once flushed; a failing close cannot take it back,
     // and reporting it would make the user save the record twice.
     Fs().close(closer.release());
+    JournalAppend(target, line);
     RemoveLeftovers(target);
     return status;
 }
 
-Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected) {
+Status RewriteFromOldAt(const std::string& path, const ReworkerAt& rework, const FileStamp* expected,
+                        std::string_view storeHeader, WrittenChange* change) {
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
     FileInfo old{};
     if (Fs().stat(target, &old) != 0) return Fail(Failure::Missing, ENOENT);
+    if (Status status = CheckLockedFile(lock, target, old, storeHeader); !status.ok()) return status;
     const FileStamp before = StampFrom(old);
     if (expected && *expected != before) return Fail(Failure::Stale, 0);
     if (Status status = CheckWritable(target); !status.ok()) return status;
@@ -584,9 +852,30 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     Original original;
     if (Status status = DescribeOriginal(target, old, original); !status.ok()) return status;
 
+    // By the resolved name, which the final check below holds to `before`;
+    // the stamp of what is read must be that too, or these are another file's lines.
+    const OldLinesAt oldLines = [&](const std::function<bool(std::string_view, std::uint64_t)>& line) {
+        FileStamp read;
+        bool other = false;
+        Status status = ForEachLineAt(
+            target,
+            [&](std::span<char> text, std::uint64_t start) {
+                other = read != before;
+                return !other && line(std::string_view(text.data(), text.size()), start);
+            },
+            &read);
+        if (status.ok() && (other || read != before)) status = Fail(Failure::Stale, 0);
+        return status;
+    };
     std::string fresh;
-    Status status = WriteFreshFile(target, produce, fresh, &original);
+    Status status = WriteFreshFile(
+        target, [&](LineSink& sink) { return rework(sink, oldLines); }, fresh, &original);
     if (!status.ok()) return status;
+    // Locked before it takes the name, so that the next writer waits for
+    // this one to finish, whichever of the two files it opened.
+    const int freshFd = Fs().open(fresh, O_WRONLY | O_NOFOLLOW, 0);
+    FileCloser freshLock(freshFd);
+    if (freshFd >= 0 && Fs().tryLock(freshFd) != 0) Fs().close(freshLock.release());
 
     bool keptOldBackup = false;
     const std::string backup = LinkBackup(target, keptOldBackup);
@@ -597,45 +886,76 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     } else if (Fs().rename(fresh, target) != 0) {
         status = Fail(Failure::Rename);
     }
-    if (!status.ok())
+    if (!status.ok()) {
         Fs().unlink(fresh);
-    else
+    } else {
         Fs().syncFolder(FolderOf(target));
+        if (change) {
+            change->before = before;
+            // The new file itself, still locked: not whatever another program
+            // may put under the name later.
+            if (FileInfo written{}; freshLock.get() >= 0 && Fs().fstat(freshLock.get(), &written) == 0)
+                change->after = StampFrom(written);
+        }
+        if (const int held = freshLock.release(); held >= 0) WriteLockTaker::moveDataLock(lock, held);
+    }
+    if (status.ok()) JournalRewrite(target, backup);
     if (!backup.empty()) Fs().unlink(backup);
     if (status.ok()) RemoveLeftovers(target);
     status.keptOldBackup = keptOldBackup;
     return status;
 }
 
-Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected) {
+Status RewriteFromOld(const std::string& path, const Reworker& rework, const FileStamp* expected,
+                      std::string_view storeHeader, WrittenChange* change) {
+    return RewriteFromOldAt(
+        path,
+        [&](LineSink& sink, const OldLinesAt& oldLines) {
+            return rework(sink, [&](const std::function<bool(std::string_view)>& line) {
+                return oldLines([&](std::string_view text, std::uint64_t) { return line(text); });
+            });
+        },
+        expected, storeHeader, change);
+}
+
+Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected,
+               std::string_view storeHeader, WrittenChange* change) {
+    return RewriteFromOld(
+        path, [&](LineSink& sink, const OldLines&) { return produce(sink); }, expected, storeHeader, change);
+}
+
+Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected,
+               std::string_view storeHeader) {
     return Rewrite(
         path,
         [&](LineSink& sink) {
             for (const auto& text : lines) sink.add(text);
             return Status{};
         },
-        expected);
+        expected, storeHeader);
 }
 
-Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected) {
-    return Rewrite(
+Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected,
+                     std::string_view storeHeader) {
+    return RewriteFromOld(
         path,
-        [&](LineSink& sink) {
+        [&](LineSink& sink, const OldLines& oldLines) {
             sink.add(header);
             bool first = true;
-            return ForEachLine(path, [&](std::string_view text) {
+            return oldLines([&](std::string_view text) {
                 if (!std::exchange(first, false)) sink.add(text);
                 return true;
             });
         },
-        expected);
+        expected, storeHeader);
 }
 
 Status RestoreBackup(const std::string& path, const std::string& backup) {
     const std::string target = ResolvedPath(path);
+    const std::string from = backup.empty() ? BackupPath(target) : backup;
     WriteLock lock;
-    if (Status status = TakeWriteLock(target, lock, false); !status.ok()) return status;
-    if (Fs().renameNoReplace(backup.empty() ? BackupPath(target) : backup, target) == 0) return {};
+    if (Status status = WriteLockTaker::take(target, from, lock, false); !status.ok()) return status;
+    if (Fs().renameNoReplace(from, target) == 0) return {};
     if (errno == EEXIST) return Fail(Failure::Exists);
     if (errno == ENOENT) return Fail(Failure::Missing);
     return Fail(Failure::Rename);

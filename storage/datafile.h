@@ -12,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,11 @@ enum class Failure {
     Owner,     // the new content could not be given the file's owner, group or mode
     // the new content could not be given the file's extended attributes, its access list (ACL) among them
     Attributes,
+    // Error 0: a symbolic link, a FIFO, a folder or another special file
+    // stands in the lock file's place. Otherwise the lock file could not be
+    // opened or created for another reason than a permission.
+    LockFile,
+    OtherStore,  // the file at the data file's place is not the store this session logged into
 };
 
 struct Status {
@@ -63,6 +69,22 @@ std::optional<FileStamp> StampOf(const std::string& path);
 Status ForEachLine(const std::string& path, const std::function<bool(std::string_view)>& line,
                    FileStamp* stamp = nullptr);
 
+// The same, with each line's bytes where they lie in the reader's buffer, for
+// a caller that deciphers them there rather than in a copy.
+Status ForEachLineInPlace(const std::string& path, const std::function<bool(std::span<char>)>& line,
+                          FileStamp* stamp = nullptr);
+
+// The same, with where each line starts in the file (bytes from its
+// beginning), for a caller that comes back to one line later.
+Status ForEachLineAt(const std::string& path, const std::function<bool(std::span<char>, std::uint64_t)>& line,
+                     FileStamp* stamp = nullptr);
+
+// The line that starts `offset` bytes into the file, read alone, when the
+// file is still the one stamped `expected` before and after the read; fails
+// with Stale, leaving `line` empty, when it is not. A line that runs to the
+// end of the file without a line end is read to its end.
+Status ReadLineAt(const std::string& path, const FileStamp& expected, std::uint64_t offset, std::string& line);
+
 // Appends every line of the file to `lines` (the whole-file load).
 Status ReadAllLines(const std::string& path, std::vector<std::string>& lines, FileStamp* stamp = nullptr);
 
@@ -80,25 +102,33 @@ using Producer = std::function<Status(LineSink&)>;
 // The backup's path: the data file's path less its extension, then "Bak".
 std::string BackupPath(const std::string& dataPath);
 
-// The one writer at a time. Every writer below holds a lock on a file beside
-// the data file (after following symbolic links) from before it looks at the
-// file until its change is in place: that lock file is never replaced or
-// removed, so it keeps meaning the same data file across rewrites. A lock
-// held by another program is waited for briefly, then the writer gives up
-// with Failure::Busy. The lock ends with the program that holds it, killed
-// or not. Reading takes no lock.
+// The one writer at a time. Every writer below holds two locks from before
+// it looks at the file until its change is in place, always taken in this
+// order: one on a file beside the data file (after following symbolic
+// links), which programs of earlier versions take as well, then one on the
+// data file itself. Each is checked, once held, to be on the file that its
+// name still leads to, and taken again when not: a lock file removed or
+// renamed over, or a data file replaced by a rewrite or a sync client,
+// never lets two writers in. The lock file takes the data file's owner,
+// group and permission bits, so that it never locks out someone who may
+// write the data file; where it cannot be opened at all (a read-only folder,
+// another user's owner-only file) the lock on the data file holds alone.
+// A lock held by another program is waited for briefly, then the writer
+// gives up with Failure::Busy. The locks end with the program that holds
+// them, killed or not. Reading takes no lock.
 class WriteLock {
 public:
     WriteLock() = default;
     ~WriteLock() { release(); }
     WriteLock(WriteLock&& other) noexcept;
     WriteLock& operator=(WriteLock&& other) noexcept;
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return lockFd_ >= 0 || dataFd_ >= 0; }
     void release();
 
 private:
-    friend Status TakeWriteLock(const std::string& dataPath, WriteLock& lock, bool wait);
-    int fd_ = -1;
+    friend class WriteLockTaker;
+    int lockFd_ = -1;  // the lock file, or -1 where there can be none
+    int dataFd_ = -1;  // the data file itself, or -1 while there is none
 };
 
 // Takes the data file's lock; without `wait`, gives up at once when it is held.
@@ -113,10 +143,12 @@ std::string ResolvedPath(const std::string& path);
 
 // Where the data file could be changed or replaced by other users: the
 // file, when group or others may write it; its folder, when they may write
-// there and the folder is not sticky. Empty when neither.
+// there (`addOnly` when it is sticky: they may add files, a lock file of
+// their own among them, but not rename or remove ours). Empty when neither.
 struct Exposure {
     std::string file;
     std::string folder;
+    bool addOnly = false;
     bool any() const { return !file.empty() || !folder.empty(); }
 };
 Exposure ExposureOf(const std::string& dataPath);
@@ -125,11 +157,31 @@ Exposure ExposureOf(const std::string& dataPath);
 // is already there.
 Status CreateDataFile(const std::string& path, const std::vector<std::string>& lines);
 
+// What a writer tells a caller that keeps a view of the file (the record
+// list): the file's stamp just before the change and just after it, both
+// taken under the lock, so that a view of the `before` file with the one
+// change made in it is the `after` file. Either stays empty when it could
+// not be known.
+struct WrittenChange {
+    std::optional<FileStamp> before;
+    std::optional<FileStamp> after;
+    std::uint64_t offset = 0;  // where the line appended, changed or removed starts (in `before`)
+    // How far the lines after that one moved, in bytes, when every other line
+    // kept its bytes and the length of its line end; empty otherwise.
+    std::optional<std::int64_t> shift;
+};
+
+// `storeHeader`, for the writers below: the first line of the store the
+// caller logged into. Once the lock is held, the file locked must begin
+// with it, or nothing is written (Failure::OtherStore): a link or a file
+// swapped in after login is not written to. Empty: not checked.
+
 // Appends one line at the end of an existing data file. A failed append
 // leaves the file at its former length. `stillValid`, when given, is asked
 // once the lock is held whether what the caller read still holds; when not,
 // nothing is written (Failure::Stale).
-Status AppendLine(const std::string& path, std::string_view line, const std::function<bool()>& stillValid = {});
+Status AppendLine(const std::string& path, std::string_view line, const std::function<bool()>& stillValid = {},
+                  std::string_view storeHeader = {}, WrittenChange* change = nullptr);
 
 // Rewrites the data file with what `produce` gives: a symbolic link stays a
 // link and its target gets the new content; the new file takes the old one's
@@ -143,14 +195,35 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
 // afterwards. With `expected`, refuses when the file is no longer the one
 // that was read. The file must not change between the start and the end of
 // the rewrite; if it does, nothing is replaced (Failure::Stale).
-Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected = nullptr);
-Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected = nullptr);
+Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected = nullptr,
+               std::string_view storeHeader = {}, WrittenChange* change = nullptr);
+Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected = nullptr,
+               std::string_view storeHeader = {});
+
+// The lines of the file being rewritten, for new content made from the old:
+// read from the file the rewrite locked and checked, never from wherever the
+// path leads by then (a link pointed elsewhere meanwhile). A file found
+// changed fails with Stale.
+using OldLines = std::function<Status(const std::function<bool(std::string_view)>& line)>;
+using Reworker = std::function<Status(LineSink& sink, const OldLines& oldLines)>;
+
+// A Rewrite whose new content is made from the old file's own lines.
+Status RewriteFromOld(const std::string& path, const Reworker& rework, const FileStamp* expected = nullptr,
+                      std::string_view storeHeader = {}, WrittenChange* change = nullptr);
+
+// The same, each old line with where it starts in the old file.
+using OldLinesAt = std::function<Status(const std::function<bool(std::string_view, std::uint64_t)>& line)>;
+using ReworkerAt = std::function<Status(LineSink& sink, const OldLinesAt& oldLines)>;
+Status RewriteFromOldAt(const std::string& path, const ReworkerAt& rework, const FileStamp* expected = nullptr,
+                        std::string_view storeHeader = {}, WrittenChange* change = nullptr);
 
 // Rewrites the data file with its first line replaced by `header` and every
 // other line kept as it is (the end of a password change): a Rewrite, so the
 // file is in place, old or new, at every instant. With `expected`, refuses
-// when the file is no longer the one that was read.
-Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected = nullptr);
+// when the file is no longer the one that was read. `storeHeader` as for the
+// writers above: the new header is written only to the store logged into.
+Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected = nullptr,
+                     std::string_view storeHeader = {});
 
 // Gives a data file back its name from a lone backup. Fails with Exists when
 // a data file is there too, and with Busy, without waiting, when another

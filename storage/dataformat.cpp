@@ -78,6 +78,14 @@ std::string ClassLine(std::string_view name, const std::array<std::string, 9>& l
 
 std::optional<std::string> ClassLineTemplate(std::string_view line) {
     if (IsRecordLine(line)) return std::nullopt;
+    // The last bytes tell first, without a copy of a line that may be as
+    // long as the file.
+    const std::size_t n = line.size();
+    if (n < kFreeLabel.size()) return std::nullopt;
+    for (std::size_t i = n - kFreeLabel.size(); i < n; ++i)
+        if (static_cast<unsigned char>(line[i]) - Shift(n, i + 1) !=
+            static_cast<unsigned char>(kFreeLabel[i - (n - kFreeLabel.size())]))
+            return std::nullopt;
     std::string text = Decifra(line);
     if (text.size() != line.size() || !text.ends_with(kFreeLabel)) return std::nullopt;
     return text;

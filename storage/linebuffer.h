@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,9 @@ public:
     bool empty() const { return bytes_.empty(); }
     // Bytes held: the lines and one CR after each.
     std::size_t size() const { return bytes_.size(); }
+    // The bytes, for a caller that changes lines where they lie (never into
+    // a CR); iterators made before stay valid.
+    std::span<char> bytes() { return bytes_; }
     // Lets the memory go.
     void clear() { std::string().swap(bytes_); }
 

@@ -18,82 +18,298 @@ namespace arcavo {
 
 namespace {
 
-// Each byte's place in the list's order, once letter case aside and once as
-// written: comparing names through these tables is comparing them as text.
-struct ByteRanks {
+// Each byte's place in the order once letter case is aside: for the search
+// of a typed name, which ignores case.
+struct FoldedRanks {
     std::array<unsigned char, 256> folded{};
-    std::array<unsigned char, 256> plain{};
-    ByteRanks() {
-        std::array<char32_t, 256> foldedChar{};
-        std::array<char32_t, 256> plainChar{};
-        for (int byte = 0; byte < 256; ++byte) {
-            plainChar[byte] = Cp1252ToUnicode(static_cast<unsigned char>(byte));
-            foldedChar[byte] = FoldedCharacter(static_cast<unsigned char>(byte));
-        }
-        Rank(foldedChar, folded);
-        Rank(plainChar, plain);
-    }
-    // Dense ranks: equal characters share a rank, and there are fewer than
-    // 256 distinct ones once folded.
-    static void Rank(const std::array<char32_t, 256>& chars, std::array<unsigned char, 256>& ranks) {
+    FoldedRanks() {
+        std::array<char32_t, 256> chars{};
+        for (int byte = 0; byte < 256; ++byte) chars[byte] = FoldedCharacter(static_cast<unsigned char>(byte));
         std::vector<char32_t> distinct(chars.begin(), chars.end());
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         for (std::size_t byte = 0; byte < chars.size(); ++byte)
-            ranks[byte] = static_cast<unsigned char>(std::lower_bound(distinct.begin(), distinct.end(), chars[byte]) -
-                                                     distinct.begin());
+            folded[byte] = static_cast<unsigned char>(std::lower_bound(distinct.begin(), distinct.end(), chars[byte]) -
+                                                      distinct.begin());
     }
 };
 
-const ByteRanks& Ranks() {
-    static const ByteRanks ranks;
-    return ranks;
+// Accents, in the order in which they follow the plain letter.
+enum Accent : unsigned char {
+    kNone,
+    kAcute,
+    kGrave,
+    kCircumflex,
+    kCaron,
+    kRing,
+    kDiaeresis,
+    kTilde,
+    kCedilla,
+    kStroke,
+    kHook,
+};
+
+// Letter case and form, in the order in which they follow the small letter:
+// an ordinal, superscript, ligature or no-break form comes after the plain
+// small one, capitals after both.
+enum Form : unsigned char { kSmall, kSmallVariant, kCapital, kCapitalVariant };
+
+// What a character is made of: the letters (a ligature has two), or the
+// character itself when it is no letter, with its accent and its form.
+struct Makeup {
+    enum Kind : unsigned char { kControl, kSpace, kSymbol, kDigit, kLetter } kind;
+    char32_t base;
+    char32_t second = 0;  // the second letter of a ligature
+    Accent accent = kNone;
+    Form form = kSmall;
+};
+
+// The Windows-1252 letters with accents, and the few letters of other kinds.
+Makeup MakeupOf(char32_t c) {
+    if (IsControlCharacter(c)) return {Makeup::kControl, c};
+    if (c == U' ') return {Makeup::kSpace, U' '};
+    if (c == 0xA0) return {Makeup::kSpace, U' ', 0, kNone, kSmallVariant};
+    if (c >= U'0' && c <= U'9') return {Makeup::kDigit, c};
+    if (c == 0xB9) return {Makeup::kDigit, U'1', 0, kNone, kSmallVariant};
+    if (c == 0xB2 || c == 0xB3) return {Makeup::kDigit, U'0' + (c - 0xB0), 0, kNone, kSmallVariant};
+    if (c >= U'a' && c <= U'z') return {Makeup::kLetter, c};
+    if (c >= U'A' && c <= U'Z') return {Makeup::kLetter, c + 0x20, 0, kNone, kCapital};
+    // Latin-1's letters: the small ones are the capitals plus 0x20.
+    if (c >= 0xC0 && c <= 0xFE && c != 0xD7 && c != 0xF7 && c != 0xDF) {
+        const Form form = c < 0xE0 ? kCapital : kSmall;
+        const Form ligature = c < 0xE0 ? kCapitalVariant : kSmallVariant;
+        // Indexed by the small letter less 0xE0.
+        static constexpr struct {
+            char32_t base;
+            Accent accent;
+        } kLatin1[31] = {
+            {U'a', kGrave},      {U'a', kAcute},     {U'a', kCircumflex}, {U'a', kTilde},     {U'a', kDiaeresis},
+            {U'a', kRing},       {U'a', kNone},      {U'c', kCedilla},    {U'e', kGrave},     {U'e', kAcute},
+            {U'e', kCircumflex}, {U'e', kDiaeresis}, {U'i', kGrave},      {U'i', kAcute},     {U'i', kCircumflex},
+            {U'i', kDiaeresis},  {U'd', kStroke},    {U'n', kTilde},      {U'o', kGrave},     {U'o', kAcute},
+            {U'o', kCircumflex}, {U'o', kTilde},     {U'o', kDiaeresis},  {0, kNone},         {U'o', kStroke},
+            {U'u', kGrave},      {U'u', kAcute},     {U'u', kCircumflex}, {U'u', kDiaeresis}, {U'y', kAcute},
+            {0xFE, kNone},
+        };
+        const auto& letter = kLatin1[(c | 0x20) - 0xE0];
+        if ((c | 0x20) == 0xE6) return {Makeup::kLetter, U'a', U'e', kNone, ligature};  // æ
+        return {Makeup::kLetter, letter.base, 0, letter.accent, form};
+    }
+    switch (c) {
+    case 0xDF: return {Makeup::kLetter, U's', U's', kNone, kSmallVariant};     // ß
+    case 0xFF: return {Makeup::kLetter, U'y', 0, kDiaeresis, kSmall};          // ÿ
+    case 0x178: return {Makeup::kLetter, U'y', 0, kDiaeresis, kCapital};       // Ÿ
+    case 0x161: return {Makeup::kLetter, U's', 0, kCaron, kSmall};             // š
+    case 0x160: return {Makeup::kLetter, U's', 0, kCaron, kCapital};           // Š
+    case 0x17E: return {Makeup::kLetter, U'z', 0, kCaron, kSmall};             // ž
+    case 0x17D: return {Makeup::kLetter, U'z', 0, kCaron, kCapital};           // Ž
+    case 0x153: return {Makeup::kLetter, U'o', U'e', kNone, kSmallVariant};    // œ
+    case 0x152: return {Makeup::kLetter, U'o', U'e', kNone, kCapitalVariant};  // Œ
+    case 0x192: return {Makeup::kLetter, U'f', 0, kHook, kSmall};              // ƒ
+    case 0xAA: return {Makeup::kLetter, U'a', 0, kNone, kSmallVariant};        // ª
+    case 0xBA: return {Makeup::kLetter, U'o', 0, kNone, kSmallVariant};        // º
+    case 0xB5: return {Makeup::kLetter, 0x3BC};  // µ, the Greek mu: after the Latin letters and þ
+    default: return {Makeup::kSymbol, c};
+    }
 }
 
-// Compares two names of equal length by their ranks as written.
-bool PlainLess(std::string_view a, std::string_view b) {
-    const auto& plain = Ranks().plain;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto ra = plain[static_cast<unsigned char>(a[i])];
-        const auto rb = plain[static_cast<unsigned char>(b[i])];
-        if (ra != rb) return ra < rb;
+// One step of the order: the letter (or character) first, its accent next,
+// its case last. A byte gives one element, a ligature two.
+struct Element {
+    unsigned char primary = 0;  // 0: past the end of the name
+    unsigned char secondary = 0;
+    unsigned char tertiary = 0;
+};
+
+// The table of the order over the 256 bytes: each byte's one or two
+// elements. Primary weights: controls, spaces, the other symbols, digits,
+// letters; never 0, which ends a name, so a name comes before its longer
+// forms.
+struct ByteOrder {
+    std::array<Element, 256> first{};
+    std::array<Element, 256> second{};  // primary 0: the byte gives one element
+    // The primary weights alone, for the sort's keys.
+    std::array<unsigned char, 256> primary{};
+    std::array<unsigned char, 256> secondPrimary{};
+    // The first primary weight, with kLigature set for a byte of two elements:
+    // one look-up a byte where nearly every name has no ligature.
+    static constexpr unsigned kLigature = 0x100;
+    std::array<std::uint16_t, 256> packed{};
+    ByteOrder() {
+        std::array<Makeup, 256> makeup{};
+        std::vector<std::pair<int, char32_t>> keys;
+        for (int byte = 0; byte < 256; ++byte) {
+            makeup[byte] = MakeupOf(Cp1252ToUnicode(static_cast<unsigned char>(byte)));
+            keys.emplace_back(makeup[byte].kind, makeup[byte].base);
+            if (makeup[byte].second) keys.emplace_back(makeup[byte].kind, makeup[byte].second);
+        }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        const auto weight = [&](Makeup::Kind kind, char32_t base) {
+            return static_cast<unsigned char>(
+                1 + (std::lower_bound(keys.begin(), keys.end(), std::pair<int, char32_t>(kind, base)) - keys.begin()));
+        };
+        for (int byte = 0; byte < 256; ++byte) {
+            const Makeup& m = makeup[byte];
+            first[byte] = {weight(m.kind, m.base), m.accent, m.form};
+            if (m.second) second[byte] = {weight(m.kind, m.second), m.accent, m.form};
+        }
+        for (int byte = 0; byte < 256; ++byte) {
+            primary[byte] = first[byte].primary;
+            secondPrimary[byte] = second[byte].primary;
+            packed[byte] = static_cast<std::uint16_t>(primary[byte] | (secondPrimary[byte] ? kLigature : 0));
+        }
+    }
+};
+
+const ByteOrder& Order() {
+    static const ByteOrder order;
+    return order;
+}
+
+// Walks the elements of a name.
+class Elements {
+public:
+    explicit Elements(std::string_view name) : name_(name) {}
+    // The next element; primary 0 once past the end.
+    Element next() {
+        if (pending_.primary) return std::exchange(pending_, Element{});
+        if (at_ == name_.size()) return {};
+        const auto byte = static_cast<unsigned char>(name_[at_++]);
+        pending_ = Order().second[byte];
+        return Order().first[byte];
+    }
+
+private:
+    std::string_view name_;
+    std::size_t at_ = 0;
+    Element pending_;
+};
+
+std::size_t ElementCount(std::string_view name) {
+    const auto& second = Order().second;
+    std::size_t count = name.size();
+    for (const char c : name) count += second[static_cast<unsigned char>(c)].primary != 0;
+    return count;
+}
+
+// Compares two names whose letters are the same, element by element: by
+// accents, then by case.
+bool TieLessByElements(std::string_view a, std::string_view b) {
+    for (const auto level : {&Element::secondary, &Element::tertiary}) {
+        Elements ea(a), eb(b);
+        for (Element x = ea.next(), y = eb.next(); x.primary || y.primary; x = ea.next(), y = eb.next())
+            if (x.*level != y.*level) return x.*level < y.*level;
     }
     return false;
 }
 
-// Names are ordered a chunk of kChunk folded ranks at a time.
-constexpr std::size_t kChunk = 8;
-
-// The whole order on two names whose first `from` folded ranks are equal.
-bool LessFrom(std::string_view a, std::string_view b, std::size_t from) {
-    const auto& folded = Ranks().folded;
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = std::min(from, common); i < common; ++i) {
-        const auto ra = folded[static_cast<unsigned char>(a[i])];
-        const auto rb = folded[static_cast<unsigned char>(b[i])];
-        if (ra != rb) return ra < rb;
+// The same, a byte at a time while no ligature is met: with the same
+// letters and no ligature, two names have the same length.
+bool TieLess(std::string_view a, std::string_view b) {
+    if (a == b) return false;
+    const auto& order = Order();
+    if (a.size() != b.size()) return TieLessByElements(a, b);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (order.secondPrimary[x] | order.secondPrimary[y]) return TieLessByElements(a, b);
+        if (order.first[x].secondary != order.first[y].secondary)
+            return order.first[x].secondary < order.first[y].secondary;
     }
-    if (a.size() != b.size()) return a.size() < b.size();
-    return PlainLess(a, b);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const auto y = static_cast<unsigned char>(b[i]);
+        if (order.first[x].tertiary != order.first[y].tertiary)
+            return order.first[x].tertiary < order.first[y].tertiary;
+    }
+    return false;
 }
 
-// The folded ranks of a name from `from` on, one more than the rank so that
-// 0 stands for past its end, packed so that comparing two numbers compares
-// the chunks.
-std::uint64_t ChunkKey(std::string_view name, std::size_t from) {
-    const auto& folded = Ranks().folded;
-    std::uint64_t key = 0;
-    for (std::size_t i = from; i < from + kChunk; ++i) {
-        const unsigned rank = i < name.size() ? folded[static_cast<unsigned char>(name[i])] + 1u : 0u;
-        key = key << 8 | rank;
+// The letters of two names, element by element: -1, 0 or 1.
+int CompareLettersByElements(std::string_view a, std::string_view b) {
+    Elements ea(a), eb(b);
+    for (Element x = ea.next(), y = eb.next(); x.primary || y.primary; x = ea.next(), y = eb.next())
+        if (x.primary != y.primary) return x.primary < y.primary ? -1 : 1;
+    return 0;
+}
+
+// The same, a byte at a time while no ligature is met.
+inline int CompareLetters(std::string_view a, std::string_view b) {
+    const auto& packed = Order().packed;
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        const unsigned x = packed[static_cast<unsigned char>(a[i])];
+        const unsigned y = packed[static_cast<unsigned char>(b[i])];
+        if ((x | y) & ByteOrder::kLigature) return CompareLettersByElements(a, b);
+        if (x != y) return x < y ? -1 : 1;
     }
+    // One is the other's start: the shorter has fewer elements.
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+bool WholeLess(std::string_view a, std::string_view b) {
+    const int letters = CompareLetters(a, b);
+    return letters != 0 ? letters < 0 : TieLess(a, b);
+}
+
+// Names are ordered a chunk of kChunk primary weights at a time.
+constexpr std::size_t kChunk = 8;
+
+// The primary weights of a name's elements from element `from` on, packed so
+// that comparing two numbers compares the chunks; 0 stands for past its end.
+std::uint64_t ChunkKeyByElements(std::string_view name, std::size_t from) {
+    const auto& order = Order();
+    std::uint64_t key = 0;
+    std::size_t taken = 0;
+    std::size_t i = 0;
+    // Past the first `from` elements; a ligature may straddle the edge.
+    for (std::size_t element = 0; element < from && i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        element += order.secondPrimary[byte] ? 2 : 1;
+        if (element > from) {
+            key = order.secondPrimary[byte];
+            taken = 1;
+        }
+    }
+    for (; i < name.size() && taken < kChunk; ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        key = key << 8 | order.primary[byte];
+        ++taken;
+        if (order.secondPrimary[byte] && taken < kChunk) {
+            key = key << 8 | order.secondPrimary[byte];
+            ++taken;
+        }
+    }
+    for (; taken < kChunk; ++taken) key <<= 8;
     return key;
+}
+
+// The same for a name without a ligature, a byte an element.
+std::uint64_t PlainChunkKey(std::string_view name, std::size_t from) {
+    const auto& primary = Order().primary;
+    std::uint64_t key = 0;
+    for (std::size_t i = from; i < from + kChunk; ++i)
+        key = key << 8 | (i < name.size() ? primary[static_cast<unsigned char>(name[i])] : 0u);
+    return key;
+}
+
+bool HasLigature(std::string_view name) {
+    const auto& packed = Order().packed;
+    unsigned seen = 0;
+    for (const char c : name) seen |= packed[static_cast<unsigned char>(c)];
+    return seen & ByteOrder::kLigature;
 }
 
 struct SortEntry {
     std::uint64_t key;
     std::uint32_t index;
+    std::uint32_t ligature;  // 1: the name has a ligature, its elements outnumber its bytes
 };
+
+std::uint64_t ChunkKey(const SortEntry& entry, std::string_view name, std::size_t from) {
+    return entry.ligature ? ChunkKeyByElements(name, from) : PlainChunkKey(name, from);
+}
 using Entries = std::vector<SortEntry>::iterator;
 
 // Stable least-significant-digit radix sort on the keys' bytes below
@@ -146,22 +362,27 @@ void SortKeys(Entries begin, Entries end, std::vector<SortEntry>& spare) {
 // equal but for letter case by plain comparison. Stable throughout, so that
 // equal names keep their order in the file.
 void SortFrom(const RecordNames& names, Entries begin, Entries end, std::size_t from, std::vector<SortEntry>& spare) {
-    const auto byName = [&](const SortEntry& a, const SortEntry& b) {
-        return LessFrom(names.at(a.index), names.at(b.index), from);
-    };
-    if (end - begin <= 32) return std::stable_sort(begin, end, byName);
-    for (auto e = begin; e != end; ++e) e->key = ChunkKey(names.at(e->index), from);
+    for (auto e = begin; e != end; ++e) e->key = ChunkKey(*e, names.at(e->index), from);
+    // A short run by comparison: the keys decide most pairs without reading
+    // the names again.
+    if (end - begin <= 32)
+        return std::stable_sort(begin, end, [&](const SortEntry& a, const SortEntry& b) {
+            return a.key != b.key ? a.key < b.key : WholeLess(names.at(a.index), names.at(b.index));
+        });
     SortKeys(begin, end, spare);
     for (auto run = begin; run != end;) {
         const auto runEnd = std::find_if(run, end, [&](const SortEntry& e) { return e.key != run->key; });
-        const bool longer =
-            std::any_of(run, runEnd, [&](const SortEntry& e) { return names.at(e.index).size() > from + kChunk; });
         if (runEnd - run > 1) {
+            // A name without a ligature has as many elements as bytes.
+            const bool longer = std::any_of(run, runEnd, [&](const SortEntry& e) {
+                const std::string_view name = names.at(e.index);
+                return (e.ligature ? ElementCount(name) : name.size()) > from + kChunk;
+            });
             if (longer)
                 SortFrom(names, run, runEnd, from + kChunk, spare);
             else
                 std::stable_sort(run, runEnd, [&](const SortEntry& a, const SortEntry& b) {
-                    return PlainLess(names.at(a.index), names.at(b.index));
+                    return TieLess(names.at(a.index), names.at(b.index));
                 });
         }
         run = runEnd;
@@ -170,7 +391,12 @@ void SortFrom(const RecordNames& names, Entries begin, Entries end, std::size_t 
 
 }  // namespace
 
-const std::array<unsigned char, 256>& FoldedByteRanks() { return Ranks().folded; }
+const std::array<unsigned char, 256>& FoldedByteRanks() {
+    static const FoldedRanks ranks;
+    return ranks.folded;
+}
+
+bool RecordNameLess(std::string_view a, std::string_view b) { return WholeLess(a, b); }
 
 char32_t FoldedCharacter(unsigned char byte) {
     const char32_t c = Cp1252ToUnicode(byte);
@@ -187,13 +413,16 @@ char32_t FoldedCharacter(unsigned char byte) {
 
 void SortRecordNames(RecordNames& names) {
     std::vector<SortEntry> entries(names.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) entries[i].index = static_cast<std::uint32_t>(i);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        entries[i].index = static_cast<std::uint32_t>(i);
+        entries[i].ligature = HasLigature(names.at(i));
+    }
     std::vector<SortEntry> spare;
     SortFrom(names, entries.begin(), entries.end(), 0, spare);
     RecordNames sorted;
     sorted.bytes.reserve(names.bytes.size());
     sorted.ends.reserve(names.size());
-    for (const SortEntry& entry : entries) sorted.add(names.at(entry.index));
+    for (const SortEntry& entry : entries) sorted.add(names.at(entry.index), names.place(entry.index));
     names = std::move(sorted);
     entries = {};
     spare = {};

@@ -1,10 +1,15 @@
-// The order of the record list on the file's Windows-1252 bytes:
-// alphabetical with letter case aside, then as written, then file order.
-// It is the order of comparing the names as Unicode text, case-folded first.
+// The order of the record list on the file's Windows-1252 bytes, the
+// Italian alphabetical order: the letters first, with accents and case
+// aside (a space before the digits, the digits before the letters); names
+// with the same letters then by their accents (the plain letter first), then
+// by case (small first); equal names in file order. A fixed table over the
+// code page, whatever the machine's locale. Ligatures count as their two
+// letters (æ as "ae", ß as "ss").
 #pragma once
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/recordlines.h"
@@ -14,12 +19,15 @@ namespace arcavo {
 // Unicode's simple case folding of the character of a byte.
 char32_t FoldedCharacter(unsigned char byte);
 
-// Each byte's place in the order, letter case aside: two bytes rank alike
-// when they are one letter in upper and lower case.
+// Each byte's rank with letter case aside: two bytes rank alike when they
+// are one letter in upper and lower case. For finding a typed name.
 const std::array<unsigned char, 256>& FoldedByteRanks();
 
-// Sorts a whole list once: a radix sort on packed chunks of eight folded
-// byte ranks, split first by the first letter so that each part stays in the
+// Whether name `a` comes before name `b` in the list.
+bool RecordNameLess(std::string_view a, std::string_view b);
+
+// Sorts a whole list once: a radix sort on packed chunks of eight letters'
+// weights, split first by the first letter so that each part stays in the
 // cache; names that share a chunk are sorted by the next one. Stable, so
 // equal names keep their order in the file.
 void SortRecordNames(RecordNames& names);

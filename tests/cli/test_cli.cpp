@@ -1,9 +1,13 @@
 // The real arcavo-cli run as a process on small stores: exit statuses,
 // what it prints and what it keeps back, the password, the export files,
 // and its report on damaged files; and its units beside it.
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,10 +20,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 
+#include <csignal>
+#include <cstring>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "cli/export.h"
 #include "cli/output.h"
@@ -117,6 +125,9 @@ private slots:
     void checkNamesTheLinesTheWindowPassesOver_data();
     void checkNamesTheLinesTheWindowPassesOver();
     void checkReportsClassLinesPastTheSeventh();
+    void checkKeepsTheFirstOfManyDamagedLines();
+    void checkTakesAnotherWritersTag_data();
+    void checkTakesAnotherWritersTag();
     void checkCannotRead_data();
     void checkCannotRead();
     void checkNeverCrashesOnTheFuzzCorpus();
@@ -127,20 +138,32 @@ private slots:
     void listGivesTheRecordListsOrder();
     void showCard();
     void showGridFindsTheFirstOfTwo();
+    void picturesInAnotherLetterCase();
     void showUnknown_data();
     void showUnknown();
     void exportXmlHoldsEveryRecordAndPicture();
     void exportCsvInKeePassXcColumns();
+    void exportCsvCountsWhatASpreadsheetTakesForFormulas();
     void exportIsOwnerOnlyAndNeverOverwrites_data();
     void exportIsOwnerOnlyAndNeverOverwrites();
     void exportTellsOfDamagedFieldsWithoutTheirValues_data();
     void exportTellsOfDamagedFieldsWithoutTheirValues();
-    void exportStoppedHalfWayLeavesNoFile();
+    void exportStoppedHalfWayLeavesNoPlainText_data();
+    void exportStoppedHalfWayLeavesNoPlainText();
+    void exportOfAFileChangedWhileReadLeavesNothing_data();
+    void exportOfAFileChangedWhileReadLeavesNothing();
     void exportKeepsEveryByteAValueHolds_data();
     void exportKeepsEveryByteAValueHolds();
     void wrongCommandLine_data();
     void wrongCommandLine();
+    void helpForEachCommand();
+    void filesAreCheckedBeforeThePassword_data();
+    void filesAreCheckedBeforeThePassword();
+    void exportToStandardOutput_data();
+    void exportToStandardOutput();
+    void exportRefusesTheTerminal();
     void fieldKeysAreUniqueAndApartFromStandardFields();
+    void fieldsGoWhereTheirLabelsSay();
     void shownEscapesControlCharacters();
     void storageOrderIsTheWindowsTextOrder();
 };
@@ -233,6 +256,66 @@ void CliTest::checkReportsClassLinesPastTheSeventh() {
     QCOMPARE(RunCli({"list", "--password-stdin", store.dataPath(), "Classe 7"}, PasswordLine()).exitCode, 1);
 }
 
+// However many lines are damaged, the report names the first twenty and
+// counts the rest: its memory does not grow with the file.
+void CliTest::checkKeepsTheFirstOfManyDamagedLines() {
+    Store store;
+    std::vector<std::string> lines = {arcavo::HeaderLine(kPassword, arcavo::kCreationTag)};
+    for (int n = 0; n < 5000; ++n) lines.push_back("x");
+    for (int n = 0; n < 30; ++n) lines.push_back(RecordLineOf({9, {"Senza classe"}}));
+    WriteFile(store.dataPath(), Joined(lines));
+    const Run run = RunCli({"check", "--json", store.dataPath()});
+    QCOMPARE(run.exitCode, 1);
+    const QJsonObject report = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(report["damagedLineCount"].toInt(), 5000);
+    QList<int> first;
+    for (int line = 2; line < 22; ++line) first << line;
+    QCOMPARE(DamagedLines(report), first);
+    QCOMPARE(report["recordWithoutClassCount"].toInt(), 30);
+    QCOMPARE(report["recordsWithoutClass"].toArray().size(), 20);
+    QCOMPARE(report["recordsWithoutClass"].toArray()[0].toObject()["line"].toInt(), 5002);
+    const Run text = RunCli({"check", store.dataPath()});
+    QVERIFY2(text.out.contains("Righe danneggiate: 5.000\n"), text.out);
+    QVERIFY2(text.out.contains("  riga 21: ") && !text.out.contains("  riga 22: "), text.out);
+    QVERIFY2(text.out.contains("... e altre 4.980 (sono elencate solo le prime 20)"), text.out);
+}
+
+void CliTest::checkTakesAnotherWritersTag_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("tag");
+    const QByteArray password = QByteArray::fromStdString(arcavo::Cifra(kPassword));
+    QTest::newRow("another tag") << password + "\x1e" + "Scritto da un altro.     " << 0 << "other";
+    QTest::newRow("no tag") << password + "\x1e" << 0 << "other";
+    QTest::newRow("a tag of this program")
+        << password + "\x1e" + QByteArray(arcavo::kChangeTag.data(), 25) << 0 << "change";
+    // Bytes below the cipher's shifts: no typed password gives them.
+    QTest::newRow("a password no login can match")
+        << QByteArray("\x01\x01\x01\x1e") + "Scritto da un altro." << 1 << "other";
+}
+
+// The header's tag is its writer's choice: a store of another writer, or of
+// another version, is whole when its lines are.
+void CliTest::checkTakesAnotherWritersTag() {
+    QFETCH(QByteArray, header);
+    QFETCH(int, exitCode);
+    QFETCH(QString, tag);
+    Store store;
+    std::vector<std::string> lines = StoreLines();
+    lines.front() = header.toStdString();
+    WriteFile(store.dataPath(), Joined(lines));
+    const Run json = RunCli({"check", "--json", store.dataPath()});
+    QCOMPARE(json.exitCode, exitCode);
+    const QJsonObject report = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(report["header"].toObject()["tag"].toString(), tag);
+    QCOMPARE(DamagedLines(report), exitCode == 0 ? QList<int>{} : QList<int>{1});
+    const Run text = RunCli({"check", store.dataPath()});
+    QCOMPARE(text.exitCode, exitCode);
+    if (tag == "other")
+        QVERIFY2(text.out.contains("Intestazione: password presente, scritta di un altro programma\n"), text.out);
+    if (exitCode == 0) QVERIFY2(text.out.contains("Il file \xc3\xa8 integro."), text.out);
+}
+
 void CliTest::checkCannotRead_data() {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("reason");  // in the message, in Italian
@@ -242,6 +325,10 @@ void CliTest::checkCannotRead_data() {
                               << "\u00e8 una cartella";
     QTest::newRow("no permission") << "unreadable"
                                    << "(manca il permesso)";
+    QTest::newRow("a socket") << "socket"
+                              << "(al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale)";
+    QTest::newRow("missing, with its backup") << "backup"
+                                              << "non esiste, ma accanto c'\u00e8 il suo backup ";
     QTest::newRow("a FIFO") << "fifo"
                             << "(al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale)";
     QTest::newRow("a link to /dev/zero") << "zero"
@@ -260,6 +347,23 @@ void CliTest::checkCannotRead() {
     if (what == "folder") QVERIFY(QDir(store.dir.path()).mkdir("nessuno.dla"));
     if (what == "fifo") QCOMPARE(::mkfifo(path.toLocal8Bit(), 0600), 0);
     if (what == "zero") QVERIFY(QFile::link("/dev/zero", path));
+    const int listening = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (what == "socket") {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        QVERIFY(name.size() < qsizetype(sizeof address.sun_path));
+        std::memcpy(address.sun_path, name.constData(), std::size_t(name.size()));
+        QCOMPARE(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    const auto closeSocket = qScopeGuard([listening] { ::close(listening); });
+    if (what == "backup") {
+        // Another program's password change, between its two renames.
+        QVERIFY(QFile::rename(store.dataPath(), store.path("Custa.Bak")));
+        path = store.dataPath();
+        command = {ARCAVO_CLI_PATH, "check", path};
+        reason += store.path("Custa.Bak");
+    }
     if (what == "unreadable") {
         path = store.dataPath();
         command = {ARCAVO_CLI_PATH, "check", path};
@@ -267,8 +371,13 @@ void CliTest::checkCannotRead() {
         // Permissions stop a normal user only: the superuser runs it as one.
         if (::geteuid() == 0) {
             QVERIFY(::chmod(store.dir.path().toLocal8Bit(), 0755) == 0);
-            command = QStringList{"--reuid=nobody", "--regid=nogroup", "--clear-groups"} + command;
-            command.prepend("setpriv");
+            // A copy nobody can run: the build folder may lie where nobody
+            // cannot go (under /root, for one).
+            const QString copy = store.path("arcavo-cli");
+            QVERIFY(QFile::copy(ARCAVO_CLI_PATH, copy));
+            QVERIFY(::chmod(copy.toLocal8Bit(), 0755) == 0);
+            command =
+                QStringList{"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", copy, "check", path};
         }
     }
     QProcess process;
@@ -430,6 +539,27 @@ void CliTest::showCard() {
     QVERIFY(QString::fromUtf8(pin.out).split('\n').contains("| Ph.800 123   [Pin]   1234"));
 }
 
+// A picture named in other letters, as files from Windows often are, is
+// found by show and attached by the export, as the window shows it.
+void CliTest::picturesInAnotherLetterCase() {
+    Store store;
+    store.write();
+    const QByteArray picture = CardPicture() + "AMEX";
+    WriteFile(store.path("AMEX.BMP"), picture);
+    const Run shown = RunCli({"show", "--password-stdin", store.dataPath(), "0", "Amex"}, PasswordLine());
+    QCOMPARE(shown.exitCode, 0);
+    QVERIFY2(shown.out.contains("Immagine: " + store.path("AMEX.BMP").toUtf8() + "\n"), shown.out);
+    const Run exported = Export(store, "keepass-xml", store.path("uscita.xml"));
+    QCOMPARE(exported.exitCode, 0);
+    QVERIFY2(exported.err.contains("e 3 immagini"), exported.err);
+    const Groups groups = ReadKeePassXml(ReadFile(store.path("uscita.xml")));
+    const QList<Entry> cards = groups[ClassNameOf(0)];
+    const auto amex =
+        std::find_if(cards.begin(), cards.end(), [](const Entry& e) { return e.strings["Title"] == "Amex"; });
+    QVERIFY(amex != cards.end());
+    QCOMPARE(amex->pictures, (QMap<QString, QByteArray>{{"AMEX.BMP", picture}}));
+}
+
 void CliTest::showGridFindsTheFirstOfTwo() {
     Store store;
     store.write();
@@ -519,6 +649,36 @@ void CliTest::exportCsvInKeePassXcColumns() {
     }
 }
 
+// Values go out as they are, for the password manager's import; the user is
+// told how many a spreadsheet would run as formulas, and never which.
+void CliTest::exportCsvCountsWhatASpreadsheetTakesForFormulas() {
+    Store store;
+    std::vector<std::string> lines = {arcavo::HeaderLine(kPassword, arcavo::kCreationTag)};
+    const std::vector<FixtureRecord> records = {
+        {1, {"=SOMMA(A1)", "", "", "", "", "", "", "", "", "nota"}},
+        {0, {"Visa", "", "", "", "", "", "Pin", "+39", "Free", ""}},
+        {1, {"Nota", "", "", "", "", "", "", "", "", "@nota"}},
+        {1, {"Tab", "", "", "", "", "", "", "", "", "\tx"}},
+        {1, {"-1", "", "", "", "", "", "", "", "", "-"}},
+        {1, {"Innocuo", "a=b", "", "", "", "", "", "", "", "x+y"}},
+    };
+    for (const auto& record : records) lines.push_back(RecordLineOf(record));
+    WriteFile(store.dataPath(), Joined(lines));
+    const Run run = Export(store, "csv", store.path("uscita.csv"));
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.err.contains("arcavo-cli: 6 valori cominciano con =, +, -, @"), run.err);
+    for (const char* name : {"SOMMA", "Visa", "+39", "@nota"}) QVERIFY2(!run.err.contains(name), run.err);
+    const auto rows = ReadCsv(QString::fromUtf8(ReadFile(store.path("uscita.csv"))));
+    QCOMPARE(rows.size(), qsizetype(records.size() + 1));
+    QCOMPARE(rows[1][1], "=SOMMA(A1)");
+    QCOMPARE(rows[2][3], "+39");
+    QCOMPARE(rows[3][5], "@nota");
+    QCOMPARE(rows[4][5], "\tx");
+    QCOMPARE(rows[5][1], "-1");
+    QVERIFY(arcavo::cli::LooksLikeFormula("\r1") && !arcavo::cli::LooksLikeFormula(" =1"));
+    QVERIFY(!arcavo::cli::LooksLikeFormula(""));
+}
+
 void CliTest::exportIsOwnerOnlyAndNeverOverwrites_data() {
     QTest::addColumn<QString>("before");
     QTest::newRow("new file") << "";
@@ -576,24 +736,126 @@ void CliTest::exportTellsOfDamagedFieldsWithoutTheirValues() {
 }
 
 // A partial plain copy of the secrets must not stay behind a stopped export.
-void CliTest::exportStoppedHalfWayLeavesNoFile() {
-    Store store;
-    QByteArray bytes = Joined(StoreLines());
-    const QByteArray record = QByteArray::fromStdString(RecordLineOf(Records()[1])) + "\r\n";
-    bytes += record.repeated(300000);
-    WriteFile(store.dataPath(), bytes);
-    const QString output = store.path("uscita.xml");
+namespace {
+
+// An export of a store large enough to be caught half-way, with a watch on
+// its folder: the kernel reports writes to a file of the folder, even one
+// without a name, so the test sees when the export has written its first
+// bytes, without looking into the process.
+class WatchedExport {
+public:
+    explicit WatchedExport(Store& store) : store_(store) {
+        QByteArray bytes = Joined(StoreLines());
+        const QByteArray record = QByteArray::fromStdString(RecordLineOf(Records()[1])) + "\r\n";
+        bytes += record.repeated(300000);
+        WriteFile(store.dataPath(), bytes);
+        watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ::inotify_add_watch(watch_, QFile::encodeName(store.dir.path()).constData(), IN_MODIFY);
+    }
+    ~WatchedExport() {
+        if (process.state() != QProcess::NotRunning) process.kill(), process.waitForFinished(5000);
+        ::close(watch_);
+    }
+    QString output() const { return store_.path("uscita.xml"); }
+    void start() {
+        process.start(ARCAVO_CLI_PATH,
+                      {"export", "--password-stdin", store_.dataPath(), "--format", "keepass-xml", output()});
+        process.waitForStarted(5000);
+        process.write(PasswordLine());
+        process.closeWriteChannel();
+    }
+    // True once a file other than the data file is written to.
+    bool waitForWriting() {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 10000 && !process.waitForFinished(0)) {
+            pollfd ready{watch_, POLLIN, 0};
+            if (::poll(&ready, 1, 10) != 1) continue;
+            alignas(inotify_event) char buffer[4096];
+            const ssize_t got = ::read(watch_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && std::string_view(event->name) != "Custa.dla") return true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return false;
+    }
     QProcess process;
-    process.start(ARCAVO_CLI_PATH, {"export", "--password-stdin", store.dataPath(), "--format", "keepass-xml", output});
-    QVERIFY(process.waitForStarted(5000));
-    process.write(PasswordLine());
-    process.closeWriteChannel();
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(output).size() > 0 || process.state() == QProcess::NotRunning, 8000);
-    QVERIFY2(process.state() == QProcess::Running, "the export ended before it could be stopped");
-    process.terminate();
-    QVERIFY(process.waitForFinished(5000));
-    QCOMPARE(process.exitStatus(), QProcess::CrashExit);  // ended by the signal, as it asked
-    QVERIFY(!QFile::exists(output));
+
+private:
+    Store& store_;
+    int watch_ = -1;
+};
+
+// The names in the folder, hidden ones too, and whether any file there holds
+// a value of the store in plain text.
+std::pair<QStringList, bool> FolderAfter(const Store& store) {
+    const QStringList names =
+        QDir(store.dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    bool plain = false;
+    for (const QString& name : names)
+        plain = plain || ReadFile(store.path(name)).contains(QByteArray::fromStdString(Records()[1].values[2]));
+    return {names, plain};
+}
+
+}  // namespace
+
+void CliTest::exportStoppedHalfWayLeavesNoPlainText_data() {
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGKILL") << SIGKILL;
+    QTest::newRow("SIGQUIT") << SIGQUIT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+}
+
+// Stopped by any signal once it has written part of the export, the command
+// leaves no file under the output's name, nor any other file in the folder,
+// nor a value of the store in plain text anywhere there.
+void CliTest::exportStoppedHalfWayLeavesNoPlainText() {
+    QFETCH(int, signal);
+    Store store;
+    WatchedExport exporting(store);
+    exporting.start();
+    QVERIFY2(exporting.waitForWriting(), "the export wrote nothing before it ended");
+    QVERIFY2(exporting.process.state() == QProcess::Running, "the export ended before it could be stopped");
+    ::kill(static_cast<pid_t>(exporting.process.processId()), signal);
+    QVERIFY(exporting.process.waitForFinished(5000));
+    QCOMPARE(exporting.process.exitStatus(), QProcess::CrashExit);  // ended by the signal
+    QVERIFY(!QFile::exists(exporting.output()));
+    const auto [names, plain] = FolderAfter(store);
+    QCOMPARE(names, QStringList{"Custa.dla"});
+    QVERIFY(!plain);
+}
+
+void CliTest::exportOfAFileChangedWhileReadLeavesNothing_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("truncated") << "truncated";
+    QTest::newRow("replaced") << "replaced";
+}
+
+// A data file changed under the export gives an export of neither content:
+// the command fails, says so, and writes nothing.
+void CliTest::exportOfAFileChangedWhileReadLeavesNothing() {
+    QFETCH(QString, change);
+    Store store;
+    WatchedExport exporting(store);
+    exporting.start();
+    QVERIFY2(exporting.waitForWriting(), "the export wrote nothing before it ended");
+    if (change == "truncated") {
+        QVERIFY(QFile::resize(store.dataPath(), 1000));
+    } else {
+        WriteFile(store.path("nuovo.dla"), Joined(StoreLines()));
+        QVERIFY(::rename(QFile::encodeName(store.path("nuovo.dla")).constData(),
+                         QFile::encodeName(store.dataPath()).constData()) == 0);
+    }
+    QVERIFY(exporting.process.waitForFinished(20000));
+    QCOMPARE(exporting.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(exporting.process.exitCode(), 2);
+    const QByteArray err = exporting.process.readAllStandardError();
+    QVERIFY2(err.contains("\xc3\xa8 cambiato mentre veniva letto") && err.contains("nessun file"), err);
+    QVERIFY(!QFile::exists(exporting.output()));
+    QCOMPARE(FolderAfter(store).first, QStringList{"Custa.dla"});
 }
 
 void CliTest::exportKeepsEveryByteAValueHolds_data() {
@@ -665,36 +927,158 @@ void CliTest::exportKeepsEveryByteAValueHolds() {
 
 void CliTest::wrongCommandLine_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("nothing") << QStringList();
-    QTest::newRow("unknown option") << QStringList{"check", "--bogus", "Custa.dla"};
-    QTest::newRow("unknown command") << QStringList{"apri", "Custa.dla"};
-    QTest::newRow("check with more") << QStringList{"check", "Custa.dla", "altro"};
-    QTest::newRow("show without a name") << QStringList{"show", "Custa.dla", "0"};
-    QTest::newRow("export without format") << QStringList{"export", "Custa.dla", "uscita"};
-    QTest::newRow("format without value") << QStringList{"export", "Custa.dla", "uscita", "--format"};
-    QTest::newRow("unknown format") << QStringList{"export", "--password-stdin", "Custa.dla", "--format", "pdf", "x"};
+    QTest::addColumn<QString>("message");  // quotes what was typed
+    const auto row = [](const char* name, QStringList arguments, const char* message) {
+        QTest::newRow(name) << arguments << QString::fromUtf8(message);
+    };
+    row("nothing", {}, "manca il comando.");
+    row("unknown option", {"check", "--bogus", "Custa.dla"}, "opzione sconosciuta: --bogus.");
+    row("unknown option, one dash", {"check", "-bogus", "Custa.dla"}, "opzione sconosciuta: -bogus.");
+    row("unknown command", {"apri", "Custa.dla"}, "comando «apri» sconosciuto.");
+    row("help for an unknown command", {"help", "apri"}, "comando «apri» sconosciuto.");
+    row("check with more", {"check", "Custa.dla", "altro"}, "argomenti sbagliati per check: check FILE [--json].");
+    row("show without a name", {"show", "Custa.dla", "0"}, "argomenti sbagliati per show");
+    row("no data file", {"list"}, "manca il file dati.\nProva: arcavo-cli help list");
+    row("export without format", {"export", "Custa.dla", "uscita"}, "manca --format (keepass-xml o csv).");
+    row("format without value", {"export", "Custa.dla", "uscita", "--format"}, "manca il formato dopo --format");
+    row("unknown format", {"export", "--password-stdin", "Custa.dla", "--format", "pdf", "x"},
+        "formato «pdf» sconosciuto: keepass-xml o csv.");
+    row("list --json", {"list", "--json", "Custa.dla"},
+        "l'opzione --json non vale per list.\nProva: arcavo-cli help list");
+    row("check -show-pin", {"check", "-show-pin", "Custa.dla"}, "l'opzione -show-pin non vale per check.");
+    row("check --password-stdin", {"check", "--password-stdin", "Custa.dla"}, "l'opzione --password-stdin non vale");
+    row("show --format", {"show", "--format", "csv", "Custa.dla", "0", "Visa"},
+        "l'opzione --format non vale per show.");
 }
 
 // Refused in Italian, before anything is read or written.
 void CliTest::wrongCommandLine() {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
     Store store;
     store.write();
     const Run run = RunCli(arguments, PasswordLine(), store.dir.path());
     QCOMPARE(run.exitCode, 4);
     QVERIFY(run.out.isEmpty());
-    QVERIFY2(run.err.startsWith("arcavo-cli: ") && !run.err.contains("Unknown") && !run.err.contains("Missing"),
-             run.err);
+    QVERIFY2(run.err.startsWith("arcavo-cli: ") && run.err.contains(message.toUtf8()), run.err);
+    QVERIFY2(!run.err.contains("Unknown") && !run.err.contains("Missing"), run.err);
     QCOMPARE(QDir(store.dir.path()).entryList(QDir::Files).size(), 3);  // the store and its two pictures
-    const Run help = RunCli({"--help"});
-    QCOMPARE(help.exitCode, 0);
-    QVERIFY(help.out.startsWith("Uso: arcavo-cli"));
+}
+
+// The same help whichever way it is asked for; a command's own for a command.
+void CliTest::helpForEachCommand() {
+    const Run general = RunCli({"--help"});
+    QCOMPARE(general.exitCode, 0);
+    QVERIFY(general.out.startsWith("Uso: arcavo-cli COMANDO"));
+    QCOMPARE(RunCli({"help"}).out, general.out);
+    for (const char* command : {"check", "list", "show", "export"}) {
+        const Run asked = RunCli({"help", command});
+        QCOMPARE(asked.exitCode, 0);
+        QVERIFY2(asked.out.startsWith("Uso: arcavo-cli " + QByteArray(command) + " FILE"), asked.out);
+        QVERIFY(asked.out != general.out);
+        QCOMPARE(RunCli({command, "--help"}).out, asked.out);
+        QVERIFY2(general.out.contains("  " + QByteArray(command) + " FILE"), general.out);
+    }
+}
+
+void CliTest::filesAreCheckedBeforeThePassword_data() {
+    QTest::addColumn<QStringList>("arguments");  // DIR is the store's folder
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const auto row = [](const char* name, QStringList arguments, int exit, const char* message) {
+        QTest::newRow(name) << arguments << exit << QString::fromUtf8(message);
+    };
+    row("missing data file", {"list", "DIR/nessuno.dla"}, 2, "non esiste.");
+    row("data file without a password", {"show", "DIR/vuoto.dla", "0", "Visa"}, 2, "non contiene una password valida");
+    row("unknown format", {"export", "DIR/Custa.dla", "--format", "pdf", "DIR/uscita"}, 4, "formato «pdf» sconosciuto");
+    row("output already there", {"export", "DIR/Custa.dla", "--format", "csv", "DIR/Custa.dla"}, 2,
+        "esiste già: non è stato toccato.");
+    row("output in a missing folder", {"export", "DIR/Custa.dla", "--format", "csv", "DIR/manca/uscita"}, 2,
+        "non si può creare (la cartella non esiste)");
+    row("output a folder", {"export", "DIR/Custa.dla", "--format", "csv", "DIR"}, 2, "è una cartella");
+}
+
+// Without a terminal, a command that asked for the password would fail for
+// the want of one: these fail for what is wrong, so they never asked.
+void CliTest::filesAreCheckedBeforeThePassword() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    Store store;
+    store.write();
+    WriteFile(store.path("vuoto.dla"), "senza separatore\r\n");
+    for (QString& argument : arguments) argument.replace("DIR", store.dir.path());
+    const Run run = RunCli(arguments);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(run.err.contains(message.toUtf8()) && !run.err.contains("terminale"), run.err);
+    QVERIFY(!run.err.contains("Password"));
+    QCOMPARE(QDir(store.dir.path()).entryList(QDir::Files).size(), 4);
+}
+
+void CliTest::exportToStandardOutput_data() {
+    QTest::addColumn<QString>("output");
+    QTest::newRow("-") << "-";
+    QTest::newRow("/dev/stdout") << "/dev/stdout";
+}
+
+// "-" is standard output, as for other programs: the export goes through a
+// pipe to its reader and no file of it is made.
+void CliTest::exportToStandardOutput() {
+    QFETCH(QString, output);
+    Store store;
+    store.write();
+    const Run run = Export(store, "keepass-xml", output);
+    QCOMPARE(run.exitCode, 0);
+    qsizetype entries = 0;
+    for (const auto& group : ReadKeePassXml(run.out)) entries += group.size();
+    QCOMPARE(entries, qsizetype(Records().size()));
+    QVERIFY2(run.err.contains("lo standard output NON \xc3\xa8 cifrato"), run.err);
+    QCOMPARE(QDir(store.dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+    // A device or a FIFO is written as it is, never refused as a file
+    // already there.
+    QCOMPARE(Export(store, "csv", "/dev/null").exitCode, 0);
+    const QString fifo = store.path("tubo");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray read;
+    std::thread reader([&] {
+        QFile in(fifo);
+        if (in.open(QIODevice::ReadOnly)) read = in.readAll();
+    });
+    const Run piped = Export(store, "csv", fifo);
+    // A reader still waiting, had the command never opened the FIFO, is let go.
+    if (const int unblock = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK); unblock >= 0)
+        ::close(unblock);
+    reader.join();
+    QCOMPARE(piped.exitCode, 0);
+    QCOMPARE(ReadCsv(QString::fromUtf8(read)).size(), qsizetype(Records().size() + 1));
+}
+
+// On a terminal the plain text would be on the screen and in its history.
+void CliTest::exportRefusesTheTerminal() {
+    Store store;
+    store.write();
+    int terminal = -1;
+    const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        const QByteArray data = QFile::encodeName(store.dataPath());
+        ::execl(ARCAVO_CLI_PATH, ARCAVO_CLI_PATH, "export", data.constData(), "--format", "csv", "-", nullptr);
+        ::_exit(127);
+    }
+    QVERIFY(child > 0);
+    QByteArray said;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    ::close(terminal);
+    QCOMPARE(WEXITSTATUS(status), 4);
+    QVERIFY2(said.contains("lo standard output \xc3\xa8 il terminale") && !said.contains("Password"), said);
 }
 
 void CliTest::fieldKeysAreUniqueAndApartFromStandardFields() {
     arcavo::cli::StoreClass c;
     c.number = 5;
-    c.labels = {"Nome", "Password", "Nota", "Nota", "", " Nota ", "Title", "Notes", "x", "Free"};
+    c.labels = {"Nome", "Conto", "Nota", "Nota", "", " Nota ", "Title", "Notes", "x", "Free"};
     const auto keys = arcavo::cli::FieldKeys(c);
     QCOMPARE(keys[0], QString());  // the title
     QCOMPARE(keys[9], QString());  // the notes
@@ -708,6 +1092,50 @@ void CliTest::fieldKeysAreUniqueAndApartFromStandardFields() {
     QCOMPARE(keys[4], "Campo 4");
     c.number = 0;
     QCOMPARE(arcavo::cli::FieldKeys(c)[7], QString());  // a card's PIN is the password
+}
+
+// A label names its field's place whatever its case, accents, spaces and
+// punctuation; the first of each kind takes the standard field.
+void CliTest::fieldsGoWhereTheirLabelsSay() {
+    using arcavo::cli::LabelRole;
+    using arcavo::cli::RoleOfLabel;
+    const std::vector<std::pair<std::string, LabelRole>> roles = {
+        {"Utente", LabelRole::User},
+        {"NOME  UTENTE", LabelRole::User},
+        {"User name:", LabelRole::User},
+        {"Parola chiave", LabelRole::Password},
+        {"Parola d'Ordine", LabelRole::Password},
+        {"P\xe0ssword", LabelRole::Password},
+        {"Nr. Pin", LabelRole::Password},
+        {"Indir\xeczzo Web", LabelRole::Address},
+        {"URL", LabelRole::Address},
+        {"CVV:", LabelRole::Secret},
+        {"Utente 2", LabelRole::None},
+        {"Citt\xe0", LabelRole::None},
+        {"Nota", LabelRole::None},
+        {"", LabelRole::None},
+    };
+    for (const auto& [label, role] : roles) QVERIFY2(RoleOfLabel(label) == role, label.c_str());
+
+    using arcavo::cli::Place;
+    arcavo::cli::StoreClass c;
+    c.number = 4;
+    c.labels = {"Nome sito",           "Indirizzo", "Utente", "Parola chiave", "PIN",
+                "Codice di sicurezza", "E-mail",    "Sito",   "Login",         "Free"};
+    const auto places = arcavo::cli::FieldPlaces(c);
+    const std::array<Place, 10> expected = {Place::Title,     Place::Url,       Place::UserName,  Place::Password,
+                                            Place::Attribute, Place::Attribute, Place::Attribute, Place::Attribute,
+                                            Place::Attribute, Place::Notes};
+    const std::array<bool, 10> secret = {false, false, false, false, true, true, false, false, false, false};
+    for (int n = 0; n < 10; ++n) {
+        QVERIFY2(places[n].place == expected[n], qPrintable(QString::number(n)));
+        QCOMPARE(places[n].secret, secret[n]);
+    }
+    QCOMPARE(places[4].key, "PIN");
+    // A card's PIN is its password, whatever else its labels say.
+    c.number = 0;
+    QVERIFY(arcavo::cli::FieldPlaces(c)[7].place == Place::Password);
+    QVERIFY(arcavo::cli::FieldPlaces(c)[3].secret);  // a second password-like label
 }
 
 void CliTest::shownEscapesControlCharacters() {

@@ -44,6 +44,7 @@ class CliKeePassXcTest : public QObject {
     Q_OBJECT
 private slots:
     void importReadsBackEveryValueAndPicture();
+    void loginsLandInTheClientsOwnFields();
 };
 
 void CliKeePassXcTest::importReadsBackEveryValueAndPicture() {
@@ -90,6 +91,47 @@ void CliKeePassXcTest::importReadsBackEveryValueAndPicture() {
     // The group of the two records of one name holds both.
     const QByteArray listed = KeePassXc({"ls", "-q", vault, "Doc.Personali"}, kVaultPassword + "\n");
     QCOMPARE(listed.count("Patente"), 2);
+}
+
+// A class of web logins: its user, password and address are the entry's
+// own UserName, Password and URL in the client, so that copying the
+// password and opening the address work; a second secret is protected.
+void CliKeePassXcTest::loginsLandInTheClientsOwnFields() {
+    if (QStandardPaths::findExecutable("keepassxc-cli").isEmpty())
+        QFAIL("keepassxc-cli is missing: scripts/setup.sh installs keepassxc");
+    Store store;
+    const std::array<std::string, 9> labels = {"Sito", "Indirizzo", "UTENTE", "Parola d'ordine", "PIN", "Nota",
+                                               "",     "",          ""};
+    const FixtureRecord login = {3,
+                                 {"Banca Online", "https://banca.example/entra", "mario.rossi", "s3gr3t0!", "4321",
+                                  "conto cointestato", "", "", "", "note \xe8"}};
+    WriteFile(store.dataPath(), Joined({arcavo::HeaderLine(kPassword, arcavo::kCreationTag),
+                                        arcavo::ClassLine("Siti Web", labels), RecordLineOf(login)}));
+    const QString xml = store.path("uscita.xml");
+    QCOMPARE(Export(store, "keepass-xml", xml).exitCode, 0);
+    const QString vault = store.path("arcavo.kdbx");
+    KeePassXc({"import", "-q", "-p", "-t", "100", xml, vault}, kVaultPassword + "\n" + kVaultPassword + "\n");
+    QVERIFY(QFile::exists(vault));
+    const QString entry = "Siti Web/Banca Online";
+    const QByteArray standard =
+        KeePassXc({"show", "-q", "-s", "-a", "UserName", "-a", "Password", "-a", "URL", "-a", "Notes", vault, entry},
+                  kVaultPassword + "\n");
+    QCOMPARE(QString::fromUtf8(standard).split('\n', Qt::SkipEmptyParts),
+             (QStringList{"mario.rossi", "s3gr3t0!", "https://banca.example/entra", Text("note \xe8")}));
+    const auto shown = Attributes(KeePassXc({"show", "-q", "--all", vault, entry}, kVaultPassword + "\n"));
+    QCOMPARE(shown.value("Nota"), "conto cointestato");
+    QCOMPARE(shown.value("PIN"), "PROTECTED");  // held back unless asked for
+    QVERIFY(!shown.contains("Indirizzo") && !shown.contains("UTENTE") && !shown.contains("Parola d'ordine"));
+    const auto all = Attributes(KeePassXc({"show", "-q", "--all", "-s", vault, entry}, kVaultPassword + "\n"));
+    QCOMPARE(all.value("PIN"), "4321");
+
+    // The CSV has the same fields in its own columns.
+    const QString csv = store.path("uscita.csv");
+    QCOMPARE(Export(store, "csv", csv).exitCode, 0);
+    const QList<QByteArray> rows = ReadFile(csv).split('\n');
+    QVERIFY2(rows.size() > 1 && rows[1].startsWith("\"Siti Web\",\"Banca Online\",\"mario.rossi\",\"s3gr3t0!\","
+                                                   "\"https://banca.example/entra\",\"note "),
+             rows.value(1));
 }
 
 QTEST_GUILESS_MAIN(CliKeePassXcTest)

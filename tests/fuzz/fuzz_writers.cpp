@@ -1,9 +1,11 @@
 // Runs one writer on an arbitrary data file, served from memory through the
-// file-system seam: a rewrite with new lines, an appended line, or the
+// file-system seam: a rewrite with new lines, an appended line, the
 // replacement or removal of the first line past the header that reads as
-// expected. Either the file then reads back as exactly the lines the writer
-// was asked for, or the writer refused and the file is byte for byte as it
-// was; no other file is left behind.
+// expected, or a class change (a new class line, or a class dropped with its
+// records), which must give what the same change gives on the whole file held
+// as a list of lines. Either the file then reads back as exactly the lines the
+// writer was asked for, or the writer refused and the file is byte for byte as
+// it was; no other file is left behind.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -13,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "storage/classlines.h"
 #include "storage/datafile.h"
 #include "storage/recordlines.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/whole_file_class_changes.h"
 
 namespace {
 
@@ -47,7 +51,7 @@ std::string WithoutCr(std::string text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    const int writer = input.ConsumeIntegralInRange(0, 2);
+    const int writer = input.ConsumeIntegralInRange(0, 4);
     const auto lineNo = input.ConsumeIntegral<uint16_t>();
     const bool expectTheLine = input.ConsumeBool();
     const bool replace = input.ConsumeBool();
@@ -68,6 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected = before;
         expected.push_back(line);
         status = arcavo::AppendLine(kPath, line);
+    } else if (writer == 3 || writer == 4) {
+        const arcavo::ClassLines classes = arcavo::ScanClassLines(before);
+        const std::string classLine = WithoutCr(text);
+        const int classNo = lineNo % arcavo::kMaxClasses;
+        bool recordsOfNewClass = false;
+        arcavo::ClassLines written;
+        const auto whole = writer == 3 ? arcavo::testing::WholeAddingClass(before, classLine)
+                                       : arcavo::testing::WholeDroppingClass(before, classNo);
+        status = arcavo::Rewrite(kPath, [&](arcavo::LineSink& sink) {
+            return writer == 3 ? arcavo::CopyAddingClass(kPath, classes, classLine, sink, recordsOfNewClass)
+                               : arcavo::CopyDroppingClass(kPath, classes, classNo, sink, written);
+        });
+        Check(whole || !status.ok());
+        Check(recordsOfNewClass == (writer == 3 && !whole));
+        if (whole) expected = *whole;
+        if (status.ok() && writer == 4) Check(written == arcavo::ScanClassLines(*whole));
     } else {
         const std::string replacement = WithoutCr(text);
         const bool there = lineNo < before.size();

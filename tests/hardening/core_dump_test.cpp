@@ -35,7 +35,8 @@ gid_t ChildGid() { return ::geteuid() == 0 ? 65534 : ::getegid(); }
 class Folder {
 public:
     Folder() {
-        std::string pattern = (fs::temp_directory_path() / "arcavo-core-XXXXXX").string();
+        // Under /tmp, which every user can reach, whatever TMPDIR says.
+        std::string pattern = "/tmp/arcavo-core-XXXXXX";
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
         path_ = pattern;
         fs::create_directories(path_ + "/home/Documenti");
@@ -48,14 +49,26 @@ public:
         fs::remove_all(path_, ignored);
     }
     const std::string& path() const { return path_; }
+    // A copy of `program` in this folder, which the child's user can reach:
+    // the build folder may lie where that user cannot go (under /root, for
+    // one). The programs need nothing of the build folder beside them.
+    std::string copyOf(const std::string& program) const {
+        const std::string copy = path_ + "/" + fs::path(program).filename().string();
+        fs::copy_file(program, copy);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        return copy;
+    }
 
 private:
     std::string path_;
 };
 
-pid_t Start(const std::string& program, const std::vector<std::string>& arguments, const Folder& folder) {
+pid_t Start(const std::string& program, const std::vector<std::string>& arguments, const Folder& folder,
+            int input = -1) {
     const pid_t pid = ::fork();
     if (pid != 0) return pid;
+    if (input >= 0) ::dup2(input, STDIN_FILENO);
     if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(ChildGid(), ChildGid(), ChildGid()) != 0 ||
                              ::setresuid(ChildUid(), ChildUid(), ChildUid()) != 0))
         ::_exit(126);
@@ -133,12 +146,13 @@ TEST_P(CoreDumpTest, ProgramTurnsCoreDumpsOff) {
     const std::string program = fs::absolute(std::string(folderOfPrograms) + "/" + GetParam()).string();
     ASSERT_TRUE(fs::exists(program)) << program;
     Folder folder;
+    const std::string copy = folder.copyOf(program);
     // The start-up lists the base folder once it looks for the data file,
     // well after the first line of main: then the program is observed.
     const int watch = ::inotify_init1(IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, (folder.path() + "/home/Documenti").c_str(), IN_OPEN), 0);
-    const pid_t pid = Start(program, {}, folder);
+    const pid_t pid = Start(copy, {}, folder);
     ASSERT_GT(pid, 0);
     pollfd ready{watch, POLLIN, 0};
     const int events = ::poll(&ready, 1, 20000);
@@ -147,6 +161,39 @@ TEST_P(CoreDumpTest, ProgramTurnsCoreDumpsOff) {
     ::close(watch);
     ASSERT_EQ(events, 1) << "the program did not reach its start-up";
     EXPECT_EQ(seen.procOwner, 0u) << "the process is dumpable";
+    EXPECT_EQ(seen.coreLimits, "0 0");
+}
+
+// arcavo-cli reads the data file's header before it asks for the password,
+// then waits for the password on its standard input: it is observed there.
+TEST_F(CoreDumpTest, CommandLineTurnsCoreDumpsOff) {
+    const char* folderOfPrograms = std::getenv("ARCAVO_PROGRAMS");
+    ASSERT_TRUE(folderOfPrograms) << "ARCAVO_PROGRAMS names no folder";
+    const std::string program = fs::absolute(std::string(folderOfPrograms) + "/arcavo-cli").string();
+    ASSERT_TRUE(fs::exists(program)) << program;
+    Folder folder;
+    const std::string data = folder.path() + "/home/Documenti/Custa.dla";
+    std::ofstream(data) << "password\x1e"
+                        << "Archivio Arcavo creato.  \r\n";
+    ASSERT_EQ(::chown(data.c_str(), ChildUid(), ChildGid()), 0);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (folder.path() + "/home/Documenti").c_str(), IN_OPEN), 0);
+    int input[2];
+    ASSERT_EQ(::pipe(input), 0);  // kept open and empty: the password never comes
+    const pid_t pid = Start(program, {"list", "--password-stdin", data}, folder, input[0]);
+    ASSERT_GT(pid, 0);
+    ::close(input[0]);
+    pollfd ready{watch, POLLIN, 0};
+    const int events = ::poll(&ready, 1, 20000);
+    const Seen seen = Observe(pid);
+    Stop(pid);
+    ::close(input[1]);
+    ::close(watch);
+    ASSERT_EQ(events, 1) << "the program did not read the data file";
+#ifndef __SANITIZE_ADDRESS__
+    EXPECT_EQ(seen.procOwner, 0u) << "the process is dumpable";
+#endif
     EXPECT_EQ(seen.coreLimits, "0 0");
 }
 

@@ -25,6 +25,12 @@ png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $1*16777216+$2*6
 is_png() { [ "$(od -An -c -j1 -N3 "$1" | tr -d ' ')" = PNG ]; }
 is_elf() { [ "$(od -An -c -j1 -N3 "$1" | tr -d ' ')" = ELF ]; }
 entry_has() { grep -qxF "$2" "$1"; }
+isnt() { ! "$@"; }
+# The file's cipher is no encryption: no synopsis or comment may say otherwise.
+claims_no_encryption() { ! grep -qiE 'cifrat|crittograf|encrypt' <<<"$1"; }
+synopsis() { dpkg-deb -f "$1" Description | head -n1; }
+# A manual page whose heading carries the version.
+man_version_is() { gzip -dc "$1" | grep '^\.TH' | grep -qF " $2\""; }
 depends_on() { tr ',' '\n' <<<"$1" | sed 's/^ *//; s/ *(.*//; s/ *|.*//' | grep -qx "$2"; }
 is_program() { [ -x "$1" ] && is_elf "$1"; }
 is_icon() { [ -f "$1" ] && is_png "$1" && [ "$(png_size "$1")" = "$2" ]; }
@@ -104,10 +110,14 @@ for program in Arcavo6 Arcavo5; do
     check "$package: Version field is $version" [ "$(dpkg-deb -f "$deb" Version)" = "$version" ]
     check "$package: Architecture field" [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ]
     depends="$(dpkg-deb -f "$deb" Depends)"
-    for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-liberation; do
+    for needed in libqt6widgets6 libqt6gui6 libqt6core6 qt6-qpa-plugins fonts-liberation qt6-translations-l10n; do
         check "$package: Depends names $needed" depends_on "$depends" "$needed"
     done
     check "$package: every file under /usr" only_under_usr "$deb"
+    check "$package: synopsis claims no encryption" claims_no_encryption "$(synopsis "$deb")"
+    check "$package: description names version $version and no other" \
+        sh -c 'dpkg-deb -f "$1" Description | grep -qiF "versione $2" && ! dpkg-deb -f "$1" Description | grep -q "1\.01"' \
+        - "$deb" "$version"
 
     binary="$root/usr/bin/$program"
     check "$package: /usr/bin/$program is an executable ELF file" is_program "$binary"
@@ -123,11 +133,12 @@ for program in Arcavo6 Arcavo5; do
             echo "note desktop-file-validate missing (Debian's desktop-file-utils): entry not validated"
         fi
         for line in "[Desktop Entry]" "Type=Application" "Version=1.4" "Name=$program" "Exec=$program" \
-            "Icon=$package" "Terminal=false" "Categories=Utility;" "X-Arcavo-Version=$version" \
-            "X-Arcavo-Version-Shown=1.01"; do
+            "Icon=$package" "Terminal=false" "Categories=Utility;" "X-Arcavo-Version=$version"; do
             check "$package: entry has $line" entry_has "$entry" "$line"
         done
-        check "$package: entry has an Italian Comment" grep -q '^Comment=.*archivio cifrato' "$entry"
+        check "$package: entry has an Italian Comment" grep -q '^Comment=Appunti riservati' "$entry"
+        check "$package: entry's Comment claims no encryption" claims_no_encryption "$(grep '^Comment=' "$entry")"
+        check "$package: entry names no other version" isnt grep -q '1\.01' "$entry"
     fi
 
     for size in 48 64 128 256; do
@@ -146,6 +157,7 @@ for program in Arcavo6 Arcavo5; do
     man="$root/usr/share/man/man1/$program.1.gz"
     check "$package: manual page $program.1.gz compressed with gzip -9n" is_gzip_9n "$man"
     check "$package: manual page renders without warnings" man_page_renders "$man" "$program"
+    check "$package: manual page of version $version" man_version_is "$man" "$version"
     metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
     check "$package: one AppStream metainfo file" [ "${#metainfo[@]}" -eq 1 -a -f "${metainfo[0]}" ]
     check "$package: metainfo launches $program.desktop" \
@@ -164,7 +176,6 @@ if [ -f "$work/arcavo6.files" ] && [ -f "$work/arcavo5.files" ]; then
 fi
 
 # --- arcavo-cli: its own package, QtCore only, recommended by both programs ---
-isnt() { ! "$@"; }
 cli_debs=("$work/out/arcavo-cli_"*.deb)
 check "one package file for arcavo-cli" [ "${#cli_debs[@]}" -eq 1 -a -f "${cli_debs[0]}" ]
 if [ -f "${cli_debs[0]}" ]; then
@@ -175,6 +186,12 @@ if [ -f "${cli_debs[0]}" ]; then
     check "arcavo-cli: needs no widgets" isnt depends_on "$(dpkg-deb -f "${cli_debs[0]}" Depends)" libqt6widgets6
     check "arcavo-cli: /usr/bin/arcavo-cli is an executable ELF file" is_program "$cli_root/usr/bin/arcavo-cli"
     check "arcavo-cli: does not link the widgets library" isnt grep -qa 'libQt6Widgets\.so\.6' "$cli_root/usr/bin/arcavo-cli"
+    check "arcavo-cli: synopsis claims no encryption" claims_no_encryption "$(synopsis "${cli_debs[0]}")"
+    check "arcavo-cli: Version field is $version" [ "$(dpkg-deb -f "${cli_debs[0]}" Version)" = "$version" ]
+    check "arcavo-cli: manual page of version $version" \
+        man_version_is "$cli_root/usr/share/man/man1/arcavo-cli.1.gz" "$version"
+    check "arcavo-cli: --version says $version" \
+        [ "$("$cli_root/usr/bin/arcavo-cli" --version 2>&1)" = "arcavo-cli $version" ]
     check "arcavo-cli: Italian manual page" sh -c "gzip -dc '$cli_root/usr/share/man/man1/arcavo-cli.1.gz' | grep -q '^.SH SINTASSI'"
     for package in arcavo6 arcavo5; do
         for deb in "$work/out/${package}_"*.deb; do

@@ -26,13 +26,14 @@
 #include "storage/cipher.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
-#include "storage/recordlines.h"
 #include "tests/support/harness.h"
+#include "tests/support/stored_records.h"
 
 namespace {
 
-constexpr int kRecordClass = 1;  // "Doc.Personali", a class shown as a grid
-constexpr int kChangedField = 2;
+using arcavo::testing::ChangeStored;
+using arcavo::testing::kChangedField;
+using arcavo::testing::StoredRecord;
 
 class Log {
 public:
@@ -48,22 +49,6 @@ private:
 };
 
 // --- The storage layer -------------------------------------------------------
-
-std::string StoredRecord(const std::string& name, const std::string& value) {
-    arcavo::Fields fields;
-    fields[0] = arcavo::Cifra(name);
-    fields[1] = arcavo::Cifra("N1");
-    fields[kChangedField] = arcavo::Cifra(value);
-    return arcavo::RecordLine(kRecordClass, fields);
-}
-
-bool ChangeStored(const std::string& path, const std::string& name, const std::optional<std::string>& value) {
-    arcavo::RecordMatch match;
-    if (!arcavo::FindRecord(path, kRecordClass, arcavo::Cifra(name), match).ok() || !match.line) return false;
-    std::optional<std::string> replacement;
-    if (value) replacement = StoredRecord(name, *value);
-    return arcavo::RewriteRecordLine(path, *match.line, replacement).ok();
-}
 
 int RunStorage(const std::string& folder, const std::string& id, int rounds, Log& log) {
     const std::string path = folder + "/" + std::string(arcavo::kDataFileName);
@@ -121,6 +106,11 @@ public:
             const Message& box = dialogs.shown[i];
             if (box.buttons == Buttons::Ok && box.icon != Icon::Information && !box.text.trimmed().isEmpty()) {
                 if (std::getenv("ARCAVO_SHARING_VERBOSE")) std::fprintf(stderr, "refused: %s\n", qPrintable(box.text));
+                // Another window changed the password: as the box says, log in again.
+                if (box.text.contains("accedi di nuovo")) {
+                    QTest::mouseClick(f.LockBut, Qt::LeftButton);
+                    login();
+                }
                 return false;
             }
         }

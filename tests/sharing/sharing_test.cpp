@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "storage/cipher.h"
-#include "storage/classlines.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
+#include "storage/journal.h"
+#include "tests/support/stored_records.h"
 
 namespace {
 
@@ -78,32 +78,6 @@ struct Expected {
     }
 };
 
-// What the file holds: records by plain name with the changed field, and
-// the user classes by name.
-struct Found {
-    std::multimap<std::string, std::string> records;
-    std::multiset<std::string> classes;
-    bool headerOpens = false;
-
-    void read(const std::string& path) {
-        std::vector<std::string> lines;
-        ASSERT_TRUE(arcavo::ReadAllLines(path, lines).ok());
-        ASSERT_FALSE(lines.empty());
-        const auto stored = arcavo::HeaderPassword(lines[0]);
-        headerOpens = stored && *stored == arcavo::Cifra("segreto");
-        for (std::size_t i = 1; i < lines.size(); ++i) {
-            const std::string& line = lines[i];
-            if (arcavo::IsRecordLine(line)) {
-                const auto fields = arcavo::SplitFields(line);
-                const std::string name = arcavo::Decifra(std::string(arcavo::RecordNameField(line)));
-                records.emplace(name, fields.size() > 2 ? arcavo::Decifra(std::string(fields[2])) : "");
-            } else if (const auto plain = arcavo::ClassLineTemplate(line)) {
-                classes.insert(plain->substr(0, plain->find(arcavo::RS)));
-            }
-        }
-    }
-};
-
 TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
     const int rounds = FromEnvironment("ARCAVO_SHARING_ROUNDS", 20);
     const int programs = FromEnvironment("ARCAVO_SHARING_PROGRAMS", 2);
@@ -130,8 +104,8 @@ TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
 
     Expected expected;
     for (const auto& log : logs) expected.read(log);
-    Found found;
-    found.read(path);
+    arcavo::testing::StoredContent found;
+    ASSERT_TRUE(arcavo::testing::ReadStoredContent(path, found));
 
     int lost = 0;
     int resurrected = 0;
@@ -152,7 +126,7 @@ TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
     }
     for (const auto& [name, value] : found.records)
         if (!expected.records.contains(name)) ADD_FAILURE() << "a record nobody made: " << name;
-    EXPECT_TRUE(found.headerOpens);
+    EXPECT_TRUE(found.opensWith("segreto"));
     EXPECT_EQ(lost + resurrected + reverted + twice, 0);
 
     std::ostringstream summary;
@@ -164,12 +138,29 @@ TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
     for (const std::string kind : {"add", "modify", "delete", "class", "unclass", "password"})
         EXPECT_GT(expected.done[kind], 0) << kind;
 
-    // Nothing a writer made is left behind but the lock file.
+    // The journal all programs wrote at once is whole: of no line still in
+    // the file does it say that it was removed, so a merge keeps every one.
+    std::vector<std::string> lines;
+    ASSERT_TRUE(arcavo::ReadAllLines(path, lines).ok());
+    const arcavo::LineHistory history = arcavo::ReadLineHistory(path, arcavo::NowMs());
+    EXPECT_FALSE(history.latest.empty());
+    arcavo::LineIdentifier identifier;
+    for (const auto& line : lines) {
+        if (const arcavo::LineId id = identifier.take(line).id) { EXPECT_FALSE(history.removed(id)) << line; }
+    }
+
+    // Nothing a writer made is left behind but the lock file and the
+    // machine's one journal, which every program on it shares.
+    int journals = 0;
     for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        EXPECT_TRUE(name == "Custa.dla" || name == ".Custa.dla.lock" || name == "base" || name.ends_with(".log"))
+        const bool journal = name.starts_with(".Custa.dla.") && name.ends_with(".journal");
+        journals += journal;
+        EXPECT_TRUE(name == "Custa.dla" || name == ".Custa.dla.lock" || name == "base" || name.ends_with(".log") ||
+                    journal)
             << name;
     }
+    EXPECT_LE(journals, 1);
     std::error_code ignored;
     if (!HasFailure()) fs::remove_all(folder, ignored);
 }

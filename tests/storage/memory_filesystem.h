@@ -36,10 +36,13 @@ public:
         return it == files_.end() ? nullptr : &it->second->bytes;
     }
     std::size_t fileCount() const { return files_.size(); }
-    // The files but the writers' lock files, which stay once made.
+    // The files but those that stay once made: the writers' lock files, the
+    // journal of changes and the machine's id it is named by.
     std::size_t fileCountBesidesLocks() const {
-        return std::count_if(files_.begin(), files_.end(),
-                             [](const auto& entry) { return !entry.first.ends_with(".lock"); });
+        return std::count_if(files_.begin(), files_.end(), [](const auto& entry) {
+            const std::string& path = entry.first;
+            return !path.ends_with(".lock") && !path.ends_with(".journal") && !path.ends_with("/machine-id");
+        });
     }
     std::size_t openCount() const { return open_.size(); }
 

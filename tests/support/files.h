@@ -96,6 +96,8 @@ inline FolderState StateOf(const std::string& folder) {
         const std::string name = entry.path().filename().string();
         // The writers' lock file stays, empty, once any writer has run.
         if (name == ".Custa.dla.lock" && entry.file_size() == 0) continue;
+        // So does each machine's journal of the changes, which holds no record.
+        if (name.starts_with(".Custa.dla.") && name.ends_with(".journal")) continue;
         state[name] = FileBytes(entry.path().string());
     }
     return state;

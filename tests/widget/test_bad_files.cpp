@@ -520,7 +520,9 @@ void BadFilesTest::filesHoldingSecretsAreOwnerOnly() {
     const auto everyone =
         ownerOnly | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write;
     QCOMPARE(PermissionsOf(h.dataPath()), operation == "first run" ? ownerOnly : everyone);
-    QCOMPARE(PermissionsOf(arcavo::LockPath(h.dataPath())), ownerOnly);
+    // The lock file holds nothing: it takes the data file's bits, so that
+    // whoever may write the data file may take its lock.
+    QCOMPARE(PermissionsOf(arcavo::LockPath(h.dataPath())), PermissionsOf(h.dataPath()));
     QCOMPARE(FilesIn(h.current()), QStringList{"Custa.dla"});
 }
 

@@ -157,9 +157,9 @@ void HelpTest::guideWithoutViewerOrHelpFile() {
     QVERIFY(guide->isWindow());
     QVERIFY(guide->windowTitle().contains("Guida"));
     const QString text = guide->toPlainText();
-    for (const char* part :
-         {"Il primo avvio", "Blocco", "Carte Credito", "Doc.Personali", "Fotografie", "Aggiungi Record",
-          "Cancella Record", "Aggiungi Classe", "Cambia password", "Mare 2019.jpg", "non \u00e8 crittografato"})
+    for (const char* part : {"Il primo avvio", "Blocco", "Carte Credito", "Doc.Personali", "Fotografie",
+                             "Aggiungi Record", "Cancella Record", "Aggiungi Classe", "Cambia password",
+                             "Mare 2019.jpg", "non \u00e8 crittografato", "Usare solo la tastiera"})
         QVERIFY2(text.contains(QString(part)), part);
     // Beside the main window, not over it.
     QVERIFY(guide->frameGeometry().left() >= f.frameGeometry().right());

@@ -292,9 +292,11 @@ void PasswordChangeTest::failedRewriteLeavesTheOldFile_data() {
     QTest::addColumn<int>("callNo");  // of that operation, from the second entry on
     QTest::addColumn<int>("error");
     QTest::addColumn<QString>("reason");
-    // The opens: the first line read, the lock, the data file for writing, the new file.
-    QTest::newRow("data file may not be written") << int(Op::Open) << 3 << EACCES << "manca il permesso";
-    QTest::newRow("new file cannot be made") << int(Op::Open) << 4 << EROFS << "sola lettura";
+    // The opens: the first line read, the lock file, the data file's own
+    // lock, the data file for writing, the data file for its attributes, the
+    // new file.
+    QTest::newRow("data file may not be written") << int(Op::Open) << 4 << EACCES << "manca il permesso";
+    QTest::newRow("new file cannot be made") << int(Op::Open) << 6 << EROFS << "sola lettura";
     QTest::newRow("disk full while writing") << int(Op::Write) << 1 << ENOSPC << "il disco \u00e8 pieno";
     QTest::newRow("flush fails") << int(Op::Fsync) << 1 << EIO << "errore di lettura o scrittura";
     QTest::newRow("rename refused") << int(Op::Rename) << 1 << EACCES << "manca il permesso";

@@ -289,7 +289,7 @@ void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry() {
 
     QTest::mouseClick(f.Abut, Qt::LeftButton);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box, (Message{shown, QString(), Icon::None, Buttons::Ok}));
+    QCOMPARE(box, (Message{shown + "\r\nIl record non \u00e8 stato salvato.", "Errore !", Icon::Error, Buttons::Ok}));
     QCOMPARE(f.Cbox2->findText(kDocValues.at(0)), -1);
     QCOMPARE(f.Abut->text(), QString("SALVA"));
     QVERIFY(!f.Abut->isHidden());

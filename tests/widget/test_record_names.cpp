@@ -76,7 +76,7 @@ void RecordNamesTest::longListsWithSharedStartsKeepTheTextOrder() {
 void RecordNamesTest::letterCaseComesSecond() {
     QStringList names = {"abc", "Zeta", "ABC", "Abc", "ab"};
     SortRecordNames(names);
-    QCOMPARE(names, QStringList({"ab", "ABC", "Abc", "abc", "Zeta"}));
+    QCOMPARE(names, QStringList({"ab", "abc", "Abc", "ABC", "Zeta"}));
 }
 
 void RecordNamesTest::insertedNameTakesItsPlaceInAFilledList() {

@@ -8,7 +8,9 @@
 // the record list shows what arrived when it drops down again.
 #include <signal.h>
 #include <stdio.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +27,7 @@
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
+#include "tests/support/link_swap.h"
 #include "tests/support/user_actions.h"
 
 namespace fs = std::filesystem;
@@ -152,7 +155,7 @@ void OpenRecordList(Form1& f) {
 
 int Warnings(const Harness& h) {
     int count = 0;
-    for (const Message& box : h.dialogs.shown) count += box.text.contains("chmod") ? 1 : 0;
+    for (const Message& box : h.dialogs.shown) count += box.text.startsWith("Altri utenti di questo computer") ? 1 : 0;
     return count;
 }
 
@@ -172,15 +175,29 @@ private slots:
     void recordListShowsWhatArrivedWhenOpened_data();
     void recordListShowsWhatArrivedWhenOpened();
     void recordListOfAnUnchangedFileIsNotReadAgain();
+    void storeSwappedAfterLoginIsNotWrittenTo_data();
+    void storeSwappedAfterLoginIsNotWrittenTo();
+    void storeSwappedDuringARewriteGivesItNoLine_data();
+    void storeSwappedDuringARewriteGivesItNoLine();
+    void specialLockFileIsNamed_data();
+    void specialLockFileIsNamed();
+    void firstRunBesideAFifoLockFileSaysSo();
 };
 
-void SharedFilesTest::changeWhileAnotherProgramWritesIsRefused_data() {
+namespace {
+// Every change of the records and classes, on the sample store.
+void AddChangeRows() {
     QTest::addColumn<Action>("change");
     QTest::newRow("record save") << Add("Doc.Personali", "Nuovo");
     QTest::newRow("field modification") << Modify("Doc.Personali", "Patente", 2, QString("Prefettura"));
     QTest::newRow("record deletion") << Delete("Doc.Personali", "Patente");
     QTest::newRow("class creation") << CreateClass("Nuova");
     QTest::newRow("class deletion") << DeleteClass("Banca");
+}
+}  // namespace
+
+void SharedFilesTest::changeWhileAnotherProgramWritesIsRefused_data() {
+    AddChangeRows();
     QTest::newRow("password change") << ChangePassword("altra");
 }
 
@@ -204,6 +221,10 @@ void SharedFilesTest::changeWhileAnotherProgramWritesIsRefused() {
                  h.dialogs.last().text.contains("un altro programma sta scrivendo il file dati"),
              qPrintable(h.dialogs.last().text));
     QVERIFY(h.dialogs.last().text.contains("com'era"));
+    if (!h.dialogs.last().text.startsWith("La password")) {
+        QVERIFY(h.dialogs.last().text.contains(QString::fromStdString(arcavo::LockPath(h.dataPath()))));
+        QVERIFY(h.dialogs.last().text.contains("Se succede ogni volta"));
+    }
     QVERIFY(h.form().session.Connected());
     QCOMPARE(FileBytes(h.dataPath()), before);
     QVERIFY(!fs::exists(h.current() + "/Custa.Bak"));
@@ -242,7 +263,7 @@ void SharedFilesTest::othersWritePermissionIsPointedOutOnce_data() {
     QTest::newRow("group may write the file") << 0660 << 0700 << QStringList{"chmod 600"};
     QTest::newRow("others may write the file") << 0606 << 0700 << QStringList{"chmod 600"};
     QTest::newRow("group may write the folder") << 0600 << 0770 << QStringList{"chmod go-w"};
-    QTest::newRow("sticky folder all may write") << 0600 << 01777 << QStringList{};
+    QTest::newRow("sticky folder all may write") << 0600 << 01777 << QStringList{"sposta il file dati"};
     QTest::newRow("both") << 0666 << 0777 << QStringList{"chmod 600", "chmod go-w"};
 }
 
@@ -380,6 +401,160 @@ void SharedFilesTest::recordListOfAnUnchangedFileIsNotReadAgain() {
     QCOMPARE(counting.opened, 0);
     QCOMPARE(class_steps::Entries(f.Cbox2), listed);
     QCOMPARE(f.Cbox2->currentText(), QString());
+}
+
+namespace {
+struct TwoStores {
+    std::string mine;
+    std::string theirs;
+    StoreContent other;
+};
+
+// The sample store as "mio.dla"; as "altrui.dla" another user's, alike but
+// for its password and the `extra` records; the data file a link to the first.
+TwoStores LinkToMineBesideTheirs(Harness& h, const std::vector<StoreContent::Record>& extra = {}) {
+    TwoStores stores{h.current() + "/mio.dla", h.current() + "/altrui.dla", Sample()};
+    stores.other.password = "altrui";
+    stores.other.records.insert(stores.other.records.end(), extra.begin(), extra.end());
+    h.writeStore(stores.other);
+    fs::rename(h.dataPath(), stores.theirs);
+    h.writeStore(Sample());
+    fs::rename(h.dataPath(), stores.mine);
+    fs::create_symlink("mio.dla", h.dataPath());
+    return stores;
+}
+}  // namespace
+
+void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo_data() {
+    AddChangeRows();
+    QTest::newRow("password change") << ChangePassword("altra");
+}
+
+// The data file is a link to the store logged into; after login, someone
+// who may write the folder points it at a store of their own, alike but for
+// its password. No change goes there, nor to the store logged into.
+void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo() {
+    QFETCH(Action, change);
+    Harness h;
+    const auto [mine, theirs, other] = LinkToMineBesideTheirs(h);
+    const std::string mineBefore = FileBytes(mine);
+    const std::string theirsBefore = FileBytes(theirs);
+    QVERIFY(mineBefore != theirsBefore);
+    h.start();
+    h.login("segreto");
+    QVERIFY(h.form().session.Connected());
+
+    fs::create_symlink("altrui.dla", h.current() + "/swap");
+    fs::rename(h.current() + "/swap", h.dataPath());
+    const std::size_t shown = h.dialogs.shown.size();
+    change(h);
+    VERIFY_REFUSED_UNCHANGED(h, shown, mine, mineBefore);
+    QVERIFY2(FileBytes(theirs) == theirsBefore, "the other store was written to");
+    for (const char* backup : {"/Custa.Bak", "/altrui.Bak", "/mio.Bak"}) QVERIFY(!fs::exists(h.current() + backup));
+    QVERIFY2(h.dialogs.last().text.contains("non \u00e8 pi\u00f9 l'archivio a cui hai avuto accesso"),
+             qPrintable(h.dialogs.last().text));
+    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
+    QVERIFY(h.form().session.Connected());
+}
+
+void SharedFilesTest::storeSwappedDuringARewriteGivesItNoLine_data() {
+    QTest::addColumn<Action>("change");
+    QTest::newRow("field modification") << Modify("Doc.Personali", "Patente", 2, QString("Prefettura"));
+    QTest::newRow("record deletion") << Delete("Doc.Personali", "Patente");
+    QTest::newRow("class creation") << CreateClass("Nuova");
+    QTest::newRow("class deletion") << DeleteClass("Banca");
+    QTest::newRow("password change") << ChangePassword("altra");
+}
+
+// The link is pointed at another store while a change rewrites the store
+// logged into, once its lock is held and it was found to be the store: no
+// line of the other store gets into it, and the other store stays as it was.
+void SharedFilesTest::storeSwappedDuringARewriteGivesItNoLine() {
+    QFETCH(Action, change);
+    Harness h;
+    const auto [mine, theirs, other] = LinkToMineBesideTheirs(h, {{1, {"Altrui", "X999", "Altrove"}}});
+    const std::string theirsBefore = FileBytes(theirs);
+    std::vector<std::string> theirOwn;
+    for (const std::string& line : StoreLines(other))
+        if (const auto mineLines = StoreLines(Sample());
+            std::find(mineLines.begin(), mineLines.end(), line) == mineLines.end())
+            theirOwn.push_back(line);
+    QCOMPARE(theirOwn.size(), std::size_t(2));  // their header and their record
+    h.start();
+    h.login("segreto");
+    QVERIFY(h.form().session.Connected());
+
+    arcavo::testing::SwapOnFreshFile swapping(h.dataPath(), "altrui.dla");
+    {
+        arcavo::ScopedFileSystem scoped(swapping);
+        change(h);
+    }
+    QVERIFY(swapping.swapped());
+    const std::string mineAfter = FileBytes(mine);
+    for (const std::string& line : theirOwn)
+        QVERIFY2(mineAfter.find(line) == std::string::npos, "a line of the other store got into the store");
+    QVERIFY2(FileBytes(theirs) == theirsBefore, "the other store was written to");
+}
+
+namespace {
+void MakeSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) qFatal("no socket");
+    ::close(fd);
+}
+}  // namespace
+
+void SharedFilesTest::specialLockFileIsNamed_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<Action>("change");
+    for (const QString kind : {"fifo", "link", "folder", "socket"}) {
+        QTest::newRow(qPrintable(kind + ", record save")) << kind << Add("Doc.Personali", "Nuovo");
+        QTest::newRow(qPrintable(kind + ", class creation")) << kind << CreateClass("Nuova");
+    }
+}
+
+// Something else in the lock file's place: the message names the lock file
+// and says what to do; neither it nor the data file is touched.
+void SharedFilesTest::specialLockFileIsNamed() {
+    QFETCH(QString, kind);
+    QFETCH(Action, change);
+    Harness h;
+    h.writeStore(Sample());
+    const std::string lock = arcavo::LockPath(h.dataPath());
+    if (kind == "fifo") QCOMPARE(::mkfifo(lock.c_str(), 0600), 0);
+    if (kind == "link") fs::create_symlink("Custa.dla", lock);
+    if (kind == "folder") fs::create_directory(lock);
+    if (kind == "socket") MakeSocket(lock);
+    const auto type = fs::symlink_status(lock).type();
+    h.start();
+    h.login("segreto");
+    const std::string before = FileBytes(h.dataPath());
+    const std::size_t shown = h.dialogs.shown.size();
+    change(h);
+    VERIFY_REFUSED_UNCHANGED(h, shown, h.dataPath(), before);
+    const QString text = h.dialogs.last().text;
+    QVERIFY2(text.startsWith("Al posto del file di blocco"), qPrintable(text));
+    QVERIFY2(text.contains(QString::fromStdString(lock)), qPrintable(text));
+    QVERIFY2(text.contains("Togli quel nome"), qPrintable(text));
+    QCOMPARE(fs::symlink_status(lock).type(), type);
+}
+
+void SharedFilesTest::firstRunBesideAFifoLockFileSaysSo() {
+    Harness h;
+    const std::string lock = arcavo::LockPath(h.dataPath());
+    QCOMPARE(::mkfifo(lock.c_str(), 0600), 0);
+    h.start();
+    h.login("nuova");
+    h.login("nuova");
+    QVERIFY(!h.form().session.Connected());
+    QVERIFY(!fs::exists(h.dataPath()));
+    const QString text = h.dialogs.last().text;
+    QVERIFY2(text.startsWith("Impossibile creare il file dati"), qPrintable(text));
+    QVERIFY2(text.contains("al posto del file di blocco " + QString::fromStdString(lock)), qPrintable(text));
+    QVERIFY(fs::is_fifo(lock));
 }
 
 QTEST_MAIN(SharedFilesTest)

@@ -4,7 +4,9 @@
 // open of a FIFO waits for a writer forever and /dev/zero never ends, so a
 // regression hangs or eats memory: the alarm ends the test instead.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -20,20 +22,35 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Special { Fifo, LinkToDevZero };
+enum class Special { Fifo, LinkToDevZero, Socket };
+
+void MakeSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, sizeof(address.sun_path) - 1);
+    QVERIFY(fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0);
+    ::close(fd);
+}
 
 void MakeSpecial(Special kind, const std::string& path) {
     fs::create_directories(fs::path(path).parent_path());
     if (kind == Special::Fifo)
         QVERIFY(::mkfifo(path.c_str(), 0600) == 0);
+    else if (kind == Special::Socket)
+        MakeSocket(path);
     else
         fs::create_symlink("/dev/zero", path);
 }
 
 // True when `path` is still the special file that was put there.
 bool StillSpecial(Special kind, const std::string& path) {
-    const fs::file_status status = fs::symlink_status(path);
-    return kind == Special::Fifo ? status.type() == fs::file_type::fifo : status.type() == fs::file_type::symlink;
+    const fs::file_type type = fs::symlink_status(path).type();
+    switch (kind) {
+    case Special::Fifo: return type == fs::file_type::fifo;
+    case Special::Socket: return type == fs::file_type::socket;
+    default: return type == fs::file_type::symlink;
+    }
 }
 
 bool AnyBoxSays(const ScriptedDialogs& dialogs, const QString& words) {
@@ -66,6 +83,7 @@ void SpecialFilesTest::dataFileIsRefusedAtLogin_data() {
         QTest::addRow("%s in the base folder", name) << kind << QString(".");
         QTest::addRow("%s two levels down", name) << kind << QString("A/B");
     }
+    QTest::addRow("socket in the current folder") << Special::Socket << QString();
 }
 
 // The file is found as a data file would be, start-up goes on as for a file

@@ -129,6 +129,8 @@ private slots:
     void classDeletedByTheOtherStopsAModificationAbove();
     void passwordChangeUnderWayInTheOther_data();
     void passwordChangeUnderWayInTheOther();
+    void changeAfterThePasswordChangedInTheOther_data();
+    void changeAfterThePasswordChangedInTheOther();
 };
 
 void TwoInstancesTest::recordSavedBesideAModification_data() {
@@ -274,8 +276,40 @@ void TwoInstancesTest::passwordChangeUnderWayInTheOther() {
 
     w.a.login("nuova");
     QVERIFY(w.a.form().session.Connected());
-    QVERIFY(w.file() == Rewritten(edited, NewHeader(arcavo::HeaderLine("nuova", arcavo::kChangeTag))));
+    const std::string reheaded = Rewritten(edited, NewHeader(arcavo::HeaderLine("nuova", arcavo::kChangeTag)));
+    QVERIFY(w.file() == reheaded);
     QVERIFY(!fs::exists(w.a.current() + "/Custa.Bak"));
+}
+
+void TwoInstancesTest::changeAfterThePasswordChangedInTheOther_data() { passwordChangeUnderWayInTheOther_data(); }
+
+// B logged in with the password A has since changed: it writes nothing
+// until it logs in with the new one, and then writes as before.
+void TwoInstancesTest::changeAfterThePasswordChangedInTheOther() {
+    QFETCH(int, step);
+    const Step s = Steps()[step];
+    TwoWindows w;
+    s.prepare(w.b);
+    w.a.dialogs.answer(Answer::Ok);
+    w.a.form().Ckey->trigger();
+    w.a.login("nuova");
+    w.a.login("nuova");
+    QVERIFY(w.a.form().session.Connected());
+    const std::string reheaded = w.file();
+
+    const std::size_t boxes = w.b.dialogs.shown.size();
+    s.write(w.b);
+    VERIFY_REFUSED_UNCHANGED(w.b, boxes, w.a.dataPath(), reheaded);
+    QVERIFY2(w.b.dialogs.last().text.contains("non \u00e8 pi\u00f9 l'archivio a cui hai avuto accesso"),
+             qPrintable(w.b.dialogs.last().text));
+    QTest::mouseClick(w.b.form().LockBut, Qt::LeftButton);
+    w.b.login("nuova");
+    QVERIFY(w.b.form().session.Connected());
+    s.prepare(w.b);
+    const std::size_t boxesAfter = w.b.dialogs.shown.size();
+    s.write(w.b);
+    QVERIFY2(!ErrorShown(w.b, boxesAfter), qPrintable(w.b.dialogs.last().text));
+    QVERIFY(w.file() == Rewritten(reheaded, s.edit));
 }
 
 QTEST_MAIN(TwoInstancesTest)

@@ -127,8 +127,9 @@ void WindowTest::menuItemsInOrder() {
     h.writeStore({});
     Form1& f = h.start();
     QStringList captions;
-    for (QAction* action : f.datB->actions()) captions << (action->isSeparator() ? "-" : action->text());
-    QCOMPARE(f.datB->title(), QString("Archivio"));
+    // The & before a letter is its mnemonic, not part of what the user reads.
+    for (QAction* action : f.datB->actions()) captions << (action->isSeparator() ? "-" : action->text().remove('&'));
+    QCOMPARE(f.datB->title().remove('&'), QString("Archivio"));
     QCOMPARE(captions, QStringList({"Aggiungi Record", "Aggiungi Classe", "Cancella Record", "Cancella Classe", "-",
                                     "Cambia password", "-", "Come fare...", "Informazioni"}));
 }

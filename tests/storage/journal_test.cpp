@@ -1,0 +1,206 @@
+#include "storage/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "storage/cipher.h"
+#include "storage/dataformat.h"
+#include "storage/recordlines.h"
+#include "tests/support/files.h"
+
+namespace arcavo {
+namespace {
+
+using testing::FileBytes;
+using testing::JoinLines;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+const std::string kMachine = "0123456789abcdef";
+
+std::string Record(int classNo, const std::string& name, const std::string& pin) {
+    Fields fields;
+    fields[0] = Cifra(name);
+    fields[7] = Cifra(pin);
+    return RecordLine(classNo, fields);
+}
+
+class Journal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteBytes(path, JoinLines({HeaderLine("segreto", kCreationTag), Record(0, "Visa", "1234")}));
+        ::chmod(path.c_str(), 0600);
+    }
+    std::vector<JournalEvent> events() {
+        std::vector<JournalEvent> read;
+        if (!std::filesystem::exists(JournalPath(path, kMachine))) return read;  // nothing noted yet
+        EXPECT_TRUE(ReadJournal(JournalPath(path, kMachine), read).ok());
+        return read;
+    }
+    TempFolder folder;
+    const std::string path = folder.file("Custa.dla");
+    const ScopedMachineId machine{kMachine};
+};
+
+TEST_F(Journal, EachWriterNotesWhatItAddedReplacedAndRemoved) {
+    const std::string amex = Record(0, "Amex", "9876");
+    const std::string amexNew = Record(0, "Amex", "5555");
+    ASSERT_TRUE(AppendLine(path, amex).ok());
+    ASSERT_TRUE(RewriteRecordLine(path, amex, amexNew).ok());
+    ASSERT_TRUE(RewriteRecordLine(path, Record(0, "Visa", "1234"), std::nullopt).ok());
+    LineIdentifier classes;
+    classes.take("header");
+    const auto id = [&](const std::string& line) { return LineIdentifier::RecordId(line, classes.classKey(0)); };
+    const auto got = events();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].op, JournalOp::Added);
+    EXPECT_EQ(got[0].id, id(amex));
+    EXPECT_EQ(got[1].op, JournalOp::Replaced);
+    EXPECT_EQ(got[1].id, id(amex));
+    EXPECT_EQ(got[1].replacement, id(amexNew));
+    EXPECT_EQ(got[2].op, JournalOp::Removed);
+    EXPECT_EQ(got[2].id, id(Record(0, "Visa", "1234")));
+    EXPECT_LE(got[0].timeMs, got[2].timeMs);
+}
+
+TEST_F(Journal, HoldsNoTextOfARecordAndOnlyItsOwnerReadsIt) {
+    ASSERT_TRUE(AppendLine(path, Record(0, "Amex", "9876")).ok());
+    const std::string journal = JournalPath(path, kMachine);
+    const std::string bytes = FileBytes(journal);
+    ASSERT_FALSE(bytes.empty());
+    for (const std::string& secret : {Cifra("Amex"), Cifra("9876"), std::string("Amex"), std::string("9876")})
+        EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+    struct stat st {};
+    ASSERT_EQ(::stat(journal.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(JournalPaths(path), std::vector<std::string>{journal});
+}
+
+TEST_F(Journal, ARecordKeepsItsIdentityWhenItsClassChangesNumber) {
+    LineIdentifier before, after;
+    for (const std::string& line : {HeaderLine("p", kCreationTag), ClassLine("Auto", {}), ClassLine("Casa", {})})
+        before.take(line);
+    for (const std::string& line : {HeaderLine("p", kCreationTag), ClassLine("Casa", {})}) after.take(line);
+    const auto in = before.take(Record(4, "Mutuo", "1"));
+    const auto out = after.take(Record(3, "Mutuo", "1"));
+    EXPECT_EQ(in.kind, LineKind::Record);
+    EXPECT_EQ(in.id, out.id);
+    EXPECT_NE(in.id, before.take(Record(3, "Mutuo", "1")).id);  // another class: another record
+}
+
+TEST_F(Journal, StaysBoundedHowEverManyChangesAreMade) {
+    // The same two versions of one record, again and again: compaction keeps
+    // the latest word on each.
+    const std::string one = Record(0, "Amex", "1111");
+    const std::string two = Record(0, "Amex", "2222");
+    const auto id = [](const std::string& line) {
+        LineIdentifier classes;
+        classes.take("header");
+        return LineIdentifier::RecordId(line, classes.classKey(0));
+    };
+    std::vector<JournalEvent> burst;
+    for (int i = 0; i < 2000; ++i)
+        burst.push_back({NowMs(), JournalOp::Replaced, id(i % 2 ? two : one), id(i % 2 ? one : two)});
+    for (int round = 0; round < 20; ++round) ASSERT_TRUE(WriteJournalEvents(path, burst).ok());
+    EXPECT_LT(std::filesystem::file_size(JournalPath(path, kMachine)), 2u * kJournalCompactAt);
+    // An event past its time counts for nothing and is dropped.
+    ASSERT_TRUE(WriteJournalEvents(path, {{NowMs() - kJournalKeepMs - 1000, JournalOp::Removed, 42, 0}}).ok());
+    EXPECT_EQ(ReadLineHistory(path, NowMs()).find(42), nullptr);
+    const LineHistory history = ReadLineHistory(path, NowMs());
+    ASSERT_NE(history.find(id(one)), nullptr);
+    EXPECT_FALSE(history.removed(id(one)));  // the last event put "one" back in place
+    EXPECT_TRUE(history.removed(id(two)));
+}
+
+TEST_F(Journal, AJournalOfAnotherUserCountsForNothing) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root (as in CI)";
+    ASSERT_TRUE(WriteJournalEvents(path, {{NowMs(), JournalOp::Removed, 42, 0}}).ok());
+    EXPECT_TRUE(ReadLineHistory(path, NowMs()).removed(42));
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    ASSERT_EQ(::chown(JournalPath(path, kMachine).c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    EXPECT_FALSE(ReadLineHistory(path, NowMs()).removed(42));
+    EXPECT_TRUE(JournalPaths(path).empty());
+}
+
+// What a rewrite journals, found from the bytes that changed or, when a
+// class line changed, from every line: each row's removed and added lines.
+struct RewriteCase {
+    const char* name;
+    std::vector<std::string> before;
+    std::vector<std::string> after;
+    std::vector<std::string> removed;  // lines of `before`
+    std::vector<std::string> added;    // lines of `after`
+};
+
+void PrintTo(const RewriteCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kH = HeaderLine("segreto", kCreationTag);
+const std::string kAuto = ClassLine("Auto", {});
+const std::string kCasa = ClassLine("Casa", {});
+const std::string kA = Record(0, "A", "1"), kB = Record(0, "B", "2"), kC = Record(1, "C", "3");
+const std::string kBnew = Record(0, "B", "22");
+
+class RewriteJournal : public Journal, public ::testing::WithParamInterface<RewriteCase> {};
+
+TEST_P(RewriteJournal, NotesTheLinesThatWentAndCame) {
+    const RewriteCase& c = GetParam();
+    WriteBytes(path, JoinLines(c.before));
+    ASSERT_TRUE(Rewrite(path, c.after).ok());
+    // Identities as each side's own class lines give them.
+    const auto ids = [](const std::vector<std::string>& file, const std::vector<std::string>& lines) {
+        LineIdentifier identifier;
+        std::map<std::string, LineId> of;
+        for (const auto& line : file) of[line] = identifier.take(line).id;
+        std::multiset<LineId> set;
+        for (const auto& line : lines) set.insert(of.at(line));
+        return set;
+    };
+    std::multiset<LineId> removed, added;
+    const auto got = events();
+    for (const auto& e : got) {
+        if (e.op == JournalOp::Removed || e.op == JournalOp::Replaced) removed.insert(e.id);
+        if (e.op == JournalOp::Added) added.insert(e.id);
+        if (e.op == JournalOp::Replaced) added.insert(e.replacement);
+    }
+    EXPECT_EQ(removed, ids(c.before, c.removed));
+    EXPECT_EQ(added, ids(c.after, c.added));
+    const bool replacement =
+        c.removed.size() == 1 && c.added.size() == 1 && IsRecordLine(c.removed[0]) && IsRecordLine(c.added[0]);
+    EXPECT_EQ(!got.empty() && got[0].op == JournalOp::Replaced, replacement);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RewriteJournal,
+    ::testing::Values(RewriteCase{"ChangeInTheMiddle", {kH, kA, kB, kC}, {kH, kA, kBnew, kC}, {kB}, {kBnew}},
+                      RewriteCase{"ChangeOfTheFirst", {kH, kB, kA, kC}, {kH, kBnew, kA, kC}, {kB}, {kBnew}},
+                      RewriteCase{"ChangeOfTheLast", {kH, kA, kC, kB}, {kH, kA, kC, kBnew}, {kB}, {kBnew}},
+                      RewriteCase{"DeletionOfTheLast", {kH, kA, kB}, {kH, kA}, {kB}, {}},
+                      RewriteCase{"DeletionOfOneOfTwoAlike", {kH, kA, kA, kB}, {kH, kA, kB}, {kA}, {}},
+                      RewriteCase{"DeletionOfTheOnlyRecord", {kH, kA}, {kH}, {kA}, {}},
+                      RewriteCase{"NothingChanged", {kH, kA, kB}, {kH, kA, kB}, {}, {}},
+                      RewriteCase{"ClassCreated", {kH, kA, kB}, {kH, kAuto, kA, kB}, {}, {kAuto}},
+                      // The new file's records start where the old one's class line was.
+                      RewriteCase{"TheOnlyClassDeleted",
+                                  {kH, kAuto, kA, Record(3, "Fiat", "x")},
+                                  {kH, kA},
+                                  {kAuto, Record(3, "Fiat", "x")},
+                                  {}},
+                      // Casa's record moves from class 4 to 3 and stays the same record.
+                      RewriteCase{"ClassDeleted",
+                                  {kH, kAuto, kCasa, kA, Record(3, "Fiat", "x"), Record(4, "Mutuo", "y")},
+                                  {kH, kCasa, kA, Record(3, "Mutuo", "y")},
+                                  {kAuto, Record(3, "Fiat", "x")},
+                                  {}}));
+
+}  // namespace
+}  // namespace arcavo
