@@ -13,7 +13,9 @@ LONG WINAPI EndAtOnce(EXCEPTION_POINTERS*) {
 
 }  // namespace
 
-void KeepSecretsOutOfCoreFiles() {
+void TurnCoreDumpsOff() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
     SetUnhandledExceptionFilter(EndAtOnce);
 }
+
+void KeepSecretsOutOfCoreFiles() { TurnCoreDumpsOff(); }

@@ -230,7 +230,7 @@ std::string BackupName(const std::string& backup, int attempt) {
 bool HasOtherNames(const std::string& path, const FileInfo& st) {
     if (st.st_nlink <= 1) return false;
     const std::string backup = BackupPath(path);
-    nlink_t names = 1;
+    decltype(st.st_nlink) names = 1;
     for (int attempt = 0; attempt < kBackupNames && names < st.st_nlink; ++attempt) {
         FileInfo linked{};
         if (Fs().lstat(BackupName(backup, attempt), &linked) == 0 && linked.st_dev == st.st_dev &&
