@@ -622,8 +622,12 @@ Status ForEachLineInPlace(const std::string& path, const std::function<bool(std:
         carry.insert(carry.end(), from, to);
     };
     bool skipLf = false;
+    // The first read is small: a reader that wants only the lines at the top
+    // (the class lines, at start-up) is done before the rest is read.
+    std::size_t toRead = std::min<std::size_t>(bufferSize, 64 << 10);
     for (;;) {
-        const ssize_t got = Fs().read(fd, buffer.get(), bufferSize);
+        const ssize_t got = Fs().read(fd, buffer.get(), toRead);
+        toRead = bufferSize;
         if (got < 0) return Fail(Failure::Read);
         if (got == 0) break;
         offset += static_cast<std::size_t>(got);
