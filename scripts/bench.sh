@@ -174,6 +174,11 @@ for n in sizes:
     filled = u.get("LookUpLastRecord", {}).get("labels_filled")
     figure("look-up of the last record, Cbox2 click", size, u, "LookUpLastRecord", "ReadLineEnds", "≤ 1.5×",
            "" if filled == 1 else "(labels not filled)")
+    shown_alone = u.get("ShowLastRecordOfClass")
+    if shown_alone:
+        rows.append(("showing the last record of class 1, Cbox2 click (its line read alone)", size,
+                     f"{shown_alone['ms'] * 1e3:.1f} µs", "-", "-", "≤ 2 ms",
+                     "yes" if shown_alone["ms"] <= 2 else "NO"))
     held = u.get("ChooseClass", {}).get("records", 0)
     # On a small file the window's own steps (the reset, the labels) outweigh the list.
     figure(f"choosing class 0 ({held:,.0f} records), Cbox1 click to the window idle", size, u, "ChooseClass",
@@ -196,6 +201,9 @@ for n in sizes:
            "≤ 1.5×" if n == 1000000 else "-")
     figure("class deletion (first user class), Cancella Classe to the file rewritten", size, u, "ClassDelete",
            "CopyAndSync", "≤ 1.5×" if n == 1000000 else "-")
+    for arg, title in (("0", "record saved (SALVA)"), ("1", "record deleted (Cancella Record)")):
+        figure(f"{title} in class 1, click to the window idle with its list the file's", size, u,
+               f"ChangeAnswer/{arg}", f"ChangeFileWork/{arg}", "≤ 1.2×", "(baseline: the same change, file work alone)")
     figure("start-up to the window shown (offscreen)", size, u, "StartFull", "StartHeaderOnly", "≤ 1.1×")
     for step, title in (("login", "Connetti clicked, to the class list open"),
                         ("class", "the class chosen, to the window answering"),
@@ -206,6 +214,15 @@ for n in sizes:
     if "waits" in w:
         rows.append(("  the job's waits (start-up and the four steps, no driver time)", size,
                      f"{w['waits']['ms']:.1f} ms", "-", "-", "-", ""))
+
+# Showing a record costs the same at any size.
+small, large = ui[10000].get("ShowLastRecordOfClass"), ui[1000000].get("ShowLastRecordOfClass")
+if small and large:
+    row("showing the last record of class 1 at 1,000,000 against 10,000", "-", f"{large['ms'] * 1e3:.1f} µs",
+        f"at 10,000 {small['ms'] * 1e3:.1f} µs", f"{large['ms'] / small['ms']:.2f}×", "≤ 1.2×")
+else:
+    rows.append(("showing the last record of class 1 at 1,000,000 against 10,000", "-", "-", "-", "-", "≤ 1.2×",
+                 "not run"))
 
 # Per-record cost of choosing the class, and of the whole job, across sizes.
 def per_record(n):
