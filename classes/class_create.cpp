@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/cp1252.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
 #include "storage/cipher.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"

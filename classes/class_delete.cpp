@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/cp1252.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/cp1252.h"
 #include "shell/design.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"

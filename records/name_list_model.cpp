@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "shell/cp1252.h"
+#include "shell/qt_text.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <QPushButton>
 
 #include "records/record_names.h"
-#include "shell/cp1252.h"
 #include "shell/design.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
 #include "storage/cipher.h"
 #include "storage/classlines.h"
 #include "storage/datafile.h"

@@ -2,9 +2,9 @@
 
 #include <QComboBox>
 
-#include "shell/cp1252.h"
 #include "shell/design.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "shell/cp1252.h"
 #include "shell/file_messages.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
 

@@ -7,9 +7,9 @@
 
 #include <cerrno>
 
-#include "shell/cp1252.h"
 #include "shell/file_messages.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
 #include "storage/cipher.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
