@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "shell/titles.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
@@ -76,7 +77,7 @@ void RecordDeleteTest::deletesExactlyTheShownLine() {
     Form1& f = ShowRecord(h, content, className, name);
     Delete(h, Answer::Yes);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box, (Message{QString("Confermi di cancellare \r\n  il presente Record ?"), QString("Cancella"),
+    QCOMPARE(box, (Message{QString("Confermi di cancellare \r\n  il presente Record ?"), QString(title::kDeleteRecord),
                            Icon::Warning, Buttons::YesNo, Answer::No}));
     QCOMPARE(FileBytes(h.dataPath()), FileOf(WithoutRecord(content, removed)));
     QCOMPARE(class_steps::Entries(f.Cbox2), listAfter);
@@ -90,7 +91,7 @@ void RecordDeleteTest::answeringNoChangesNothing() {
     Form1& f = ShowRecord(h, Fixture(), "Doc.Personali", "Passaporto");
     const std::string before = FileBytes(h.dataPath());
     Delete(h, Answer::No);
-    QCOMPARE(h.dialogs.last().title, QString("Cancella"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kDeleteRecord));
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(f.Cbox2->count(), 3);
     QCOMPARE(f.ALabel[0]->text(), QString("Passaporto"));
@@ -149,7 +150,7 @@ void RecordDeleteTest::withoutARecordInViewNothingIsRemoved() {
     QCOMPARE(h.dialogs.shown.size(), boxes + 1);
     const Message& box = h.dialogs.last();
     QCOMPARE(box.text, QString("Nessun record in vista:\r\nscegli prima il record da cancellare."));
-    QCOMPARE(box.title, QString("Cancella"));
+    QCOMPARE(box.title, QString(title::kDeleteRecord));
     QCOMPARE(box.buttons, Buttons::Ok);
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(f.Cbox2->count(), listed);
@@ -162,7 +163,7 @@ void RecordDeleteTest::lineChangedByAnotherProgramIsKept() {
     const std::string theirs = FileOf(entry_steps::WithValue(content, kPassaporto, 5, "cambiata"));
     WriteBytes(h.dataPath(), theirs);
     Delete(h, Answer::Yes);
-    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kError));
     QVERIFY(h.dialogs.last().text.startsWith("Il file dati è cambiato dopo essere stato letto"));
     QCOMPARE(FileBytes(h.dataPath()), theirs);
     QCOMPARE(f.Cbox2->count(), 3);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "shell/titles.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "tests/support/class_steps.h"
@@ -228,7 +229,7 @@ void RecordEntryTest::offerIsGuarded() {
     QCOMPARE(h.dialogs.shown.size(), boxes + (warned ? 1 : 0));
     if (warned) {
         const Message& box = h.dialogs.last();
-        QCOMPARE(box, (Message{QString("Prima scegli la Classe\r\ndi documenti desiderata"), QString("Nuovo Record"),
+        QCOMPARE(box, (Message{QString("Prima scegli la Classe\r\ndi documenti desiderata"), QString(title::kNewRecord),
                                Icon::Warning, Buttons::Ok}));
     }
 }
@@ -289,7 +290,8 @@ void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry() {
 
     QTest::mouseClick(f.Abut, Qt::LeftButton);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box, (Message{shown + "\r\nIl record non \u00e8 stato salvato.", "Errore !", Icon::Error, Buttons::Ok}));
+    QCOMPARE(box,
+             (Message{shown + "\r\nIl record non \u00e8 stato salvato.", title::kError, Icon::Error, Buttons::Ok}));
     QCOMPARE(f.Cbox2->findText(kDocValues.at(0)), -1);
     QCOMPARE(f.Abut->text(), QString("SALVA"));
     QVERIFY(!f.Abut->isHidden());
@@ -333,7 +335,7 @@ void RecordEntryTest::unstorableValueDoesNotAdvance() {
         return;
     }
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
-    QCOMPARE(h.dialogs.last().title, QString("Testo non valido"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kInvalidText));
     QCOMPARE(h.dialogs.last().icon, Icon::Warning);
     QCOMPARE(f.st.StepNo, 0);
     QCOMPARE(f.QLabel->text(), QString("Nome Doc."));

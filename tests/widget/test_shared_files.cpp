@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "shell/titles.h"
 #include "storage/datafile.h"
 #include "storage/filesystem.h"
 #include "tests/support/class_steps.h"
@@ -436,7 +437,7 @@ void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo() {
     for (const char* backup : {"/Custa.Bak", "/altrui.Bak", "/mio.Bak"}) QVERIFY(!fs::exists(h.current() + backup));
     QVERIFY2(h.dialogs.last().text.contains("non \u00e8 pi\u00f9 l'archivio a cui hai avuto accesso"),
              qPrintable(h.dialogs.last().text));
-    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kError));
     QVERIFY(h.form().session.Connected());
 }
 
