@@ -91,7 +91,7 @@ void Choose(QComboBox* box, int index) {
 
 int ExpectedClasses(const std::string& path) {
     ClassLines classLines;
-    ScanClassLines(path, classLines);
+    Require(ScanClassLines(path, classLines), path);
     return kBuiltinClasses + static_cast<int>(classLines.templates.size());
 }
 
@@ -172,7 +172,7 @@ RecordNames ClassZeroNames(std::size_t count = SIZE_MAX) {
 void BM_ChooseClass_1_ListRecordNames(benchmark::State& state) {
     for (auto _ : state) {
         RecordNames names;
-        ListRecordNames(Bench().store, 0, names);
+        Require(ListRecordNames(Bench().store, 0, names), Bench().store);
         benchmark::DoNotOptimize(names);
     }
 }

@@ -37,13 +37,14 @@ void PasswordChange::Ckey_Click() {
 // rewrite, which tells why.
 bool PasswordChange::RefusedForFirstLine(arcavo::FileStamp* stamp) {
     std::optional<std::string> first;
-    arcavo::ForEachLine(
+    // Unreadable: `first` stays empty, and the rewrite tells why.
+    arcavo::Disregard(arcavo::ForEachLine(
         f.st.DataPath,
         [&](std::string_view line) {
             first.emplace(line);
             return false;
         },
-        stamp);
+        stamp));
     if (!first) return false;
     const auto rs = first->find(arcavo::RS);
     if (rs == std::string::npos || first->size() - rs - 1 <= arcavo::kChangeTag.size()) return false;

@@ -683,10 +683,11 @@ Status ReadAllLines(const std::string& path, LineBuffer& lines, FileStamp* stamp
 
 std::optional<std::string> ReadFirstLine(const std::string& path) {
     std::optional<std::string> first;
-    ForEachLine(path, [&](std::string_view text) {
+    const Status read = ForEachLine(path, [&](std::string_view text) {
         first.emplace(text);
         return false;
     });
+    if (!read.ok()) return std::nullopt;
     return first;
 }
 
