@@ -40,7 +40,7 @@ std::vector<CopyReport> ReportCopies(const std::string& dataPath) {
 }
 
 std::string CopyDate(const ConflictCopy& copy) {
-    const std::string named = NamedDate(copy);
+    std::string named = NamedDate(copy);
     if (!named.empty()) return named;
     return QDateTime::fromSecsSinceEpoch(copy.modifiedSeconds).toString("dd/MM/yyyy HH:mm:ss").toStdString();
 }

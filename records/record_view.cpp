@@ -41,7 +41,7 @@ void RecordView::LookUp(const std::string& plainName) {
     Opencode(f.st.RecLine);
 }
 
-void RecordView::Opencode(std::string Rcod) {
+void RecordView::Opencode(const std::string& Rcod) {
     const auto fields = arcavo::SplitFields(Rcod);
     for (std::size_t n = 0; n < fields.size(); ++n) {
         if (f.st.ClassNo == design::kCardClass)

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
 #include <vector>
 
 #include "records/name_list_model.h"
@@ -331,8 +332,9 @@ void Form1::BuildControls() {
         tabOrder.push_back(last);
     for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it) (*it)->raise();
-    for (auto it = frameStack.rbegin(); it != frameStack.rend(); ++it) (*it)->raise();
+    const auto raise = [](QWidget* widget) { widget->raise(); };
+    std::for_each(stack.rbegin(), stack.rend(), raise);
+    std::for_each(frameStack.rbegin(), frameStack.rend(), raise);
     client_->setFixedSize(Px(design::kDesignWidth), Px(design::kDesignHeight));
 }
 

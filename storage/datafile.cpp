@@ -1,10 +1,10 @@
 #include "storage/datafile.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <algorithm>
@@ -276,7 +276,7 @@ void RemoveLeftovers(const std::string& path) {
 std::string LinkBackup(const std::string& path, bool& keptOldBackup) {
     const std::string backup = BackupPath(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = attempt == 0 ? backup : backup + std::to_string(attempt);
+        std::string name = attempt == 0 ? backup : backup + std::to_string(attempt);
         if (Fs().link(path, name) == 0) return name;
         if (errno != EEXIST) return {};  // no hard links here: the rename alone keeps the file whole
         keptOldBackup = true;
@@ -602,7 +602,7 @@ Status ForEachLineInPlace(const std::string& path, const std::function<bool(std:
     const auto carryOn = [&](const char* from, const char* to) {
         const auto more = static_cast<std::size_t>(to - from);
         if (carry.size() + more > carry.capacity()) {
-            const std::size_t size = static_cast<std::size_t>(st.st_size);
+            const auto size = static_cast<std::size_t>(st.st_size);
             const std::size_t left = size > offset ? size - offset : 0;
             const std::size_t needed = carry.size() + more;
             carry.reserve(std::max(needed, std::min(2 * carry.capacity(), needed + left)));
