@@ -48,16 +48,12 @@ namespace arcavo::testing {
 // A case of a table, by its name. A test file whose cases have a `name`
 // brings it beside them with `using arcavo::testing::PrintTo;`.
 template <typename Case>
-    requires requires(const Case& c) { std::string_view(c.name); }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.name;
-}
+requires requires(const Case& c) { std::string_view(c.name); }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 // A case named by why it is in the table.
 template <typename Case>
-    requires requires(const Case& c) { std::string_view(c.why); }
-void PrintTo(const Case& c, std::ostream* os) {
-    *os << c.why;
-}
+requires requires(const Case& c) { std::string_view(c.why); }
+void PrintTo(const Case& c, std::ostream* os) { *os << c.why; }
 
 inline ::testing::AssertionResult IsOk(const char* expression, const Status& status) {
     if (status.ok()) return ::testing::AssertionSuccess();
