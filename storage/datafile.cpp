@@ -218,14 +218,26 @@ Status WriteFreshFile(const std::string& path, const Producer& produce, std::str
     return status;
 }
 
-// A file with more names than its own and the backup's (which a rewrite
-// cut short may leave as a second link) would be parted from them.
+constexpr int kBackupNames = 100;  // the backup's name, then that name with 1 to 99
+
+std::string BackupName(const std::string& backup, int attempt) {
+    return attempt == 0 ? backup : backup + std::to_string(attempt);
+}
+
+// A file with more names than its own and the backups' (a rewrite cut short
+// leaves the data file linked under the backup's name, or under the free
+// name beside an older backup) would be parted from them.
 bool HasOtherNames(const std::string& path, const struct stat& st) {
     if (st.st_nlink <= 1) return false;
-    struct stat backup {};
-    const bool backupIsLink =
-        Fs().lstat(BackupPath(path), &backup) == 0 && backup.st_dev == st.st_dev && backup.st_ino == st.st_ino;
-    return st.st_nlink > (backupIsLink ? 2u : 1u);
+    const std::string backup = BackupPath(path);
+    nlink_t names = 1;
+    for (int attempt = 0; attempt < kBackupNames && names < st.st_nlink; ++attempt) {
+        struct stat linked {};
+        if (Fs().lstat(BackupName(backup, attempt), &linked) == 0 && linked.st_dev == st.st_dev &&
+            linked.st_ino == st.st_ino)
+            ++names;
+    }
+    return st.st_nlink > names;
 }
 
 std::string NameOf(const std::string& path) {
@@ -275,8 +287,8 @@ void RemoveLeftovers(const std::string& path) {
 // never touched: a free name beside it is used instead.
 std::string LinkBackup(const std::string& path, bool& keptOldBackup) {
     const std::string backup = BackupPath(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = attempt == 0 ? backup : backup + std::to_string(attempt);
+    for (int attempt = 0; attempt < kBackupNames; ++attempt) {
+        std::string name = BackupName(backup, attempt);
         if (Fs().link(path, name) == 0) return name;
         if (errno != EEXIST) return {};  // no hard links here: the rename alone keeps the file whole
         keptOldBackup = true;
@@ -760,8 +772,8 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
     return status;
 }
 
-Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected,
-               std::string_view storeHeader) {
+Status RewriteFromOld(const std::string& path, const Reworker& rework, const FileStamp* expected,
+                      std::string_view storeHeader) {
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
@@ -775,8 +787,24 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     Original original;
     if (Status status = DescribeOriginal(target, old, original); !status.ok()) return status;
 
+    // By the resolved name, which the final check below holds to `before`;
+    // the stamp of what is read must be that too, or these are another file's lines.
+    const OldLines oldLines = [&](const std::function<bool(std::string_view)>& line) {
+        FileStamp read;
+        bool other = false;
+        Status status = ForEachLine(
+            target,
+            [&](std::string_view text) {
+                other = read != before;
+                return !other && line(text);
+            },
+            &read);
+        if (status.ok() && (other || read != before)) status = Fail(Failure::Stale, 0);
+        return status;
+    };
     std::string fresh;
-    Status status = WriteFreshFile(target, produce, fresh, &original);
+    Status status = WriteFreshFile(
+        target, [&](LineSink& sink) { return rework(sink, oldLines); }, fresh, &original);
     if (!status.ok()) return status;
     // Locked before it takes the name, so that the next writer waits for
     // this one to finish, whichever of the two files it opened.
@@ -806,6 +834,12 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     return status;
 }
 
+Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected,
+               std::string_view storeHeader) {
+    return RewriteFromOld(
+        path, [&](LineSink& sink, const OldLines&) { return produce(sink); }, expected, storeHeader);
+}
+
 Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected,
                std::string_view storeHeader) {
     return Rewrite(
@@ -819,12 +853,12 @@ Status Rewrite(const std::string& path, const std::vector<std::string>& lines, c
 
 Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected,
                      std::string_view storeHeader) {
-    return Rewrite(
+    return RewriteFromOld(
         path,
-        [&](LineSink& sink) {
+        [&](LineSink& sink, const OldLines& oldLines) {
             sink.add(header);
             bool first = true;
-            return ForEachLine(path, [&](std::string_view text) {
+            return oldLines([&](std::string_view text) {
                 if (!std::exchange(first, false)) sink.add(text);
                 return true;
             });

@@ -178,6 +178,17 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
 Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected = nullptr,
                std::string_view storeHeader = {});
 
+// The lines of the file being rewritten, for new content made from the old:
+// read from the file the rewrite locked and checked, never from wherever the
+// path leads by then (a link pointed elsewhere meanwhile). A file found
+// changed fails with Stale.
+using OldLines = std::function<Status(const std::function<bool(std::string_view)>& line)>;
+using Reworker = std::function<Status(LineSink& sink, const OldLines& oldLines)>;
+
+// A Rewrite whose new content is made from the old file's own lines.
+Status RewriteFromOld(const std::string& path, const Reworker& rework, const FileStamp* expected = nullptr,
+                      std::string_view storeHeader = {});
+
 // Rewrites the data file with its first line replaced by `header` and every
 // other line kept as it is (the end of a password change): a Rewrite, so the
 // file is in place, old or new, at every instant. With `expected`, refuses

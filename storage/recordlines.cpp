@@ -87,12 +87,12 @@ Status FindRecordLine(const std::string& path, std::string_view line, RecordMatc
 // to wait for a later one to decide where the change goes.
 Status RewriteRecordLine(const std::string& path, const std::string& expected,
                          const std::optional<std::string>& replacement, std::string_view storeHeader) {
-    return Rewrite(
+    return RewriteFromOld(
         path,
-        [&](LineSink& sink) {
+        [&](LineSink& sink, const OldLines& oldLines) {
             std::size_t lineNo = 0;
             bool found = false;
-            Status status = ForEachLine(path, [&](std::string_view line) {
+            Status status = oldLines([&](std::string_view line) {
                 if (!found && IsTheRecord(lineNo++, line, expected)) {
                     found = true;
                     if (replacement) sink.add(*replacement);
