@@ -21,8 +21,8 @@ namespace {
 
 const char* const kPromptList =
     "Nome Classe|Nome Doc. 0|Campo 1|Campo 2|Campo 3|Campo 4|Campo 5|Campo 6|Campo 7|Campo 8|FINE";
-constexpr int kTypedTexts = 10;     // the name and the labels of fields 0 to 8
-constexpr int kWarningLength = 12;  // longer names and labels no longer fit their labels
+constexpr int kTypedTexts = 1 + arcavo::kTypedLabels;  // the name and the labels of fields 0 to 8
+constexpr int kWarningLength = 12;                     // longer names and labels no longer fit their labels
 const QString kTitle = title::kNewClass;
 const QString kInvalidTitle = title::kInvalidText;
 const QColor kWhite(255, 255, 255);
@@ -32,7 +32,7 @@ const QColor kYellow(255, 255, 0);
 using Parts = std::array<std::string, kTypedTexts>;
 
 std::string TemplateOf(const Parts& parts) {
-    std::array<std::string, 9> labels;
+    std::array<std::string, arcavo::kTypedLabels> labels;
     std::copy(parts.begin() + 1, parts.end(), labels.begin());
     return arcavo::ClassTemplate(parts[0], labels);
 }
