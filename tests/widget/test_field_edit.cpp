@@ -15,6 +15,7 @@
 #include "tests/support/entry_steps.h"
 #include "tests/support/faulty_filesystem.h"
 #include "tests/support/harness.h"
+#include "tests/support/named_stores.h"
 
 using entry_steps::FileOf;
 using entry_steps::ShowRecord;
@@ -27,15 +28,11 @@ constexpr std::size_t kPassaporto = 1;
 constexpr std::size_t kPatente = 2;
 
 StoreContent Fixture() {
-    StoreContent content;
-    content.classes = {class_steps::UserClass("Banca")};
-    content.records = {
-        {0, {"Visa", "Banca X", "4000 1234", "Mario Rossi", "12/05", "0212", "Pin", "1234", "Free", "note varie"}},
-        {1, {"Passaporto", "YA555", "Questura", "03/03/2003", "2033", "p1", "p2", "p3", "p4", "p libera"}},
-        {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "libera"}},
-        {0, {"Amex", "Banca Y", "3400 99", "Anna Bianchi", "01/07", "800 123", "Pin", "5678", "Free", ""}},
-    };
-    return content;
+    return named_stores::WithBanca(
+        {named_stores::WithFreeText(named_stores::kVisa, "note varie"),
+         {1, {"Passaporto", "YA555", "Questura", "03/03/2003", "2033", "p1", "p2", "p3", "p4", "p libera"}},
+         named_stores::kPatente,
+         named_stores::kAmex});
 }
 
 ClickLabel* ValueLabel(Form1& f, int field) { return f.st.ClassNo == 0 ? f.CLabel[field] : f.ALabel[field]; }

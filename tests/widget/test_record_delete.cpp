@@ -9,6 +9,7 @@
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
+#include "tests/support/named_stores.h"
 
 using entry_steps::FileOf;
 using entry_steps::ShowRecord;
@@ -20,17 +21,14 @@ constexpr std::size_t kPatenteUpper = 1;
 constexpr std::size_t kPassaporto = 3;
 
 StoreContent Fixture() {
-    StoreContent content;
-    content.classes = {class_steps::UserClass("Banca")};
-    content.records = {
-        {0, {"Visa", "Banca X", "4000 1234", "Mario Rossi", "12/05", "0212", "Pin", "1234", "Free", "note"}},
-        {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "la prima"}},
+    return named_stores::WithBanca({
+        named_stores::kVisa,
+        named_stores::WithFreeText(named_stores::kPatente, "la prima"),
         {3, {"Conto", "IT60X", "Filiale 7", "", "", "", "", "", "", ""}},
         {1, {"Passaporto", "YA555", "Questura", "03/03/2003", "2033", "p1", "p2", "p3", "p4", ""}},
         {1, {"Patente", "V9876", "Prefettura", "05/06/2010", "2040", "e", "f", "g", "h", "la seconda"}},
-        {0, {"Amex", "Banca Y", "3400 99", "Anna Bianchi", "01/07", "800 123", "Pin", "5678", "Free", ""}},
-    };
-    return content;
+        named_stores::kAmex,
+    });
 }
 
 void Delete(Harness& h, Answer answer) {

@@ -16,6 +16,7 @@
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
+#include "tests/support/named_stores.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/pictures_and_captions.h"
 
@@ -24,15 +25,7 @@ using entry_steps::TypeStep;
 
 namespace {
 
-StoreContent Fixture() {
-    StoreContent content;
-    content.classes = {class_steps::UserClass("Banca")};
-    content.records = {
-        {0, {"Visa", "Banca X", "4000 1234", "Mario Rossi", "12/05", "0212", "Pin", "1234", "Free", "note"}},
-        {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "libera"}},
-    };
-    return content;
-}
+StoreContent Fixture() { return named_stores::WithBanca({named_stores::kVisa, named_stores::kPatente}); }
 
 std::string LineOf(int classNo, const QStringList& values) {
     arcavo::Fields fields;
