@@ -27,9 +27,12 @@
 #include "tests/storage/rewriters.h"
 #include "tests/support/faulty_filesystem.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using testing::FaultyFileSystem;
 using testing::FolderState;
@@ -239,7 +242,7 @@ TEST_P(AccessAfterRewrite, StaysWhatTheListSays) {
     if (const std::string problem = GiveAttribute(data, "system.posix_acl_access", kNamedUserAcl); !problem.empty())
         GTEST_SKIP() << problem;
 
-    ASSERT_TRUE(GetParam().run(data).ok());
+    ASSERT_OK(GetParam().run(data));
 
     const auto opens = [&](int flags) { return [&data, flags] { return ::open(data.c_str(), flags) >= 0 ? 0 : 1; }; };
     EXPECT_EQ(RunAs(kNamedUser, kNamedUser, opens(O_RDWR)), 0) << "the named user lost the file";

@@ -28,10 +28,13 @@
 #include "storage/filesystem.h"
 #include "storage/recordlines.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 #include "tests/support/link_swap.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 namespace fs = std::filesystem;
 using testing::FileBytes;
@@ -186,7 +189,7 @@ int WriteAtOnceAndCount(const std::string& folder, const std::string& data, cons
         }
     }
     std::vector<std::string> lines;
-    EXPECT_TRUE(ReadAllLines(data, lines).ok());
+    EXPECT_OK(ReadAllLines(data, lines));
     if (lines.empty()) {
         ADD_FAILURE() << "the data file is empty";
         return done;
@@ -212,7 +215,7 @@ int WriteAtOnceAndCount(const std::string& folder, const std::string& data, cons
 TEST(LockFileTakenAway, NothingDoneIsLostNothingRefusedIsWritten) {
     testing::TempFolder folder;
     const std::string data = folder.file("Custa.dla");
-    ASSERT_TRUE(CreateDataFile(data, {kHeader}).ok());
+    ASSERT_OK(CreateDataFile(data, {kHeader}));
     const std::string blows = folder.file("blows");
     const pid_t churner = ::fork();
     if (churner == 0) Churn(LockPath(data), blows);
@@ -308,7 +311,7 @@ TEST(LockFileOwnerMend, LeavesAFileLinkedUnderItsNameAlone) {
     Give(other, 0, 0, 0644);
     fs::create_hard_link(other, LockPath(data));
 
-    ASSERT_TRUE(AppendLine(data, "by root").ok());
+    ASSERT_OK(AppendLine(data, "by root"));
     const struct stat st = StatOf(other);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_gid, 0u);
