@@ -147,6 +147,24 @@ void BM_FindLastRecord(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * facts.bytes));
 }
 
+// The same record read alone at the place a listing noted, in the file
+// the listing read: the part of showing it that is file work.
+void BM_ReadLastRecordAt(benchmark::State& state) {
+    const auto& facts = Facts();
+    const auto stamp = StampOf(Bench().store);
+    std::optional<LinePlace> place;
+    RecordNames names;
+    if (stamp && ListRecordNames(Bench().store, facts.lastClass, names).ok() && names.size() > 0)
+        place = UnpackPlace(names.place(names.size() - 1));
+    if (!place) return Problem(state, "the last record has no place");
+    for (auto _ : state) {
+        RecordMatch match;
+        if (!ReadRecordAt(Bench().store, *stamp, *place, facts.lastClass, facts.lastName, match).ok() || !match.line ||
+            match.lineNo != facts.lastLineNo)
+            return Problem(state, "the last record was not read at its place");
+    }
+}
+
 // The rewrites work on a copy of the data file in the scratch folder.
 const std::string& WorkingCopy() {
     static const std::string path = [] {
@@ -232,6 +250,7 @@ BENCHMARK(BM_DecifraInPlace)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StringPerText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLineEnds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindLastRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLastRecordAt)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RewriteModify)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RewriteDelete)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -339,10 +340,133 @@ void BM_LookUpLastRecord(benchmark::State& state) {
     state.counters["labels_filled"] = LabelsShow(window.form, facts.lastLine) ? 1 : 0;
 }
 
+// The last record line of a class and its number: the same class at every
+// size, so that only the file's size differs between two stores.
+struct LastOfClass {
+    std::string line;
+    long long lineNo = -1;
+};
+LastOfClass LastRecordOf(int classNo) {
+    LastOfClass last;
+    long long lineNo = -1;
+    ForEachLine(Bench().store, [&](std::string_view line) {
+        ++lineNo;
+        if (lineNo > 0 && ClassNumber(line) == classNo && IsRecordLine(line)) last = {std::string(line), lineNo};
+        return true;
+    });
+    return last;
+}
+
+// Choosing the last record of class 1 (shown as a grid, no picture looked
+// for) from a list read from the file: the same work at any size when the
+// line is read alone.
+void BM_ShowLastRecordOfClass(benchmark::State& state) {
+    constexpr int kClass = 1;
+    const LastOfClass last = LastRecordOf(kClass);
+    if (last.lineNo < 0) return Problem(state, "the data file has no record of class 1");
+    Window window(FullFolder());
+    window.Connect();
+    Choose(window.form.Cbox1, kClass);
+    const QString name = FromCp1252(Decifra(RecordNameField(last.line)));
+    const int index = window.form.Cbox2->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index < 0) return Problem(state, "the record is not in Cbox2");
+    for (auto _ : state) {
+        Choose(window.form.Cbox2, index);
+        QCoreApplication::processEvents();
+    }
+    // A name given twice shows its first line, which need not be the last.
+    RecordMatch first;
+    FindRecord(Bench().store, kClass, std::string(RecordNameField(last.line)), first);
+    if (window.form.st.RecLine != first.line || window.form.st.RecLineNo != static_cast<long long>(first.lineNo))
+        return Problem(state, "the record shown is not the first line of its name");
+    state.counters["line_no"] = static_cast<double>(window.form.st.RecLineNo);
+}
+
 // Baseline: one read of the file, finding its line ends.
 void BM_ReadLineEnds(benchmark::State& state) {
     for (auto _ : state)
         if (ReadLineEnds(Bench().store) != Facts().lines) return Problem(state, "line count differs");
+}
+
+// ---- The window answering after its own change ----------------------------
+// From the click that saves or deletes a record of class 1 (a list of a
+// fifth of the records) to the window idle again with its list as the
+// file now is (what the list's next opening does first), beside the file
+// work alone: the append, or the rewrite without the line. Each on a copy
+// of the data file of its own; a deleted record is put back, untimed, by
+// appending it again, and the list read again after that.
+
+std::string ChangeFolder() { return Folder("change"); }
+std::string ChangeCopy() { return ChangeFolder() + "/Custa.dla"; }
+
+constexpr int kChangeClass = 1;
+const std::array<QString, 10> kNewRecord = {"Aggiunto", "a", "b", "c", "d", "e", "f", "g", "h", "i"};
+
+void BM_ChangeAnswer(benchmark::State& state) {
+    const bool deletion = state.range(0) != 0;
+    const LastOfClass last = LastRecordOf(kChangeClass);
+    if (last.lineNo < 0 || !CopyAndSync(Bench().store, ChangeCopy()))
+        return Problem(state, "no record of class 1, or the data file cannot be copied");
+    Window window(ChangeFolder());
+    window.Connect();
+    window.dialogs.sayYes = true;
+    Form1& form = window.form;
+    Choose(form.Cbox1, kChangeClass);
+    const QString name = FromCp1252(Decifra(RecordNameField(last.line)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (deletion) {
+            // The record again at the end, as another program would put it;
+            // the list read again, and the record chosen.
+            AppendLine(ChangeCopy(), last.line);
+            form.catalogue.RefreshList();
+            const int index = form.Cbox2->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (index >= 0) Choose(form.Cbox2, index);
+        } else {
+            form.Arec->trigger();
+            form.Check1->setChecked(true);
+            form.Abut->click();
+            for (const QString& value : kNewRecord) {
+                form.Addbox->setText(value);
+                form.Abut->click();
+            }
+        }
+        const int before = form.Cbox2->count();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        if (deletion)
+            form.DRec->trigger();
+        else
+            form.Abut->click();  // SALVA
+        QCoreApplication::processEvents();
+        form.catalogue.RefreshList();
+        state.PauseTiming();
+        const bool done =
+            form.Cbox2->count() == before + (deletion ? -1 : 1) && form.st.ListedStamp == StampOf(ChangeCopy());
+        state.ResumeTiming();
+        if (!done) return Problem(state, "the list does not show the change, or was read again");
+    }
+}
+
+// Baseline: the same change by the storage layer alone.
+void BM_ChangeFileWork(benchmark::State& state) {
+    const bool deletion = state.range(0) != 0;
+    const LastOfClass last = LastRecordOf(kChangeClass);
+    if (last.lineNo < 0 || !CopyAndSync(Bench().store, ChangeCopy()))
+        return Problem(state, "no record of class 1, or the data file cannot be copied");
+    Fields fields;
+    for (int n = 0; n < kFieldCount; ++n) fields[n] = Cifra(kNewRecord[n].toStdString());
+    const std::string added = RecordLine(kChangeClass, fields);
+    for (auto _ : state) {
+        if (deletion) {
+            state.PauseTiming();
+            AppendLine(ChangeCopy(), last.line);
+            state.ResumeTiming();
+        }
+        const Status status =
+            deletion ? RewriteRecordLine(ChangeCopy(), last.line, std::nullopt) : AppendLine(ChangeCopy(), added);
+        if (!status.ok()) return Problem(state, "the change failed");
+    }
 }
 
 // ---- Class creation and deletion -----------------------------------------
@@ -634,6 +758,7 @@ BENCHMARK(BM_StartHeaderOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StartFull)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadLineEnds)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LookUpLastRecord)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowLastRecordOfClass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadAndSortNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseClass_1_ListRecordNames)->Unit(benchmark::kMillisecond);
@@ -644,6 +769,9 @@ BENCHMARK(BM_OpenRecordList)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kM
 BENCHMARK(BM_OpenRecordListChanged)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFolderList)->Arg(3000)->Arg(300000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond);
+// 0: a record saved, 1: a record deleted.
+BENCHMARK(BM_ChangeAnswer)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassCreate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassDelete)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryListing)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -657,7 +785,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (!Setup(argc, argv)) return 1;
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    for (const char* name : {"full", "header", "base", "peak", "changed", "classes"})
+    for (const char* name : {"full", "header", "base", "peak", "changed", "classes", "change"})
         ::mkdir(Folder(name).c_str(), 0700);
     if (!LinkOrCopy(Bench().store, FullFolder() + "/Custa.dla") || !MakeHeaderOnlyStore(HeaderFolder() + "/Custa.dla"))
         return 1;

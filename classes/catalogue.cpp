@@ -3,8 +3,12 @@
 #include <QComboBox>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <utility>
 
+#include "records/name_list_model.h"
 #include "records/record_names.h"
 #include "shell/cp1252.h"
 #include "shell/design.h"
@@ -68,7 +72,7 @@ void Catalogue::listload() {
     // the next opening of the list.
     f.st.ListedStamp = arcavo::StampOf(f.st.DataPath);
     RecordNames names;
-    const arcavo::Status read = arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names);
+    const arcavo::Status read = arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names, &f.st.ListedLines);
     if (!read.ok()) {
         f.st.ListedStamp.reset();
         f.fileMessages.SayReadFailed(read,
@@ -95,7 +99,8 @@ void Catalogue::RefreshList() {
     // A file that cannot be read now leaves the list as it was; choosing a
     // record says what is wrong with the file.
     RecordNames names;
-    if (!arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names).ok()) return;
+    std::uint64_t lines = 0;
+    if (!arcavo::ListRecordNames(f.st.DataPath, f.st.ClassNo, names, &lines).ok()) return;
     SortRecordNames(names);
 
     QComboBox* list = f.Cbox2;
@@ -106,6 +111,7 @@ void Catalogue::RefreshList() {
     const QString chosenName = chosen ? list->itemText(f.st.RecNo) : QString();
     FillRecordNames(list, std::move(names));
     f.st.ListedStamp = now;
+    f.st.ListedLines = lines;
     // The entries that the window holds by their place are sought again by
     // their names: any entry of the same name stands for the same look-up.
     const auto placeOf = [list](const QString& name) {
@@ -114,6 +120,51 @@ void Catalogue::RefreshList() {
     list->setCurrentIndex(current >= 0 ? placeOf(currentName) : -1);
     list->setEditText(typed);
     f.st.RecNo = chosen ? placeOf(chosenName) : -1;
+}
+
+bool Catalogue::ListIsBefore(int classNo, const arcavo::WrittenChange& change) const {
+    return f.st.ListedStamp && change.before && change.after && *change.before == *f.st.ListedStamp &&
+           f.st.ListedClassNo == classNo && f.st.ClassNo == classNo;
+}
+
+void Catalogue::NoteAppended(int classNo, int row, const arcavo::WrittenChange& change) {
+    auto* model = qobject_cast<NameListModel*>(f.Cbox2->model());
+    if (!model || !ListIsBefore(classNo, change)) return;
+    // The new line is the file's last: its number is the count of the lines before.
+    model->setPlace(row, arcavo::PackPlace(change.offset, f.st.ListedLines));
+    ++f.st.ListedLines;
+    f.st.ListedStamp = change.after;
+}
+
+void Catalogue::NoteRemoved(int classNo, int row, const arcavo::WrittenChange& change) {
+    auto* model = qobject_cast<NameListModel*>(f.Cbox2->model());
+    if (!model || row < 0 || row >= model->rowCount()) return;
+    const RecordNames& names = model->names();
+    // Of the entries of that name, which stand side by side, the one whose
+    // line went: the others keep theirs.
+    const auto lineOf = [&](std::size_t i) {
+        const auto place = arcavo::UnpackPlace(names.place(i));
+        return place && place->offset == change.offset;
+    };
+    const std::string name(names.at(static_cast<std::size_t>(row)));
+    std::optional<std::size_t> gone;
+    for (std::size_t i = static_cast<std::size_t>(row); !gone && i < names.size() && names.at(i) == name; ++i)
+        if (lineOf(i)) gone = i;
+    for (std::size_t i = static_cast<std::size_t>(row); !gone && i > 0 && names.at(i - 1) == name; --i)
+        if (lineOf(i - 1)) gone = i - 1;
+    const bool keepsUp = gone && change.shift && ListIsBefore(classNo, change);
+    f.Cbox2->removeItem(gone ? static_cast<int>(*gone) : row);
+    if (!keepsUp) return;
+    // The lines after the one removed moved up by its bytes and one number.
+    for (int i = 0; i < model->rowCount(); ++i) {
+        const auto place = arcavo::UnpackPlace(model->names().place(static_cast<std::size_t>(i)));
+        if (!place || place->offset <= change.offset) continue;
+        model->setPlace(i, arcavo::PackPlace(static_cast<std::uint64_t>(static_cast<std::int64_t>(place->offset) +
+                                                                        *change.shift),
+                                             place->lineNo - 1));
+    }
+    --f.st.ListedLines;
+    f.st.ListedStamp = change.after;
 }
 
 bool Catalogue::SameClassInFile(const arcavo::ClassLines& classes, int classNo) const {

@@ -4,7 +4,8 @@
 class Form1;
 namespace arcavo {
 struct ClassLines;
-}
+struct WrittenChange;
+}  // namespace arcavo
 
 class Catalogue {
 public:
@@ -16,6 +17,13 @@ public:
     void listload();
     // Fills the record list again as it drops down, if the file changed.
     void RefreshList();
+    // The window's own change to the records of `classNo`, made in the list
+    // instead of reading the file again: the list takes the new file's stamp
+    // when it was read from the file just as it was before the change. The
+    // name of `row` was appended; the list's entry of the line removed goes
+    // (`row` when the list cannot tell which of its name that is).
+    void NoteAppended(int classNo, int row, const arcavo::WrittenChange& change);
+    void NoteRemoved(int classNo, int row, const arcavo::WrittenChange& change);
     // True when the file's class lines are still the user classes the
     // catalogue shows: another program may have added or removed one since
     // the load, which would give the same number to another class.
@@ -25,5 +33,6 @@ public:
     bool SameClassInFile(const arcavo::ClassLines& classes, int classNo) const;
 
 private:
+    bool ListIsBefore(int classNo, const arcavo::WrittenChange& change) const;
     Form1& f;
 };

@@ -260,10 +260,10 @@ bool ClassCreate::Classbuild(const arcavo::ClassLines& classes, const std::strin
     // The class lines end where the format shows the first record line, so
     // that a damaged line cannot move the new class among the records.
     bool recordsOfNewClass = false;
-    const auto producer = [&](arcavo::LineSink& sink) {
-        return arcavo::CopyAddingClass(f.st.DataPath, classes, newClassLine, sink, recordsOfNewClass);
+    const auto producer = [&](arcavo::LineSink& sink, const arcavo::OldLines& oldLines) {
+        return arcavo::CopyAddingClass(oldLines, classes, newClassLine, sink, recordsOfNewClass);
     };
-    const arcavo::Status status = arcavo::Rewrite(f.st.DataPath, producer, &read, f.st.StoreHeader);
+    const arcavo::Status status = arcavo::RewriteFromOld(f.st.DataPath, producer, &read, f.st.StoreHeader);
     if (recordsOfNewClass) {
         SayRecordsWithoutClass(arcavo::kBuiltinClasses + static_cast<int>(classes.templates.size()));
         return false;

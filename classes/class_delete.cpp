@@ -75,10 +75,10 @@ void ClassDelete::DeleteChosenClass() {
     // lines of the classes above it move one class down; every other line
     // stays byte for byte.
     arcavo::ClassLines after;
-    const auto producer = [&](arcavo::LineSink& sink) {
-        return arcavo::CopyDroppingClass(f.st.DataPath, classes, f.st.ClassNo, sink, after);
+    const auto producer = [&](arcavo::LineSink& sink, const arcavo::OldLines& oldLines) {
+        return arcavo::CopyDroppingClass(oldLines, classes, f.st.ClassNo, sink, after);
     };
-    const arcavo::Status written = arcavo::Rewrite(f.st.DataPath, producer, &stamp, f.st.StoreHeader);
+    const arcavo::Status written = arcavo::RewriteFromOld(f.st.DataPath, producer, &stamp, f.st.StoreHeader);
     if (!written.ok()) {
         f.fileMessages.SayWriteFailed(written);
         return;

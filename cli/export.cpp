@@ -16,6 +16,10 @@
 #include <memory>
 #include <span>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/cp1252.h"
@@ -33,37 +37,76 @@ QString Text(std::string_view bytes) {
     return text;
 }
 
-// A record's fields, deciphered where they lie in a buffer of the export's
-// own, as DecipherRecord deciphers them (field 0 without its class
-// character, a field that cannot be deciphered whole cut before the byte
-// that fails), but as views: a million records then cost no allocation.
-struct PlainRecord {
+// A record line's fields, still enciphered, where they lie in the file's
+// buffer (field 0 without its class character): each is deciphered only as
+// it goes out, straight into the output, so that a field is read once and
+// a million records cost no allocation.
+struct CipheredRecord {
     int classNo = 0;
     std::size_t lineNo = 0;  // 0-based
-    std::array<std::string_view, kFieldCount> values{};
-    std::array<bool, kFieldCount> partly{};  // fields cut short
+    std::array<std::string_view, kFieldCount> fields{};
+    std::array<bool, kFieldCount> partly{};  // fields cut short, known once written
+    const char* readable = nullptr;          // where the bytes that may be read end
 };
 
-PlainRecord DecipherWhereItLies(std::span<char> line, std::size_t lineNo) {
-    PlainRecord record;
-    record.classNo = ClassNumber(std::string_view(line.data(), line.size()));
+// The fields of the record line at `line`, which ends at its first CR or at
+// `end`; they are cut as the field walk cuts them, at most ten. Fields are
+// short: every RS and CR of sixteen bytes is found at once, and the fields
+// are taken from the bits, with no test a byte.
+CipheredRecord FieldsOf(const char* line, const char* end, std::size_t lineNo) {
+    CipheredRecord record;
+    record.classNo = ClassNumber(std::string_view(line, 1));
     record.lineNo = lineNo;
-    std::size_t start = 0;
-    for (int n = 0; n < kFieldCount && start < line.size(); ++n) {
-        // Fields are short: a plain loop beats a call to memchr.
-        std::size_t end = start;
-        while (end < line.size() && line[end] != RS) ++end;
-        const std::size_t from = n == 0 && end > start ? start + 1 : start;
-        const std::span<char> field = line.subspan(from, end - from);
-        const std::size_t whole = DecifraInPlace(field);
-        record.values[n] = std::string_view(field.data(), whole);
-        record.partly[n] = whole < field.size();
-        start = end + 1;
+    record.readable = end;
+    int n = 0;
+    const char* start = line;
+    // The field that ends at `stop`; false once it is the last.
+    const auto take = [&](const char* stop) {
+        const char* from = n == 0 && stop > start ? start + 1 : start;
+        record.fields[static_cast<std::size_t>(n)] = std::string_view(from, static_cast<std::size_t>(stop - from));
+        if (stop == end || *stop == '\r' || ++n == kFieldCount) return false;
+        start = stop + 1;
+        return true;
+    };
+    const char* at = line;
+#ifdef __SSE2__
+    const __m128i rs = _mm_set1_epi8(RS), cr = _mm_set1_epi8('\r');
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        auto ends = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, rs), _mm_cmpeq_epi8(bytes, cr))));
+        for (; ends != 0; ends &= ends - 1)
+            if (!take(at + std::countr_zero(ends))) return record;
     }
-    return record;
+#endif
+    for (;; at = start) {
+        const char* stop = std::max(at, start);
+        while (stop < end && *stop != RS && *stop != '\r') ++stop;
+        if (!take(stop)) return record;
+    }
 }
 
-std::string Line(const PlainRecord& record) { return "riga " + std::to_string(record.lineNo + 1); }
+// Whether a field deciphers to nothing: it is empty, or its first byte
+// cannot be deciphered.
+bool Blank(std::string_view field) {
+    return field.empty() || static_cast<unsigned char>(field[0]) < Shift(field.size(), 1);
+}
+
+// The first deciphered byte of a field that is not blank.
+char FirstPlain(std::string_view field) {
+    return static_cast<char>(static_cast<unsigned char>(field[0]) - Shift(field.size(), 1));
+}
+
+// Whether a field deciphers, as far as it can, to `text`.
+bool DeciphersTo(std::string_view field, std::string_view text) {
+    const std::size_t n = field.size();
+    if (n < text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (static_cast<unsigned char>(field[i]) != static_cast<unsigned char>(text[i]) + Shift(n, i + 1)) return false;
+    return n == text.size() || static_cast<unsigned char>(field[text.size()]) < Shift(n, text.size() + 1);
+}
+
+std::string Line(const CipheredRecord& record) { return "riga " + std::to_string(record.lineNo + 1); }
 
 // Output gathered in memory, written through a pointer: std::string's
 // append checks and moves for every small piece cost more than the pieces.
@@ -104,6 +147,26 @@ private:
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
+
+// The shifts of a field shorter than eight bytes, in the memory order of
+// its bytes, and the mask of its bytes.
+struct Short {
+    std::uint64_t shifts = 0;
+    std::uint64_t mask = 0;
+};
+constexpr std::array<Short, 8> MakeShorts() {
+    std::array<Short, 8> shorts{};
+    for (std::size_t n = 0; n < 8; ++n)
+        for (std::size_t i = 0; i < n; ++i) {
+            // Byte i of the field is byte i of a little-endian word,
+            // byte 7 - i of a big-endian one.
+            const std::size_t bit = 8 * (std::endian::native == std::endian::little ? i : 7 - i);
+            shorts[n].shifts |= std::uint64_t{static_cast<unsigned char>(Shift(n, i + 1))} << bit;
+            shorts[n].mask |= std::uint64_t{0xFF} << bit;
+        }
+    return shorts;
+}
+constexpr std::array<Short, 8> kShorts = MakeShorts();
 
 // What each Windows-1252 byte becomes in the output, in UTF-8 and escaped
 // as the format asks: one look-up a byte instead of a text in between.
@@ -186,7 +249,96 @@ public:
         return dropped;
     }
 
+    // Deciphers the enciphered `field` from byte `from` up to `to` (the
+    // whole field at most kShiftTableLength bytes long, or any part of a
+    // longer one) and appends it in its output form. Returns where it
+    // stopped: `to`, or the first byte that cannot be deciphered.
+    // `readable` is where the bytes that may be read end: a field shorter
+    // than eight goes at once when eight can be read from its start.
+    std::size_t appendDeciphered(Buffer& out, std::string_view field, std::size_t from, std::size_t to,
+                                 const char* readable, bool& dropped) const {
+        const std::size_t n = field.size();
+        if (n == 0) return 0;  // a field the line does not hold has no bytes
+        const auto* in = reinterpret_cast<const unsigned char*>(field.data());
+        char* at = out.room((to - from) * kLongest + sizeof(Form::text));
+        std::size_t i = from;
+        if (n < 8 && readable - field.data() >= 8) {
+            // The bytes past the field are masked out, and stand as plain
+            // letters for the test.
+            const Short& shorter = kShorts[n];
+            std::uint64_t plain;
+            if (DecifraEight(Eight(in) & shorter.mask, shorter.shifts, plain) &&
+                AllPlain((plain & shorter.mask) | (kOnes * 'a' & ~shorter.mask))) {
+                std::memcpy(at, &plain, 8);
+                out.advance(at + n);
+                return n;
+            }
+        }
+        if (n <= kShiftTableLength) {
+            // Eight bytes at once while they all go out as they are.
+            const unsigned char* shifts = ShiftTable(n);
+            std::size_t mirrored = from;  // the bytes from here on went out as they are
+            while (i + 8 <= to) {
+                std::uint64_t plain;
+                if (!DecifraEight(Eight(in + i), Eight(shifts + i), plain)) break;
+                std::memcpy(at, &plain, 8);
+                const std::uint64_t marks = Marks(plain);
+                if (marks == 0) {
+                    at += 8;
+                    i += 8;
+                    continue;
+                }
+                // The bytes before the first that needs its form are out
+                // already; the eight after it are tried next.
+                const std::size_t plainBytes = FirstMarked(marks);
+                at = put(at + plainBytes, static_cast<unsigned char>(in[i + plainBytes] - shifts[i + plainBytes]),
+                         dropped);
+                i += plainBytes + 1;
+                mirrored = i;
+            }
+            // The last few bytes again with eight, reaching back over bytes
+            // that went out as they were.
+            if (to >= 8 && to - 8 >= mirrored && i < to && to - i < 8) {
+                const std::size_t back = 8 - (to - i);
+                std::uint64_t plain;
+                if (DecifraEight(Eight(in + to - 8), Eight(shifts + to - 8), plain) && AllPlain(plain)) {
+                    std::memcpy(at - back, &plain, 8);
+                    at += 8 - back;
+                    i = to;
+                }
+            }
+            for (; i < to && in[i] >= shifts[i]; ++i)
+                at = put(at, static_cast<unsigned char>(in[i] - shifts[i]), dropped);
+        } else {
+            for (; i < to; ++i) {
+                const int plain = in[i] - Shift(n, i + 1);
+                if (plain < 0) break;
+                at = put(at, static_cast<unsigned char>(plain), dropped);
+            }
+        }
+        out.advance(at);
+        return i;
+    }
+
 private:
+    static std::uint64_t Eight(const unsigned char* bytes) {
+        std::uint64_t eight;
+        std::memcpy(&eight, bytes, 8);
+        return eight;
+    }
+
+    // One byte in its output form, at `at`, with room for a whole form.
+    char* put(char* at, unsigned char byte, bool& dropped) const {
+        if (plain_[byte]) {
+            *at = static_cast<char>(byte);
+            return at + 1;
+        }
+        const Form& form = forms_[byte];
+        std::memcpy(at, form.text.data(), sizeof(Form::text));
+        dropped = dropped || form.dropped;
+        return at + form.size;
+    }
+
     static constexpr std::uint64_t kOnes = 0x0101010101010101;
     // Whether one of the eight bytes is below n (n at most 128).
     static bool AnyBelow(std::uint64_t eight, std::uint64_t n) {
@@ -199,6 +351,23 @@ private:
         for (const unsigned char special : specials_)
             if (special != 0 && AnyBelow(eight ^ (kOnes * special), 1)) return false;
         return true;
+    }
+    // The top bit of each byte that may need its form: exact for the first
+    // such byte (a borrow marks only bytes after a true mark), 0 when all
+    // eight go as they are.
+    std::uint64_t Marks(std::uint64_t eight) const {
+        const auto below = [](std::uint64_t bytes, std::uint64_t n) { return (bytes - kOnes * n) & ~bytes; };
+        std::uint64_t marks = eight | below(eight, 0x20);
+        for (const unsigned char special : specials_)
+            if (special != 0) marks |= below(eight ^ (kOnes * special), 1);
+        return marks & (kOnes * 0x80);
+    }
+    // How many bytes come before the first marked one, in memory order.
+    static std::size_t FirstMarked(std::uint64_t marks) {
+        // In a big-endian word a borrow marks bytes before a true mark: the
+        // bytes then go one by one from the first.
+        if constexpr (std::endian::native == std::endian::little) return std::countr_zero(marks) / 8;
+        return 0;
     }
 
     static constexpr std::size_t kLongest = 6;  // "&quot;"
@@ -232,9 +401,17 @@ std::string XmlText(const QString& text) {
 
 // A field whose text the program itself fills in on a card, and which says
 // nothing of the card.
-bool IsFixedCardText(const PlainRecord& record, int n) {
-    return record.classNo == kCardClass && ((n == kCardPinButtonField && record.values[n] == kPinMark) ||
-                                            (n == kCardFreeButtonField && record.values[n] == kFreeLabel));
+bool IsFixedCardText(const CipheredRecord& record, int n) {
+    return record.classNo == kCardClass && ((n == kCardPinButtonField && DeciphersTo(record.fields[n], kPinMark)) ||
+                                            (n == kCardFreeButtonField && DeciphersTo(record.fields[n], kFreeLabel)));
+}
+
+// Whether a field goes out: it deciphers to something the card does not
+// fill in itself. A field that does not is still told of when cut short.
+bool Exported(CipheredRecord& record, int n) {
+    if (!Blank(record.fields[n]) && !IsFixedCardText(record, n)) return true;
+    record.partly[n] = DecipherablePart(record.fields[n]) < record.fields[n].size();
+    return false;
 }
 
 // xoshiro256**, seeded once with 256 bits from the system's random source:
@@ -306,18 +483,29 @@ private:
     bool failed_ = false;
 };
 
-// A value in its output form, a slice at a time, written out as the buffer
-// fills: one value may be as long as the file, and its escaped form must
-// not be held whole beside it. True when a control character was left out.
-bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view bytes) {
+// An enciphered field deciphered into its output form, a slice at a time,
+// written out as the buffer fills: one value may be as long as the file,
+// and its escaped form must not be held whole beside it. True when a
+// control character was left out; `partly` when the field was cut short.
+bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view field, const char* readable, bool& partly) {
     constexpr std::size_t kSlice = 1 << 16;
     bool dropped = false;
+    if (field.size() <= kSlice) {  // the buffer is drained for each record
+        partly = table.appendDeciphered(out.text, field, 0, field.size(), readable, dropped) < field.size();
+        return dropped;
+    }
+    std::size_t from = 0;
     do {
-        const std::string_view slice = bytes.substr(0, kSlice);
-        dropped = table.append(out.text, slice) || dropped;
-        bytes.remove_prefix(slice.size());
+        const std::size_t to = std::min(field.size(), from + kSlice);
+        const std::size_t stop = table.appendDeciphered(out.text, field, from, to, readable, dropped);
         out.drain(Chunked::kChunk);
-    } while (!bytes.empty());
+        if (stop < to) {
+            partly = true;
+            return dropped;
+        }
+        from = to;
+    } while (from < field.size());
+    partly = false;
     return dropped;
 }
 
@@ -334,14 +522,21 @@ public:
     Writer(const std::string& dataPath, const Warn& warn, ExportCounts& counts)
         : pictures_(dataPath), warn_(warn), counts_(counts) {}
 
-    // A field's value, escaped, into the XML.
-    void value(Chunked& out, const PlainRecord& record, int n) {
-        if (AppendSliced(out, XmlBytes(), record.values[n]))
-            warn_(Line(record) + ": il campo " + std::to_string(n) +
-                  " contiene caratteri di controllo, che non sono stati esportati.");
+    // A field's value, deciphered and escaped, into the XML; true when a
+    // control character was left out.
+    bool value(Chunked& out, CipheredRecord& record, int n) {
+        return AppendSliced(out, XmlBytes(), record.fields[n], record.readable, record.partly[n]);
     }
 
-    void partly(const PlainRecord& record) {
+    // Told once the entry is written, in the order the fields are written.
+    void dropped(const CipheredRecord& record, const std::array<bool, kFieldCount>& dropped) {
+        for (const int n : {0, kFieldCount - 1, 1, 2, 3, 4, 5, 6, 7, 8})
+            if (dropped[static_cast<std::size_t>(n)])
+                warn_(Line(record) + ": il campo " + std::to_string(n) +
+                      " contiene caratteri di controllo, che non sono stati esportati.");
+    }
+
+    void partly(const CipheredRecord& record) {
         for (int n = 0; n < kFieldCount; ++n)
             if (record.partly[n])
                 warn_(Line(record) + ": il campo " + std::to_string(n) +
@@ -350,9 +545,11 @@ public:
     }
 
     // The picture beside the data file, or an empty name.
-    std::pair<QString, QByteArray> picture(const PlainRecord& record) {
+    std::pair<QString, QByteArray> picture(const CipheredRecord& record) {
         if (record.classNo != kCardClass && record.classNo != kPhotoClass) return {};
-        const std::string file = pictures_.find(record.classNo, record.values[0]);
+        name_.assign(record.fields[0]);
+        name_.resize(DecifraInPlace(name_));
+        const std::string file = pictures_.find(record.classNo, name_);
         if (file.empty()) return {};
         QFile in(QFile::decodeName(QByteArray::fromStdString(file)));
         if (!in.open(QIODevice::ReadOnly)) {
@@ -369,6 +566,7 @@ public:
     }
 
     PictureFinder pictures_;
+    std::string name_;  // kept: its room serves every record
     const Warn& warn_;
     ExportCounts& counts_;
 };
@@ -397,23 +595,25 @@ struct XmlKeys {
 
 constexpr std::string_view kCloseString = "</Value></String>";
 
-void WriteEntry(Chunked& chunked, Writer& writer, const PlainRecord& record, const XmlKeys& keys) {
+void WriteEntry(Chunked& chunked, Writer& writer, CipheredRecord& record, const XmlKeys& keys) {
     Buffer& out = chunked.text;
-    writer.partly(record);
+    std::array<bool, kFieldCount> dropped{};
     out += "<Entry><UUID>";
     AppendUuid(out);
     out += "</UUID><String><Key>Title</Key><Value>";
-    writer.value(chunked, record, 0);
+    dropped[0] = writer.value(chunked, record, 0);
     out += kCloseString;
     out += "<String><Key>Notes</Key><Value>";
-    writer.value(chunked, record, kFieldCount - 1);
+    dropped[kFieldCount - 1] = writer.value(chunked, record, kFieldCount - 1);
     out += kCloseString;
-    for (int n = 1; n < kFieldCount; ++n) {
-        if (keys.open[n].empty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
+    for (int n = 1; n < kFieldCount - 1; ++n) {
+        if (!Exported(record, n)) continue;
         out += keys.open[n];
-        writer.value(chunked, record, n);
+        dropped[n] = writer.value(chunked, record, n);
         out += kCloseString;
     }
+    writer.partly(record);
+    writer.dropped(record, dropped);
     const auto [name, bytes] = writer.picture(record);
     if (!name.isEmpty()) {
         // The picture inside its entry: one pass over the file is enough.
@@ -435,11 +635,6 @@ struct KeptLine {
     Offset lineNo;
     Offset start;
 };
-
-std::span<char> KeptLineAt(std::span<char> kept, std::size_t start) {
-    const char* cr = static_cast<const char*>(std::memchr(kept.data() + start, '\r', kept.size() - start));
-    return kept.subspan(start, static_cast<std::size_t>(cr - (kept.data() + start)));
-}
 
 constexpr std::size_t kLinesAhead = 8;
 
@@ -499,7 +694,8 @@ Status ExportXmlIndexed(LineBuffer& file, const std::string& dataPath, const Cat
                 __builtin_prefetch(ahead + 64);
             }
             const KeptLine<Offset>& line = found[i];
-            WriteEntry(chunked, writer, DecipherWhereItLies(KeptLineAt(kept, line.start), line.lineNo), keys);
+            CipheredRecord record = FieldsOf(kept.data() + line.start, kept.data() + kept.size(), line.lineNo);
+            WriteEntry(chunked, writer, record, keys);
             ++counts.records;
             if (!chunked.drain(Chunked::kChunk)) return {Failure::Write, 0};
         }
@@ -529,9 +725,9 @@ void AppendCsvField(Buffer& row, std::string_view bytes, bool& dropped) {
     dropped = CsvBytes().append(row, bytes) || dropped;
     row += '"';
 }
-void AppendCsvField(Chunked& out, std::string_view bytes, bool& dropped) {
+void AppendCsvField(Chunked& out, std::string_view field, const char* readable, bool& partly, bool& dropped) {
     out.text += '"';
-    dropped = AppendSliced(out, CsvBytes(), bytes) || dropped;
+    dropped = AppendSliced(out, CsvBytes(), field, readable, partly) || dropped;
     out.text += '"';
 }
 
@@ -544,8 +740,10 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         int user = -1, password = -1, url = -1;      // the fields of the standard columns, -1 for none
     };
     std::map<int, CsvClass> classes;
+    std::array<const CsvClass*, kMaxClasses> byNumber{};  // a look-up a record costs no search
     const auto add = [&](const StoreClass& c) {
         CsvClass& csv = classes[c.number];
+        if (c.number >= 0 && c.number < kMaxClasses) byNumber[static_cast<std::size_t>(c.number)] = &csv;
         bool dropped = false;
         Buffer group;
         AppendCsvField(group, c.name, dropped);
@@ -567,7 +765,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
                 csv.keyDropped[n] = CsvBytes().append(key, *bytes + ": ");
                 csv.keys[n] = key.view();
             }
-        return classes.find(c.number);
+        return &csv;
     };
     for (const auto& c : catalogue.classes) add(c);
     Writer writer(dataPath, warn, counts);
@@ -582,49 +780,67 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         const std::size_t current = lineNo++;
         if (current == 0 || !IsRecordLine(std::string_view(line.data(), line.size()))) return true;
         if (failed) return false;
-        const PlainRecord record = DecipherWhereItLies(line, current);
-        auto known = classes.find(record.classNo);
-        if (known == classes.end()) known = add(Unnamed(record.classNo));
-        const CsvClass& csv = known->second;
-        writer.partly(record);
+        CipheredRecord record = FieldsOf(line.data(), line.data() + line.size(), current);
+        const CsvClass* known = byNumber[static_cast<std::size_t>(record.classNo)];
+        if (!known) known = add(Unnamed(record.classNo));
+        const CsvClass& csv = *known;
+        std::array<bool, kFieldCount> written{};
         // The standard columns, the same fields as the XML's standard ones.
-        const auto column = [&](int n) {
-            return n < 0 || IsFixedCardText(record, n) ? std::string_view() : record.values[n];
+        const auto column = [&](int n) { return n < 0 || IsFixedCardText(record, n) ? -1 : n; };
+        const int user = column(csv.user), password = column(csv.password), url = column(csv.url);
+        const auto formulaLike = [&](int n) {
+            if (n < 0 || Blank(record.fields[n])) return false;
+            const char head = FirstPlain(record.fields[n]);
+            return LooksLikeFormula(std::string_view(&head, 1));
         };
-        const std::string_view user = column(csv.user), password = column(csv.password), url = column(csv.url);
         // Left as they are: the import must get each value as it is stored.
-        std::string_view notes = record.values[kFieldCount - 1];
-        for (int n = 1; n < kFieldCount && notes.empty(); ++n)
-            if (!csv.keys[n].empty() && !record.values[n].empty() && !IsFixedCardText(record, n)) notes = csv.keys[n];
-        for (const std::string_view cell :
-             {std::string_view(csv.group).substr(1), record.values[0], user, password, url, notes})
-            counts.formulaLike += LooksLikeFormula(cell);
+        bool notesFormula = formulaLike(kFieldCount - 1);
+        if (Blank(record.fields[kFieldCount - 1]))
+            for (int n = 1; n < kFieldCount; ++n)
+                if (!csv.keys[n].empty() && !Blank(record.fields[n]) && !IsFixedCardText(record, n)) {
+                    notesFormula = LooksLikeFormula(csv.keys[n]);
+                    break;
+                }
+        counts.formulaLike += LooksLikeFormula(std::string_view(csv.group).substr(1)) + formulaLike(0) +
+                              formulaLike(user) + formulaLike(password) + formulaLike(url) + notesFormula;
         bool dropped = false;
+        const auto cell = [&](int n) {
+            chunk += ',';
+            if (n < 0) {
+                chunk += "\"\"";
+                return;
+            }
+            AppendCsvField(chunked, record.fields[n], record.readable, record.partly[n], dropped);
+            written[n] = true;
+        };
         chunk += csv.group;
-        chunk += ',';
-        AppendCsvField(chunked, record.values[0], dropped);
-        chunk += ',';
-        AppendCsvField(chunked, user, dropped);
-        chunk += ',';
-        AppendCsvField(chunked, password, dropped);
-        chunk += ',';
-        AppendCsvField(chunked, url, dropped);
+        cell(0);
+        cell(user);
+        cell(password);
+        cell(url);
         chunk += ',';
         // The CSV import knows no fields of its own: they go into the notes,
         // one "label: value" line each, after the free text.
         const ByteTable& bytes = CsvBytes();
         chunk += '"';
-        dropped = AppendSliced(chunked, bytes, record.values[kFieldCount - 1]) || dropped;
-        bool first = record.values[kFieldCount - 1].empty();
+        dropped = AppendSliced(chunked, bytes, record.fields[kFieldCount - 1], record.readable,
+                               record.partly[kFieldCount - 1]) ||
+                  dropped;
+        written[kFieldCount - 1] = true;
+        bool first = Blank(record.fields[kFieldCount - 1]);
         for (int n = 1; n < kFieldCount; ++n) {
-            if (csv.keys[n].empty() || record.values[n].empty() || IsFixedCardText(record, n)) continue;
+            if (csv.keys[n].empty() || written[n] || !Exported(record, n)) continue;
             if (!first) chunk += '\n';
             first = false;
             chunk += csv.keys[n];
             dropped = dropped || csv.keyDropped[n];
-            dropped = AppendSliced(chunked, bytes, record.values[n]) || dropped;
+            dropped = AppendSliced(chunked, bytes, record.fields[n], record.readable, record.partly[n]) || dropped;
+            written[n] = true;
         }
         chunk += "\"\r\n";
+        for (int n = 0; n < kFieldCount; ++n)
+            if (!written[n]) record.partly[n] = DecipherablePart(record.fields[n]) < record.fields[n].size();
+        writer.partly(record);
         if (dropped) warn(Line(record) + ": un campo contiene caratteri di controllo, che non sono stati esportati.");
         failed = !chunked.drain(Chunked::kChunk);
         ++counts.records;

@@ -157,6 +157,10 @@ PictureFinder::PictureFinder(const std::string& dataPath)
 
 std::string PictureFinder::find(int classNo, std::string_view name) {
     if (PictureExtensions(classNo).empty()) return {};
+    // Most stores have no pictures: a record then costs no look-up at all.
+    const bool here = !dataFolder_.empty() && folders_.mayHoldPictures(dataFolder_);
+    const bool current = classNo == kPhotoClass && !currentFolder_.empty() && folders_.mayHoldPictures(currentFolder_);
+    if (!here && !current) return {};
     return FindPicture(classNo, Cp1252ToUtf8(name), dataFolder_, currentFolder_, std::ref(folders_));
 }
 

@@ -1,7 +1,6 @@
 #include "records/name_list_model.h"
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 
 #include "shell/cp1252.h"
@@ -41,50 +40,34 @@ Qt::ItemFlags NameListModel::flags(const QModelIndex& index) const {
     return QAbstractListModel::flags(index) | Qt::ItemIsEditable;
 }
 
-void NameListModel::shiftEnds(std::size_t row, std::ptrdiff_t delta) {
-    for (auto end = names_.ends.begin() + static_cast<std::ptrdiff_t>(row); end != names_.ends.end(); ++end)
-        *end = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(*end) + delta);
-}
-
 bool NameListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || index.row() >= rowCount() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return false;
     const std::optional<std::string> bytes = ToCp1252(value.toString());
     if (!bytes) return false;  // every name comes from the file or was checked for it
-    const auto row = static_cast<std::size_t>(index.row());
-    const std::size_t start = names_.start(row);
-    const std::size_t length = names_.ends[row] - start;
-    if (names_.bytes.size() - length + bytes->size() > std::numeric_limits<std::uint32_t>::max()) return false;
-    names_.bytes.replace(start, length, *bytes);
-    shiftEnds(row, static_cast<std::ptrdiff_t>(bytes->size()) - static_cast<std::ptrdiff_t>(length));
+    if (!names_.rename(static_cast<std::size_t>(index.row()), *bytes)) return false;
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
+}
+
+void NameListModel::setPlace(int row, arcavo::PackedPlace place) {
+    if (row >= 0 && row < rowCount()) names_.setPlace(static_cast<std::size_t>(row), place);
 }
 
 bool NameListModel::insertRows(int row, int count, const QModelIndex& parent) {
     if (parent.isValid() || row < 0 || row > rowCount() || count < 1) return false;
     beginInsertRows(parent, row, row + count - 1);
-    const auto at = static_cast<std::size_t>(row);
-    names_.ends.insert(names_.ends.begin() + row, static_cast<std::size_t>(count),
-                       static_cast<std::uint32_t>(names_.start(at)));
+    // An entry inserted by its text has no line of the listed file.
+    bool fits = true;
+    for (int n = 0; n < count && fits; ++n) fits = names_.insert(static_cast<std::size_t>(row + n), {});
     endInsertRows();
-    return true;
+    return fits;
 }
 
 bool NameListModel::removeRows(int row, int count, const QModelIndex& parent) {
     if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount()) return false;
     beginRemoveRows(parent, row, row + count - 1);
-    if (count == rowCount()) {
-        names_ = RecordNames{};  // gives the memory back
-    } else {
-        const auto first = static_cast<std::size_t>(row);
-        const auto last = first + static_cast<std::size_t>(count) - 1;
-        const std::size_t start = names_.start(first);
-        const std::size_t length = names_.ends[last] - start;
-        names_.bytes.erase(start, length);
-        names_.ends.erase(names_.ends.begin() + row, names_.ends.begin() + row + count);
-        shiftEnds(first, -static_cast<std::ptrdiff_t>(length));
-    }
+    names_.erase(static_cast<std::size_t>(row), static_cast<std::size_t>(count));
     endRemoveRows();
     return true;
 }

@@ -29,8 +29,9 @@ public:
     QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
                           Qt::MatchFlags flags) const override;
 
+    // Where entry `row`'s line lies in the file the list was read from.
+    void setPlace(int row, arcavo::PackedPlace place);
+
 private:
-    // Moves the ends of the entries from `row` on by `delta` bytes.
-    void shiftEnds(std::size_t row, std::ptrdiff_t delta);
     RecordNames names_;
 };

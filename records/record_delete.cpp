@@ -24,14 +24,15 @@ void RecordDelete::DRec_Click() {
     // Only the line that still reads as the record shown goes, wherever
     // other lines have moved it; if another program changed or removed the
     // record, nothing is written.
+    arcavo::WrittenChange change;
     const arcavo::Status status =
-        arcavo::RewriteRecordLine(f.st.DataPath, f.st.RecLine, std::nullopt, f.st.StoreHeader);
+        arcavo::RewriteRecordLine(f.st.DataPath, f.st.RecLine, std::nullopt, f.st.StoreHeader, &change);
     if (!status.ok()) {
         f.fileMessages.SayWriteFailed(status);
         return;
     }
     f.fileMessages.NoteOldBackup(status);
-    ForgetName();
+    ForgetName(change);
     f.layouts.ResetView();
 }
 
@@ -41,6 +42,6 @@ bool RecordDelete::RecordShown() const {
     return f.st.RecordInView && f.st.SearchLineNo > 0 && f.st.SearchLineNo == f.st.RecLineNo;
 }
 
-void RecordDelete::ForgetName() {
-    if (f.st.RecNo >= 0 && f.st.RecNo < f.Cbox2->count()) f.Cbox2->removeItem(f.st.RecNo);
+void RecordDelete::ForgetName(const arcavo::WrittenChange& change) {
+    if (f.st.RecNo >= 0 && f.st.RecNo < f.Cbox2->count()) f.catalogue.NoteRemoved(f.st.ClassNo, f.st.RecNo, change);
 }

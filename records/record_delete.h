@@ -2,6 +2,9 @@
 #pragma once
 
 class Form1;
+namespace arcavo {
+struct WrittenChange;
+}  // namespace arcavo
 
 class RecordDelete {
 public:
@@ -11,6 +14,7 @@ public:
 private:
     // True when the labels show the record that the last look-up found.
     bool RecordShown() const;
-    void ForgetName();
+    // Takes the deleted record's name out of the record list.
+    void ForgetName(const arcavo::WrittenChange& change);
     Form1& f;
 };

@@ -143,15 +143,17 @@ void RecordEntry::Save() {
     const std::string line = arcavo::RecordLine(f.st.EntryClassNo, f.st.NewData);
     // Checked again once no other program can be writing: the record goes in
     // only under the class it was entered for.
+    arcavo::WrittenChange change;
     const arcavo::Status status = arcavo::AppendLine(
-        f.st.DataPath, line, [this] { return ClassesUnchanged(); }, f.st.StoreHeader);
+        f.st.DataPath, line, [this] { return ClassesUnchanged(); }, f.st.StoreHeader, &change);
     if (!status.ok()) {
         // The values stay and the button still reads "SALVA": the user can
         // try again, or cancel with "Dato".
         SayAppendFailed(status);
         return;
     }
-    InsertRecordName(f.Cbox2, FromCp1252(arcavo::Decifra(f.st.NewData[0])));
+    const int row = InsertRecordName(f.Cbox2, FromCp1252(arcavo::Decifra(f.st.NewData[0])));
+    f.catalogue.NoteAppended(f.st.EntryClassNo, row, change);
     f.layouts.ResetView();  // unchecks "Dato", whose click ends the entry
     f.Check1->setChecked(false);
     f.st.NewData.fill({});

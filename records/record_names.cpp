@@ -29,7 +29,7 @@ void FillRecordNames(QComboBox* list, RecordNames&& sortedNames) {
     model->setNames(std::move(sortedNames));
 }
 
-void InsertRecordName(QComboBox* list, const QString& name) {
+int InsertRecordName(QComboBox* list, const QString& name) {
     int low = 0;
     int high = list->count();
     while (low < high) {
@@ -40,4 +40,5 @@ void InsertRecordName(QComboBox* list, const QString& name) {
             low = middle + 1;
     }
     list->insertItem(low, name);
+    return low;
 }

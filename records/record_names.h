@@ -29,5 +29,6 @@ void SortRecordNames(QStringList& names);
 // Puts a whole sorted list in the record list at once; the list takes the
 // buffer over.
 void FillRecordNames(QComboBox* list, RecordNames&& sortedNames);
-// Adds one name at its alphabetical place.
-void InsertRecordName(QComboBox* list, const QString& name);
+// Adds one name at its alphabetical place, after the names equal to it;
+// returns that place.
+int InsertRecordName(QComboBox* list, const QString& name);

@@ -2,12 +2,14 @@
 
 #include <QComboBox>
 
+#include "records/name_list_model.h"
 #include "shell/cp1252.h"
 #include "shell/design.h"
 #include "shell/form1.h"
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
+#include "storage/record_order.h"
 #include "storage/recordlines.h"
 
 void RecordView::Cbox2_Click(int index) {
@@ -19,7 +21,7 @@ void RecordView::Cbox2_Click(int index) {
     // A name the program could not have stored finds nothing.
     const StorableText name = CheckStorable(f.Cbox2->itemText(index));
     if (name.ok())
-        LookUp(name.bytes);
+        LookUp(name.bytes, index);
     else
         f.st.SearchLineNo = -1;
 
@@ -28,10 +30,18 @@ void RecordView::Cbox2_Click(int index) {
     if (f.st.ClassNo == design::kCardClass) f.CLabel[design::kPinField]->setVisible(false);
 }
 
-void RecordView::LookUp(const std::string& plainName) {
+void RecordView::LookUp(const std::string& plainName, int index) {
+    const std::string enciphered = arcavo::Cifra(plainName);
     arcavo::RecordMatch match;
-    const arcavo::Status read = arcavo::FindRecord(f.st.DataPath, f.st.ClassNo, arcavo::Cifra(plainName), match);
-    if (!read.ok()) f.fileMessages.SayReadFailed(read, "Il record non pu\u00f2 essere mostrato.");
+    // The line itself when the list knows where it lies, in a file no one
+    // changed since; the search otherwise, which finds the same line.
+    const auto place = ListedPlace(plainName, index);
+    if (!place ||
+        !arcavo::ReadRecordAt(f.st.DataPath, *f.st.ListedStamp, *place, f.st.ClassNo, enciphered, match).ok() ||
+        !match.line) {
+        const arcavo::Status read = arcavo::FindRecord(f.st.DataPath, f.st.ClassNo, enciphered, match);
+        if (!read.ok()) f.fileMessages.SayReadFailed(read, "Il record non pu\u00f2 essere mostrato.");
+    }
     // -1 when not even the first line could be read.
     f.st.SearchLineNo = match.lastLineRead;
     if (!match.line) return;
@@ -39,6 +49,32 @@ void RecordView::LookUp(const std::string& plainName) {
     f.st.RecLineNo = static_cast<long long>(match.lineNo);
     f.st.RecordInView = true;
     Opencode(f.st.RecLine);
+}
+
+// The look-up finds the first line of the name in the file: of the entries
+// that bear the name, the one listed first; they stand side by side in the
+// sorted list, though names added since may stand among them. Any of them
+// without a place of its own, and the file's order is not known.
+std::optional<arcavo::LinePlace> RecordView::ListedPlace(const std::string& plainName, int index) const {
+    const auto* model = qobject_cast<const NameListModel*>(f.Cbox2->model());
+    if (!model || !f.st.ListedStamp || f.st.ListedClassNo != f.st.ClassNo) return std::nullopt;
+    const RecordNames& names = model->names();
+    const auto row = static_cast<std::size_t>(index);
+    if (row >= names.size() || names.at(row) != plainName) return std::nullopt;
+    std::optional<arcavo::LinePlace> first;
+    bool known = true;
+    const auto take = [&](std::size_t i) {
+        const auto place = arcavo::UnpackPlace(names.place(i));
+        known = known && place;
+        if (place && (!first || place->offset < first->offset)) first = place;
+    };
+    take(row);
+    // Names that the order cannot tell apart are side by side; equal ones are among them.
+    for (std::size_t i = row; i > 0 && !arcavo::RecordNameLess(names.at(i - 1), plainName); --i)
+        if (names.at(i - 1) == plainName) take(i - 1);
+    for (std::size_t i = row + 1; i < names.size() && !arcavo::RecordNameLess(plainName, names.at(i)); ++i)
+        if (names.at(i) == plainName) take(i);
+    return known ? first : std::nullopt;
 }
 
 void RecordView::Opencode(std::string Rcod) {

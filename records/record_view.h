@@ -3,8 +3,11 @@
 
 class Form1;
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "storage/recordlines.h"
 
 class RecordView {
 public:
@@ -13,9 +16,12 @@ public:
     void Opencode(std::string Rcod);
 
 private:
-    // Reads the data file for the record line named `plainName` in the chosen
-    // class and shows it when found.
-    void LookUp(const std::string& plainName);
+    // Reads the data file for the record line named `plainName` (entry
+    // `index` of the list) in the chosen class and shows it when found.
+    void LookUp(const std::string& plainName, int index);
+    // Where that line lies in the file the list was read from, when the list
+    // can tell.
+    std::optional<arcavo::LinePlace> ListedPlace(const std::string& plainName, int index) const;
     void ShowCardField(int n, std::string_view field);
     void ShowGridField(int n, std::string_view field);
     Form1& f;

@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(cmake g++ ninja-build qt6-base-dev qt6-translations-l10n libgtest-dev libbenchmark-dev
-          fonts-liberation xvfb xauth xdotool clang libclang-rt-14-dev
+          libfontconfig-dev libxcb1-dev fonts-liberation xvfb xauth xdotool clang libclang-rt-14-dev
           desktop-file-utils imagemagick lintian appstream man-db keepassxc clang-format
           syncthing curl jq)
 missing=()

@@ -53,6 +53,7 @@ struct FormState {
     // Opening the list fills it again only when the file's stamp differs.
     int ListedClassNo = -1;
     std::optional<arcavo::FileStamp> ListedStamp;
+    std::uint64_t ListedLines = 0;  // the lines of the file the list was read from
 
     // Record entry, class creation and field modification.
     AbutMode Abut = AbutMode::New;

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include "shell/font_warm_up.h"
 #include "shell/form1.h"
 #include "shell/hardening.h"
 #include "shell/translations.h"
@@ -8,7 +9,9 @@
 
 int main(int argc, char* argv[]) {
     KeepSecretsOutOfCoreFiles();
+    FontWarmUp fonts;
     QApplication app(argc, argv);
+    fonts.finish();
     const BuildVariant& build = ThisBuild();
     QApplication::setApplicationName(build.programName);
     QApplication::setApplicationVersion(ARCAVO_VERSION);

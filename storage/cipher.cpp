@@ -8,23 +8,9 @@ namespace arcavo {
 
 namespace {
 
-// The shift at a position depends only on its distance from the end of the
-// text and on the parity of the length. So the shifts of a text of n bytes,
-// n up to kRowLength, are the last n entries of one of two rows.
-constexpr std::size_t kRowLength = 256;
-using ShiftRow = std::array<unsigned char, kRowLength>;
+constexpr std::size_t kRowLength = kShiftTableLength;
 
-constexpr std::array<ShiftRow, 2> MakeShiftRows() {
-    std::array<ShiftRow, 2> rows{};
-    for (std::size_t q = 0; q < kRowLength; ++q) {
-        rows[0][q] = static_cast<unsigned char>(Shift(kRowLength, q + 1));
-        rows[1][q] = q == 0 ? 0 : static_cast<unsigned char>(Shift(kRowLength - 1, q));
-    }
-    return rows;
-}
-constexpr std::array<ShiftRow, 2> kShiftRows = MakeShiftRows();
-
-const unsigned char* ShiftsOf(std::size_t length) { return kShiftRows[length % 2].data() + (kRowLength - length); }
+const unsigned char* ShiftsOf(std::size_t length) { return ShiftTable(length); }
 
 // Eight bytes at a time, each byte on its own: no carry or borrow crosses
 // from one byte into the next.
@@ -40,11 +26,6 @@ void Store(void* bytes, Word word) { std::memcpy(bytes, &word, sizeof word); }
 
 // Each byte a + b, wrapping past 255.
 Word AddBytes(Word a, Word b) { return ((a & ~kHigh) + (b & ~kHigh)) ^ ((a ^ b) & kHigh); }
-// Each byte a - b, wrapping below 0.
-Word SubtractBytes(Word a, Word b) { return ((a | kHigh) - (b & ~kHigh)) ^ ((a ^ ~b) & kHigh); }
-// True when some byte of a is below the byte of b: the subtraction r = a - b
-// borrowed out of that byte's top bit.
-bool AnyBelow(Word a, Word b, Word r) { return (((~a & b) | (~(a ^ b) & r)) & kHigh) != 0; }
 
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
@@ -97,18 +78,15 @@ std::size_t DecifraInPlace(std::span<char> text) {
     // A word with a byte below its shift hands over to the byte-wise loop,
     // which finds the byte; everything from that word on is still as it was.
     const std::size_t lastAt = n - sizeof(Word);
-    const Word lastIn = Load(p + lastAt);
-    const Word lastShift = Load(shifts + lastAt);
-    const Word last = SubtractBytes(lastIn, lastShift);
+    Word last;
+    const bool lastWhole = DecifraEight(Load(p + lastAt), Load(shifts + lastAt), last);
     std::size_t i = 0;
     for (; i < lastAt; i += sizeof(Word)) {
-        const Word enciphered = Load(p + i);
-        const Word shift = Load(shifts + i);
-        const Word plain = SubtractBytes(enciphered, shift);
-        if (AnyBelow(enciphered, shift, plain)) return DecifraBytes(p, shifts, i, n);
+        Word plain;
+        if (!DecifraEight(Load(p + i), Load(shifts + i), plain)) return DecifraBytes(p, shifts, i, n);
         Store(p + i, plain);
     }
-    if (AnyBelow(lastIn, lastShift, last)) return DecifraBytes(p, shifts, i, n);
+    if (!lastWhole) return DecifraBytes(p, shifts, i, n);
     Store(p + lastAt, last);
     return n;
 }

@@ -54,14 +54,28 @@ constexpr Status kStale{Failure::Stale, 0, false};
 
 }  // namespace
 
+namespace {
+
+// The lines of the file at `path`, for the producers when no rewrite gives them.
+OldLines LinesOf(const std::string& path) {
+    return [path](const std::function<bool(std::string_view)>& line) { return ForEachLine(path, line); };
+}
+
+}  // namespace
+
 Status CopyAddingClass(const std::string& path, const ClassLines& classes, std::string_view classLine, LineSink& sink,
+                       bool& recordsOfNewClass) {
+    return CopyAddingClass(LinesOf(path), classes, classLine, sink, recordsOfNewClass);
+}
+
+Status CopyAddingClass(const OldLines& lines, const ClassLines& classes, std::string_view classLine, LineSink& sink,
                        bool& recordsOfNewClass) {
     recordsOfNewClass = false;
     const int newClassNo = kBuiltinClasses + static_cast<int>(classes.templates.size());
     const char newClassChar = ClassChar(newClassNo);
     ClassLinesCheck check(classes);
     bool added = false, stale = false;
-    Status status = ForEachLine(path, [&](std::string_view line) {
+    Status status = lines([&](std::string_view line) {
         if (!added) {
             if (check.inClassLines(line)) {
                 sink.add(line);
@@ -92,6 +106,11 @@ Status CopyAddingClass(const std::string& path, const ClassLines& classes, std::
 
 Status CopyDroppingClass(const std::string& path, const ClassLines& classes, int classNo, LineSink& sink,
                          ClassLines& after) {
+    return CopyDroppingClass(LinesOf(path), classes, classNo, sink, after);
+}
+
+Status CopyDroppingClass(const OldLines& lines, const ClassLines& classes, int classNo, LineSink& sink,
+                         ClassLines& after) {
     const auto user = static_cast<std::size_t>(classNo - kBuiltinClasses);
     if (classNo < kBuiltinClasses || user >= classes.lineNos.size()) return kStale;
     const std::size_t classLine = classes.lineNos[user];
@@ -105,7 +124,7 @@ Status CopyDroppingClass(const std::string& path, const ClassLines& classes, int
     std::size_t lineNo = 0;
     bool inRecords = false, stale = false;
     std::string moved;  // a record line one class down
-    Status status = ForEachLine(path, [&](std::string_view line) {
+    Status status = lines([&](std::string_view line) {
         const std::size_t at = lineNo++;
         if (!inRecords) {
             if (check.inClassLines(line)) {

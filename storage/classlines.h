@@ -59,12 +59,17 @@ Status ScanClassLines(const std::string& path, ClassLines& classLines, FileStamp
 // `recordsOfNewClass` says why.
 Status CopyAddingClass(const std::string& path, const ClassLines& classes, std::string_view classLine, LineSink& sink,
                        bool& recordsOfNewClass);
+// The same from the lines a rewrite gives of the file it locked (RewriteFromOld).
+Status CopyAddingClass(const OldLines& lines, const ClassLines& classes, std::string_view classLine, LineSink& sink,
+                       bool& recordsOfNewClass);
 
 // Every line but the class line of user class `classNo` and its record
 // lines; the record lines of the classes above it move one class down.
 // Every other line, a damaged one among them, stays byte for byte. `after`
 // receives the class lines of the new content.
 Status CopyDroppingClass(const std::string& path, const ClassLines& classes, int classNo, LineSink& sink,
+                         ClassLines& after);
+Status CopyDroppingClass(const OldLines& lines, const ClassLines& classes, int classNo, LineSink& sink,
                          ClassLines& after);
 
 }  // namespace arcavo

@@ -68,6 +68,7 @@ public:
     FileCloser(const FileCloser&) = delete;
     FileCloser& operator=(const FileCloser&) = delete;
     int release() { return std::exchange(fd_, -1); }
+    int get() const { return fd_; }
     void reset(int fd) {
         if (fd_ >= 0) Fs().close(fd_);
         fd_ = fd;
@@ -218,14 +219,26 @@ Status WriteFreshFile(const std::string& path, const Producer& produce, std::str
     return status;
 }
 
-// A file with more names than its own and the backup's (which a rewrite
-// cut short may leave as a second link) would be parted from them.
+constexpr int kBackupNames = 100;  // the backup's name, then that name with 1 to 99
+
+std::string BackupName(const std::string& backup, int attempt) {
+    return attempt == 0 ? backup : backup + std::to_string(attempt);
+}
+
+// A file with more names than its own and the backups' (a rewrite cut short
+// leaves the data file linked under the backup's name, or under the free
+// name beside an older backup) would be parted from them.
 bool HasOtherNames(const std::string& path, const struct stat& st) {
     if (st.st_nlink <= 1) return false;
-    struct stat backup {};
-    const bool backupIsLink =
-        Fs().lstat(BackupPath(path), &backup) == 0 && backup.st_dev == st.st_dev && backup.st_ino == st.st_ino;
-    return st.st_nlink > (backupIsLink ? 2u : 1u);
+    const std::string backup = BackupPath(path);
+    nlink_t names = 1;
+    for (int attempt = 0; attempt < kBackupNames && names < st.st_nlink; ++attempt) {
+        struct stat linked {};
+        if (Fs().lstat(BackupName(backup, attempt), &linked) == 0 && linked.st_dev == st.st_dev &&
+            linked.st_ino == st.st_ino)
+            ++names;
+    }
+    return st.st_nlink > names;
 }
 
 std::string NameOf(const std::string& path) {
@@ -275,8 +288,8 @@ void RemoveLeftovers(const std::string& path) {
 // never touched: a free name beside it is used instead.
 std::string LinkBackup(const std::string& path, bool& keptOldBackup) {
     const std::string backup = BackupPath(path);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = attempt == 0 ? backup : backup + std::to_string(attempt);
+    for (int attempt = 0; attempt < kBackupNames; ++attempt) {
+        const std::string name = BackupName(backup, attempt);
         if (Fs().link(path, name) == 0) return name;
         if (errno != EEXIST) return {};  // no hard links here: the rename alone keeps the file whole
         keptOldBackup = true;
@@ -582,6 +595,12 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
 }
 
 Status ForEachLineInPlace(const std::string& path, const std::function<bool(std::span<char>)>& line, FileStamp* stamp) {
+    return ForEachLineAt(
+        path, [&](std::span<char> text, std::uint64_t) { return line(text); }, stamp);
+}
+
+Status ForEachLineAt(const std::string& path, const std::function<bool(std::span<char>, std::uint64_t)>& line,
+                     FileStamp* stamp) {
     struct stat st {};
     int fd = -1;
     if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
@@ -598,7 +617,8 @@ Status ForEachLineInPlace(const std::string& path, const std::function<bool(std:
     // then costs its size once, not nearly twice. (A vector's room is what is
     // asked for; a string's would double regardless.)
     std::vector<char> carry;
-    std::size_t offset = 0;  // bytes read so far
+    std::size_t offset = 0;     // bytes read so far
+    std::uint64_t carryAt = 0;  // where the line in `carry` starts
     const auto carryOn = [&](const char* from, const char* to) {
         const auto more = static_cast<std::size_t>(to - from);
         if (carry.size() + more > carry.capacity()) {
@@ -610,27 +630,36 @@ Status ForEachLineInPlace(const std::string& path, const std::function<bool(std:
         carry.insert(carry.end(), from, to);
     };
     bool skipLf = false;
+    // The first read is small: a reader that wants only the lines at the top
+    // (the class lines, at start-up) is done before the rest is read.
+    std::size_t toRead = std::min<std::size_t>(bufferSize, 64 << 10);
     for (;;) {
-        const ssize_t got = Fs().read(fd, buffer.get(), bufferSize);
+        const ssize_t got = Fs().read(fd, buffer.get(), toRead);
+        toRead = bufferSize;
         if (got < 0) return Fail(Failure::Read);
         if (got == 0) break;
+        const std::uint64_t base = offset;
         offset += static_cast<std::size_t>(got);
         char* p = buffer.get();
+        const auto at = [&](const char* q) { return base + static_cast<std::uint64_t>(q - buffer.get()); };
         char* end = p + got;
         if (skipLf && *p == '\n') ++p;
         skipLf = false;
         while (p < end) {
             char* cr = static_cast<char*>(std::memchr(p, '\r', static_cast<std::size_t>(end - p)));
             if (!cr) {
+                if (carry.empty()) carryAt = at(p);
                 carryOn(p, end);
                 break;
             }
             std::span<char> text(p, static_cast<std::size_t>(cr - p));
+            std::uint64_t start = at(p);
             if (!carry.empty()) {
                 carryOn(p, cr);
                 text = std::span<char>(carry);
+                start = carryAt;
             }
-            if (!line(text)) return {};
+            if (!line(text, start)) return {};
             carry.clear();
             p = cr + 1;
             if (p == end)
@@ -639,7 +668,7 @@ Status ForEachLineInPlace(const std::string& path, const std::function<bool(std:
                 ++p;
         }
     }
-    if (!carry.empty()) line(std::span<char>(carry));
+    if (!carry.empty()) line(std::span<char>(carry), carryAt);
     return {};
 }
 
@@ -690,6 +719,50 @@ std::optional<std::string> ReadFirstLine(const std::string& path) {
     return first;
 }
 
+Status ReadLineAt(const std::string& path, const FileStamp& expected, std::uint64_t offset, std::string& line) {
+    line.clear();
+    struct stat st {};
+    int fd = -1;
+    if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
+    FileCloser closer(fd);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (StampFrom(st) != expected || offset > size) return Fail(Failure::Stale, 0);
+    // Most lines are short: a page first, more only for a long one.
+    std::size_t want = 4096;
+    std::uint64_t at = offset;
+    for (;;) {
+        const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(want, size - at));
+        if (chunk == 0) break;
+        const std::size_t filled = line.size();
+        line.resize(filled + chunk);
+        const ssize_t got = Fs().pread(fd, line.data() + filled, chunk, static_cast<off_t>(at));
+        if (got < 0) {
+            line.clear();
+            return Fail(Failure::Read);
+        }
+        line.resize(filled + static_cast<std::size_t>(got));
+        if (got == 0) break;
+        if (const auto cr = line.find('\r', filled); cr != std::string::npos) {
+            line.resize(cr);
+            break;
+        }
+        at += static_cast<std::uint64_t>(got);
+        want = std::min<std::size_t>(want * 2, kBufferSize);
+    }
+    // Changed in place while it was read (no writer of ours does that): the
+    // bytes may be half old, half new.
+    struct stat now {};
+    if (Fs().fstat(fd, &now) != 0) {
+        line.clear();
+        return Fail(Failure::Read);
+    }
+    if (StampFrom(now) != expected) {
+        line.clear();
+        return Fail(Failure::Stale, 0);
+    }
+    return {};
+}
+
 Status CreateDataFile(const std::string& path, const std::vector<std::string>& lines) {
     const std::string target = ResolvedPath(path);
     // A folder that already holds the name gets no lock file either; the
@@ -712,7 +785,7 @@ Status CreateDataFile(const std::string& path, const std::vector<std::string>& l
 }
 
 Status AppendLine(const std::string& path, std::string_view line, const std::function<bool()>& stillValid,
-                  std::string_view storeHeader) {
+                  std::string_view storeHeader, WrittenChange* change) {
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
@@ -751,6 +824,12 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
         status.error = error;
         return status;
     }
+    if (change) {
+        *change = WrittenChange{};
+        change->before = StampFrom(st);
+        change->offset = static_cast<std::uint64_t>(st.st_size) + text.size() - line.size() - 2;
+        if (struct stat now{}; Fs().fstat(fd, &now) == 0) change->after = StampFrom(now);
+    }
     // The line is on disk once flushed; a failing close cannot take it back,
     // and reporting it would make the user save the record twice.
     Fs().close(closer.release());
@@ -759,8 +838,8 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
     return status;
 }
 
-Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected,
-               std::string_view storeHeader) {
+Status RewriteFromOldAt(const std::string& path, const ReworkerAt& rework, const FileStamp* expected,
+                        std::string_view storeHeader, WrittenChange* change) {
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
@@ -774,8 +853,24 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     Original original;
     if (Status status = DescribeOriginal(target, old, original); !status.ok()) return status;
 
+    // By the resolved name, which the final check below holds to `before`;
+    // the stamp of what is read must be that too, or these are another file's lines.
+    const OldLinesAt oldLines = [&](const std::function<bool(std::string_view, std::uint64_t)>& line) {
+        FileStamp read;
+        bool other = false;
+        Status status = ForEachLineAt(
+            target,
+            [&](std::span<char> text, std::uint64_t start) {
+                other = read != before;
+                return !other && line(std::string_view(text.data(), text.size()), start);
+            },
+            &read);
+        if (status.ok() && (other || read != before)) status = Fail(Failure::Stale, 0);
+        return status;
+    };
     std::string fresh;
-    Status status = WriteFreshFile(target, produce, fresh, &original);
+    Status status = WriteFreshFile(
+        target, [&](LineSink& sink) { return rework(sink, oldLines); }, fresh, &original);
     if (!status.ok()) return status;
     // Locked before it takes the name, so that the next writer waits for
     // this one to finish, whichever of the two files it opened.
@@ -796,6 +891,13 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
         Fs().unlink(fresh);
     } else {
         Fs().syncFolder(FolderOf(target));
+        if (change) {
+            change->before = before;
+            // The new file itself, still locked: not whatever another program
+            // may put under the name later.
+            if (struct stat written{}; freshLock.get() >= 0 && Fs().fstat(freshLock.get(), &written) == 0)
+                change->after = StampFrom(written);
+        }
         if (const int held = freshLock.release(); held >= 0) WriteLockTaker::moveDataLock(lock, held);
     }
     if (status.ok()) JournalRewrite(target, backup);
@@ -803,6 +905,24 @@ Status Rewrite(const std::string& path, const Producer& produce, const FileStamp
     if (status.ok()) RemoveLeftovers(target);
     status.keptOldBackup = keptOldBackup;
     return status;
+}
+
+Status RewriteFromOld(const std::string& path, const Reworker& rework, const FileStamp* expected,
+                      std::string_view storeHeader, WrittenChange* change) {
+    return RewriteFromOldAt(
+        path,
+        [&](LineSink& sink, const OldLinesAt& oldLines) {
+            return rework(sink, [&](const std::function<bool(std::string_view)>& line) {
+                return oldLines([&](std::string_view text, std::uint64_t) { return line(text); });
+            });
+        },
+        expected, storeHeader, change);
+}
+
+Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected,
+               std::string_view storeHeader, WrittenChange* change) {
+    return RewriteFromOld(
+        path, [&](LineSink& sink, const OldLines&) { return produce(sink); }, expected, storeHeader, change);
 }
 
 Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected,
@@ -818,12 +938,12 @@ Status Rewrite(const std::string& path, const std::vector<std::string>& lines, c
 
 Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected,
                      std::string_view storeHeader) {
-    return Rewrite(
+    return RewriteFromOld(
         path,
-        [&](LineSink& sink) {
+        [&](LineSink& sink, const OldLines& oldLines) {
             sink.add(header);
             bool first = true;
-            return ForEachLine(path, [&](std::string_view text) {
+            return oldLines([&](std::string_view text) {
                 if (!std::exchange(first, false)) sink.add(text);
                 return true;
             });

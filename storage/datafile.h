@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <ctime>
 #include <functional>
 #include <optional>
@@ -72,6 +73,17 @@ Status ForEachLine(const std::string& path, const std::function<bool(std::string
 // a caller that deciphers them there rather than in a copy.
 Status ForEachLineInPlace(const std::string& path, const std::function<bool(std::span<char>)>& line,
                           FileStamp* stamp = nullptr);
+
+// The same, with where each line starts in the file (bytes from its
+// beginning), for a caller that comes back to one line later.
+Status ForEachLineAt(const std::string& path, const std::function<bool(std::span<char>, std::uint64_t)>& line,
+                     FileStamp* stamp = nullptr);
+
+// The line that starts `offset` bytes into the file, read alone, when the
+// file is still the one stamped `expected` before and after the read; fails
+// with Stale, leaving `line` empty, when it is not. A line that runs to the
+// end of the file without a line end is read to its end.
+Status ReadLineAt(const std::string& path, const FileStamp& expected, std::uint64_t offset, std::string& line);
 
 // Appends every line of the file to `lines` (the whole-file load).
 Status ReadAllLines(const std::string& path, std::vector<std::string>& lines, FileStamp* stamp = nullptr);
@@ -145,6 +157,20 @@ Exposure ExposureOf(const std::string& dataPath);
 // is already there.
 Status CreateDataFile(const std::string& path, const std::vector<std::string>& lines);
 
+// What a writer tells a caller that keeps a view of the file (the record
+// list): the file's stamp just before the change and just after it, both
+// taken under the lock, so that a view of the `before` file with the one
+// change made in it is the `after` file. Either stays empty when it could
+// not be known.
+struct WrittenChange {
+    std::optional<FileStamp> before;
+    std::optional<FileStamp> after;
+    std::uint64_t offset = 0;  // where the line appended, changed or removed starts (in `before`)
+    // How far the lines after that one moved, in bytes, when every other line
+    // kept its bytes and the length of its line end; empty otherwise.
+    std::optional<std::int64_t> shift;
+};
+
 // `storeHeader`, for the writers below: the first line of the store the
 // caller logged into. Once the lock is held, the file locked must begin
 // with it, or nothing is written (Failure::OtherStore): a link or a file
@@ -155,7 +181,7 @@ Status CreateDataFile(const std::string& path, const std::vector<std::string>& l
 // once the lock is held whether what the caller read still holds; when not,
 // nothing is written (Failure::Stale).
 Status AppendLine(const std::string& path, std::string_view line, const std::function<bool()>& stillValid = {},
-                  std::string_view storeHeader = {});
+                  std::string_view storeHeader = {}, WrittenChange* change = nullptr);
 
 // Rewrites the data file with what `produce` gives: a symbolic link stays a
 // link and its target gets the new content; the new file takes the old one's
@@ -170,9 +196,26 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
 // that was read. The file must not change between the start and the end of
 // the rewrite; if it does, nothing is replaced (Failure::Stale).
 Status Rewrite(const std::string& path, const Producer& produce, const FileStamp* expected = nullptr,
-               std::string_view storeHeader = {});
+               std::string_view storeHeader = {}, WrittenChange* change = nullptr);
 Status Rewrite(const std::string& path, const std::vector<std::string>& lines, const FileStamp* expected = nullptr,
                std::string_view storeHeader = {});
+
+// The lines of the file being rewritten, for new content made from the old:
+// read from the file the rewrite locked and checked, never from wherever the
+// path leads by then (a link pointed elsewhere meanwhile). A file found
+// changed fails with Stale.
+using OldLines = std::function<Status(const std::function<bool(std::string_view)>& line)>;
+using Reworker = std::function<Status(LineSink& sink, const OldLines& oldLines)>;
+
+// A Rewrite whose new content is made from the old file's own lines.
+Status RewriteFromOld(const std::string& path, const Reworker& rework, const FileStamp* expected = nullptr,
+                      std::string_view storeHeader = {}, WrittenChange* change = nullptr);
+
+// The same, each old line with where it starts in the old file.
+using OldLinesAt = std::function<Status(const std::function<bool(std::string_view, std::uint64_t)>& line)>;
+using ReworkerAt = std::function<Status(LineSink& sink, const OldLinesAt& oldLines)>;
+Status RewriteFromOldAt(const std::string& path, const ReworkerAt& rework, const FileStamp* expected = nullptr,
+                        std::string_view storeHeader = {}, WrittenChange* change = nullptr);
 
 // Rewrites the data file with its first line replaced by `header` and every
 // other line kept as it is (the end of a password change): a Rewrite, so the

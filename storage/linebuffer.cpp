@@ -1,17 +1,25 @@
 #include "storage/linebuffer.h"
 
+#include <cstring>
+
 namespace arcavo {
 
 void LineBuffer::assignFileBytes(std::string&& bytes) {
     bytes_ = std::move(bytes);
     char* const data = bytes_.data();
     const std::size_t size = bytes_.size();
-    std::size_t to = 0;
-    bool afterCr = false;
-    for (std::size_t from = 0; from < size; ++from) {
-        const char c = data[from];
-        if (!(afterCr && c == '\n')) data[to++] = c;
-        afterCr = c == '\r';
+    // Each LF is found with memchr and dropped where a CR is before it: the
+    // bytes between go in one move, and a file of CR LF ends costs one move
+    // a line instead of a test a byte.
+    std::size_t to = 0, from = 0;
+    for (;;) {
+        const auto* lf = static_cast<const char*>(std::memchr(data + from, '\n', size - from));
+        const std::size_t at = lf ? static_cast<std::size_t>(lf - data) : size;
+        if (to != from) std::memmove(data + to, data + from, at - from);
+        to += at - from;
+        if (!lf) break;
+        if (at == 0 || data[at - 1] != '\r') data[to++] = '\n';
+        from = at + 1;
     }
     bytes_.resize(to);
     // The last line may lack its line end; every kept line has one.

@@ -75,6 +75,11 @@ const ListedFolders::Listing& ListedFolders::listing(const std::string& folder) 
     return listing;
 }
 
+bool ListedFolders::mayHoldPictures(const std::string& folder) {
+    const Listing& found = listing(folder);
+    return !found.listed || !found.names.empty();
+}
+
 std::optional<std::string> ListedFolders::operator()(const std::string& folder, std::string_view name,
                                                      const AcceptFile& accept) {
     const Listing& found = listing(folder);

@@ -43,6 +43,9 @@ std::string FindPicture(int classNo, std::string_view utf8Name, const std::strin
 class ListedFolders {
 public:
     std::optional<std::string> operator()(const std::string& folder, std::string_view name, const AcceptFile& accept);
+    // False when the folder was listed and holds no name a picture can
+    // have: no look-up there can find one.
+    bool mayHoldPictures(const std::string& folder);
 
 private:
     struct Listing {

@@ -422,7 +422,7 @@ void SortRecordNames(RecordNames& names) {
     RecordNames sorted;
     sorted.bytes.reserve(names.bytes.size());
     sorted.ends.reserve(names.size());
-    for (const SortEntry& entry : entries) sorted.add(names.at(entry.index));
+    for (const SortEntry& entry : entries) sorted.add(names.at(entry.index), names.place(entry.index));
     names = std::move(sorted);
     entries = {};
     spare = {};

@@ -25,8 +25,10 @@
 #include <vector>
 
 #include "storage/datafile.h"
+#include "storage/filesystem.h"
 #include "storage/recordlines.h"
 #include "tests/support/files.h"
+#include "tests/support/link_swap.h"
 
 namespace arcavo {
 namespace {
@@ -465,20 +467,29 @@ INSTANTIATE_TEST_SUITE_P(Specials, SpecialLockFile,
 
 // --- The store logged into ---------------------------------------------------
 
+// The store logged into, another user's store, and the data file's name in
+// a third folder: a link to one of the two.
+struct TwoStores {
+    TwoStores(const std::string& mineBytes, const std::string& theirBytes, bool linkToMine) {
+        WriteBytes(mine.file("Custa.dla"), mineBytes);
+        WriteBytes(theirs.file("Custa.dla"), theirBytes);
+        fs::create_symlink((linkToMine ? mine : theirs).file("Custa.dla"), link);
+    }
+    testing::TempFolder place;
+    testing::TempFolder mine;
+    testing::TempFolder theirs;
+    std::string link = place.file("Custa.dla");
+};
+
 class SwappedStore : public ::testing::TestWithParam<Writer> {};
 
 // The link led to the store logged into; now it leads to another store:
 // nothing is written to either.
 TEST_P(SwappedStore, IsRefusedAndNeitherFileChanges) {
-    testing::TempFolder place;
-    testing::TempFolder mine;
-    testing::TempFolder theirs;
-    const std::string link = place.file("Custa.dla");
     const std::string mineBytes = JoinLines({kHeader, "record"});
     const std::string theirBytes = JoinLines({"another store's header", "record"});
-    WriteBytes(mine.file("Custa.dla"), mineBytes);
-    WriteBytes(theirs.file("Custa.dla"), theirBytes);
-    fs::create_symlink(theirs.file("Custa.dla"), link);
+    const TwoStores stores(mineBytes, theirBytes, false);
+    const auto& [place, mine, theirs, link] = stores;
 
     const Status status = GetParam().run(link);
     EXPECT_EQ(status.failure, Failure::OtherStore);
@@ -500,6 +511,50 @@ const Writer kLoggedInWriters[] = {
 
 INSTANTIATE_TEST_SUITE_P(Writers, SwappedStore, ::testing::ValuesIn(kLoggedInWriters),
                          [](const auto& row) { return std::string(row.param.name); });
+
+using testing::SwapOnFreshFile;
+
+struct Rework {
+    const char* name;
+    std::function<Status(const std::string& path)> run;
+    std::vector<std::string> after;  // the store's lines once the rewrite is done
+};
+
+class LinkSwappedDuringRewrite : public ::testing::TestWithParam<Rework> {};
+
+// A rewrite that makes the new content from the old takes the old lines
+// from the store it locked and checked, never from where the link leads by
+// then: no line of the other store gets into it, and the other store stays as it was.
+TEST_P(LinkSwappedDuringRewrite, TakesNoLineFromTheOtherStore) {
+    const std::string theirBytes = JoinLines({"another store's header", "record", "their secret"});
+    const TwoStores stores(JoinLines({kHeader, "record", "mine"}), theirBytes, true);
+    const auto& [place, mine, theirs, link] = stores;
+
+    SwapOnFreshFile swapping(link, theirs.file("Custa.dla"));
+    Status status;
+    {
+        ScopedFileSystem scoped(swapping);
+        status = GetParam().run(link);
+    }
+    ASSERT_TRUE(swapping.swapped());
+    const std::string mineNow = FileBytes(mine.file("Custa.dla"));
+    EXPECT_EQ(mineNow.find("their secret"), std::string::npos) << mineNow;
+    if (status.ok())
+        EXPECT_EQ(mineNow, JoinLines(GetParam().after));
+    else
+        EXPECT_EQ(mineNow, JoinLines({kHeader, "record", "mine"}));
+    EXPECT_EQ(FileBytes(theirs.file("Custa.dla")), theirBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rewriters, LinkSwappedDuringRewrite,
+    ::testing::Values(Rework{"RewriteRecordLine",
+                             [](const std::string& p) { return RewriteRecordLine(p, "record", std::nullopt, kHeader); },
+                             {kHeader, "mine"}},
+                      Rework{"RewriteHeader",
+                             [](const std::string& p) { return RewriteHeader(p, "new header", nullptr, kHeader); },
+                             {"new header", "record", "mine"}}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct HeaderCase {
     const char* name;

@@ -135,19 +135,35 @@ TEST(HardLinkedAppend, EveryNameSeesTheLine) {
     EXPECT_EQ(FileBytes(folder.file("copia")), kOldBytes + "appended\r\n");
 }
 
-// The second name a rewrite cut short leaves (the backup, linked to the data
-// file) is not a user's hard link: the next rewrite goes ahead.
-TEST(HardLinkedBackup, LeftByAnInterruptedRewriteDoesNotBlock) {
+struct LeftBackup {
+    const char* name;
+    const char* older;   // a backup kept from before, or nullptr
+    const char* linked;  // the name the cut-short rewrite linked the data file under
+};
+
+class HardLinkedBackup : public ::testing::TestWithParam<LeftBackup> {};
+
+// The second name a rewrite cut short leaves (a backup name, linked to the
+// data file; beside an older backup, the free name next to it) is not a
+// user's hard link: the next rewrite goes ahead and leaves both backups alone.
+TEST_P(HardLinkedBackup, LeftByAnInterruptedRewriteDoesNotBlock) {
     TempFolder folder;
     const std::string data = folder.file("Custa.dla");
     WriteBytes(data, kOldBytes);
-    fs::create_hard_link(data, folder.file("Custa.Bak"));
+    if (GetParam().older) WriteBytes(folder.file(GetParam().older), "older");
+    fs::create_hard_link(data, folder.file(GetParam().linked));
     const Status status = Rewrite(data, {"new"});
-    ASSERT_TRUE(status.ok());
+    ASSERT_TRUE(status.ok()) << static_cast<int>(status.failure);
     EXPECT_TRUE(status.keptOldBackup);
     EXPECT_EQ(FileBytes(data), "new\r\n");
-    EXPECT_EQ(FileBytes(folder.file("Custa.Bak")), kOldBytes);
+    EXPECT_EQ(FileBytes(folder.file(GetParam().linked)), kOldBytes);
+    if (GetParam().older) { EXPECT_EQ(FileBytes(folder.file(GetParam().older)), "older"); }
 }
+
+INSTANTIATE_TEST_SUITE_P(Left, HardLinkedBackup,
+                         ::testing::Values(LeftBackup{"Alone", nullptr, "Custa.Bak"},
+                                           LeftBackup{"BesideAnOlderOne", "Custa.Bak", "Custa.Bak1"}),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 // --- Owner, group and mode ---------------------------------------------------
 

@@ -27,6 +27,7 @@
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
+#include "tests/support/link_swap.h"
 #include "tests/support/user_actions.h"
 
 namespace fs = std::filesystem;
@@ -176,6 +177,8 @@ private slots:
     void recordListOfAnUnchangedFileIsNotReadAgain();
     void storeSwappedAfterLoginIsNotWrittenTo_data();
     void storeSwappedAfterLoginIsNotWrittenTo();
+    void storeSwappedDuringARewriteGivesItNoLine_data();
+    void storeSwappedDuringARewriteGivesItNoLine();
     void specialLockFileIsNamed_data();
     void specialLockFileIsNamed();
     void firstRunBesideAFifoLockFileSaysSo();
@@ -400,6 +403,28 @@ void SharedFilesTest::recordListOfAnUnchangedFileIsNotReadAgain() {
     QCOMPARE(f.Cbox2->currentText(), QString());
 }
 
+namespace {
+struct TwoStores {
+    std::string mine;
+    std::string theirs;
+    StoreContent other;
+};
+
+// The sample store as "mio.dla"; as "altrui.dla" another user's, alike but
+// for its password and the `extra` records; the data file a link to the first.
+TwoStores LinkToMineBesideTheirs(Harness& h, const std::vector<StoreContent::Record>& extra = {}) {
+    TwoStores stores{h.current() + "/mio.dla", h.current() + "/altrui.dla", Sample()};
+    stores.other.password = "altrui";
+    stores.other.records.insert(stores.other.records.end(), extra.begin(), extra.end());
+    h.writeStore(stores.other);
+    fs::rename(h.dataPath(), stores.theirs);
+    h.writeStore(Sample());
+    fs::rename(h.dataPath(), stores.mine);
+    fs::create_symlink("mio.dla", h.dataPath());
+    return stores;
+}
+}  // namespace
+
 void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo_data() {
     AddChangeRows();
     QTest::newRow("password change") << ChangePassword("altra");
@@ -411,15 +436,7 @@ void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo_data() {
 void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo() {
     QFETCH(Action, change);
     Harness h;
-    const std::string mine = h.current() + "/mio.dla";
-    const std::string theirs = h.current() + "/altrui.dla";
-    StoreContent other = Sample();
-    other.password = "altrui";
-    h.writeStore(other);
-    fs::rename(h.dataPath(), theirs);
-    h.writeStore(Sample());
-    fs::rename(h.dataPath(), mine);
-    fs::create_symlink("mio.dla", h.dataPath());
+    const auto [mine, theirs, other] = LinkToMineBesideTheirs(h);
     const std::string mineBefore = FileBytes(mine);
     const std::string theirsBefore = FileBytes(theirs);
     QVERIFY(mineBefore != theirsBefore);
@@ -438,6 +455,45 @@ void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo() {
              qPrintable(h.dialogs.last().text));
     QCOMPARE(h.dialogs.last().title, QString("Errore !"));
     QVERIFY(h.form().session.Connected());
+}
+
+void SharedFilesTest::storeSwappedDuringARewriteGivesItNoLine_data() {
+    QTest::addColumn<Action>("change");
+    QTest::newRow("field modification") << Modify("Doc.Personali", "Patente", 2, QString("Prefettura"));
+    QTest::newRow("record deletion") << Delete("Doc.Personali", "Patente");
+    QTest::newRow("class creation") << CreateClass("Nuova");
+    QTest::newRow("class deletion") << DeleteClass("Banca");
+    QTest::newRow("password change") << ChangePassword("altra");
+}
+
+// The link is pointed at another store while a change rewrites the store
+// logged into, once its lock is held and it was found to be the store: no
+// line of the other store gets into it, and the other store stays as it was.
+void SharedFilesTest::storeSwappedDuringARewriteGivesItNoLine() {
+    QFETCH(Action, change);
+    Harness h;
+    const auto [mine, theirs, other] = LinkToMineBesideTheirs(h, {{1, {"Altrui", "X999", "Altrove"}}});
+    const std::string theirsBefore = FileBytes(theirs);
+    std::vector<std::string> theirOwn;
+    for (const std::string& line : StoreLines(other))
+        if (const auto mineLines = StoreLines(Sample());
+            std::find(mineLines.begin(), mineLines.end(), line) == mineLines.end())
+            theirOwn.push_back(line);
+    QCOMPARE(theirOwn.size(), std::size_t(2));  // their header and their record
+    h.start();
+    h.login("segreto");
+    QVERIFY(h.form().session.Connected());
+
+    arcavo::testing::SwapOnFreshFile swapping(h.dataPath(), "altrui.dla");
+    {
+        arcavo::ScopedFileSystem scoped(swapping);
+        change(h);
+    }
+    QVERIFY(swapping.swapped());
+    const std::string mineAfter = FileBytes(mine);
+    for (const std::string& line : theirOwn)
+        QVERIFY2(mineAfter.find(line) == std::string::npos, "a line of the other store got into the store");
+    QVERIFY2(FileBytes(theirs) == theirsBefore, "the other store was written to");
 }
 
 namespace {

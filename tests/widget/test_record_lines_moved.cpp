@@ -1,0 +1,196 @@
+// The record shown is the file's as it is when the record is chosen: after
+// another program changed the file since the list was read, and after the
+// window's own additions and deletions, which it makes in the list itself.
+#include <QAction>
+#include <QComboBox>
+#include <QTest>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "records/name_list_model.h"
+#include "storage/cipher.h"
+#include "storage/dataformat.h"
+#include "storage/record_order.h"
+#include "storage/recordlines.h"
+#include "tests/support/entry_steps.h"
+#include "tests/support/files.h"
+#include "tests/support/harness.h"
+#include "tests/support/pictures_and_captions.h"
+#include "tests/support/user_actions.h"
+
+Q_DECLARE_METATYPE(StoreContent)
+
+using entry_steps::StartInClass;
+using pictures_and_captions::Captions;
+
+namespace {
+
+const QString kClass = "Conti";
+
+// Lines: 0 header, 1 the class "Conti" (class 3), 2 on the records in order.
+StoreContent Store() {
+    StoreContent content;
+    content.classes = {
+        {kClass, {"Banca", "IBAN", "Filiale", "Nota 1", "Nota 2", "Nota 3", "Nota 4", "Nota 5", "Nota 6"}}};
+    content.records = {
+        {3, {"Alba", "a1", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"}},        // line 2
+        {0, {"Alba", "Banca", "1", "2", "3", "4", "Pin", "7", "8", "9"}},           // line 3
+        {3, {"Conto", "primo", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9"}},    // line 4
+        {3, {"Conto", "secondo", "s2", "s3", "s4", "s5", "s6", "s7", "s8", "s9"}},  // line 5
+        {3, {"Zeta", "z1", "z2", "z3", "z4", "z5", "z6", "z7", "z8", "z9"}},        // line 6
+    };
+    return content;
+}
+
+StoreContent::Record Conti(std::array<QString, 10> values) { return {3, values}; }
+
+// Puts `content` in the data file's place as a sync client does: a new file
+// renamed over the old one.
+void ReplaceStore(Harness& h, const StoreContent& content) {
+    const std::string fresh = h.dataPath() + ".nuovo";
+    arcavo::testing::WriteBytes(fresh, entry_steps::FileOf(content));
+    QCOMPARE(std::rename(fresh.c_str(), h.dataPath().c_str()), 0);
+}
+
+QStringList Entries(const QComboBox* list) {
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i) entries << list->itemText(i);
+    return entries;
+}
+
+// The record at `lineNo` of `content`'s file is on view.
+void CheckShown(Form1& f, const StoreContent& content, long long lineNo) {
+    const std::vector<std::string> lines = StoreLines(content);
+    QVERIFY(f.st.RecordInView);
+    QCOMPARE(f.st.RecLineNo, lineNo);
+    QCOMPARE(f.st.SearchLineNo, lineNo);
+    QCOMPARE(f.st.RecLine, lines[std::size_t(lineNo)]);
+    const auto& values = content.records[std::size_t(lineNo) - 2].values;
+    QCOMPARE(Captions(f.ALabel), QStringList(values.begin(), values.end()));
+}
+
+// The list holds what a fresh read of the file would give it, the places
+// of the lines included, and knows the file as the one it was read from.
+void CheckListIsTheFiles(Form1& f, const std::string& path) {
+    RecordNames fresh;
+    QVERIFY(arcavo::ListRecordNames(path, f.st.ClassNo, fresh).ok());
+    arcavo::SortRecordNames(fresh);
+    const auto* model = qobject_cast<const NameListModel*>(f.Cbox2->model());
+    QVERIFY(model);
+    QCOMPARE(model->names().bytes, fresh.bytes);
+    QCOMPARE(model->names().ends, fresh.ends);
+    QCOMPARE(f.st.ListedStamp, arcavo::StampOf(path));
+}
+
+}  // namespace
+
+class RecordLinesMovedTest : public QObject {
+    Q_OBJECT
+private slots:
+    void otherProgramsChangeIsShown_data();
+    void otherProgramsChangeIsShown();
+    void recordGoneElsewhereShowsNothing();
+    void ownAdditionAndDeletionKeepTheListInStep();
+};
+
+void RecordLinesMovedTest::otherProgramsChangeIsShown_data() {
+    QTest::addColumn<StoreContent>("theirs");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<long long>("lineNo");  // of the record in their file
+    StoreContent above = Store();
+    above.records.insert(above.records.begin(), Conti({"Nuovo", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9"}));
+    QTest::newRow("a record added above") << above << "Zeta" << 7LL;
+    StoreContent firstOfName = Store();
+    firstOfName.records.insert(firstOfName.records.begin() + 1,
+                               Conti({"Conto", "terzo", "t2", "t3", "t4", "t5", "t6", "t7", "t8", "t9"}));
+    QTest::newRow("the same name added before the first") << firstOfName << "Conto" << 3LL;
+    // Every line where it was, the one listed among them: only the file's
+    // stamp tells that the name's first line is now another.
+    StoreContent sameLength = Store();
+    sameLength.records[0] = Conti({"Conto", "t", "a2", "a3", "a4", "a5", "a6", "a7", "a8", "a9"});
+    QVERIFY(StoreLines(sameLength)[2].size() == StoreLines(Store())[2].size());
+    QTest::newRow("the same name now first, on a line as long") << sameLength << "Conto" << 2LL;
+    StoreContent firstGone = entry_steps::WithoutRecord(Store(), 2);
+    QTest::newRow("the first of a name removed") << firstGone << "Conto" << 4LL;
+    QTest::newRow("the record changed, longer")
+        << entry_steps::WithValue(Store(), 0, 9, "una nota ben più lunga") << "Alba" << 2LL;
+}
+
+void RecordLinesMovedTest::otherProgramsChangeIsShown() {
+    QFETCH(StoreContent, theirs);
+    QFETCH(QString, name);
+    QFETCH(long long, lineNo);
+    Harness h;
+    Form1& f = StartInClass(h, Store(), kClass);
+    ReplaceStore(h, theirs);
+    h.chooseRecord(name);
+    CheckShown(f, theirs, lineNo);
+}
+
+void RecordLinesMovedTest::recordGoneElsewhereShowsNothing() {
+    Harness h;
+    Form1& f = StartInClass(h, Store(), kClass);
+    h.chooseRecord("Alba");
+    const QStringList alba = Captions(f.ALabel);
+    ReplaceStore(h, entry_steps::WithoutRecord(Store(), 4));
+    h.chooseRecord("Zeta");
+    QVERIFY(!f.st.RecordInView);
+    QCOMPARE(f.st.RecLineNo, 2LL);
+    QCOMPARE(Captions(f.ALabel), alba);
+}
+
+void RecordLinesMovedTest::ownAdditionAndDeletionKeepTheListInStep() {
+    Harness h;
+    Form1& f = StartInClass(h, Store(), kClass);
+    StoreContent expected = Store();
+
+    entry_steps::StartEntry(h);
+    for (const QString& value : user_actions::NewRecordValues("Beta")) entry_steps::TypeStep(h, value);
+    QTest::mouseClick(f.Abut, Qt::LeftButton);
+    expected.records.push_back(Conti(user_actions::NewRecordValues("Beta")));
+    QCOMPARE(arcavo::testing::FileBytes(h.dataPath()), entry_steps::FileOf(expected));
+    QCOMPARE(Entries(f.Cbox2), (QStringList{"Alba", "Beta", "Conto", "Conto", "Zeta"}));
+    CheckListIsTheFiles(f, h.dataPath());
+    h.chooseRecord("Beta");
+    CheckShown(f, expected, 7);
+    h.chooseRecord("Conto");
+    CheckShown(f, expected, 4);
+
+    h.chooseRecord("Alba");
+    h.dialogs.answer(Answer::Yes);
+    f.DRec->trigger();
+    expected = entry_steps::WithoutRecord(expected, 0);
+    QCOMPARE(arcavo::testing::FileBytes(h.dataPath()), entry_steps::FileOf(expected));
+    QCOMPARE(Entries(f.Cbox2), (QStringList{"Beta", "Conto", "Conto", "Zeta"}));
+    CheckListIsTheFiles(f, h.dataPath());
+    for (const auto& [name, lineNo] : {std::pair{"Zeta", 5LL}, {"Beta", 6LL}, {"Conto", 3LL}}) {
+        h.chooseRecord(name);
+        CheckShown(f, expected, lineNo);
+    }
+    // Opened again, the list is the file's.
+    f.Cbox2->showPopup();
+    f.Cbox2->hidePopup();
+    QCOMPARE(Entries(f.Cbox2), (QStringList{"Beta", "Conto", "Conto", "Zeta"}));
+    h.chooseRecord("Zeta");
+    CheckShown(f, expected, 5);
+
+    // The second of two entries of a name shows, and deletes, the first line
+    // of the name: the entry of that line is the one that goes.
+    const int second = f.Cbox2->findText("Conto") + 1;
+    f.Cbox2->setCurrentIndex(second);
+    emit f.Cbox2->activated(second);
+    CheckShown(f, expected, 3);
+    h.dialogs.answer(Answer::Yes);
+    f.DRec->trigger();
+    expected = entry_steps::WithoutRecord(expected, 1);
+    QCOMPARE(arcavo::testing::FileBytes(h.dataPath()), entry_steps::FileOf(expected));
+    QCOMPARE(Entries(f.Cbox2), (QStringList{"Beta", "Conto", "Zeta"}));
+    CheckListIsTheFiles(f, h.dataPath());
+    h.chooseRecord("Conto");
+    CheckShown(f, expected, 3);
+}
+
+QTEST_MAIN(RecordLinesMovedTest)
+#include "test_record_lines_moved.moc"
