@@ -193,12 +193,15 @@ class KeptAttributes : public ::testing::TestWithParam<std::tuple<AttributeCase,
 // for byte; the folder holds the new content alone.
 TEST_P(KeptAttributes, ByTheRewrite) {
     const auto& [row, writer, who] = GetParam();
-    if (who != Who::Self && ::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root (as in CI)";
+    if (who == Who::RootForAnother && ::geteuid() != 0)
+        GTEST_SKIP() << "giving files to other users needs root (as in CI)";
+    // Run by an ordinary user, the row runs as that user.
+    const bool asNobody = who == Who::OrdinaryUser && ::geteuid() == 0;
     TempFolder folder;
     const std::string data = folder.file("Custa.dla");
     WriteBytes(data, kOldBytes);
     if (who == Who::RootForAnother) { ASSERT_EQ(::chown(data.c_str(), kOwner, kSharedGroup), 0); }
-    if (who == Who::OrdinaryUser) {
+    if (asNobody) {
         ASSERT_NE(Nobody(), static_cast<uid_t>(-1)) << "this system has no user nobody";
         ASSERT_EQ(::chown(folder.path().c_str(), Nobody(), NoGroup()), 0);
         ASSERT_EQ(::chown(data.c_str(), Nobody(), NoGroup()), 0);
@@ -213,7 +216,7 @@ TEST_P(KeptAttributes, ByTheRewrite) {
     ASSERT_EQ(HasAttribute(data, "system.posix_acl_access"), row.acl) << before;
 
     const auto run = [&] { return ExitCode(writer.run(data)); };
-    ASSERT_EQ(who == Who::OrdinaryUser ? RunAs(Nobody(), NoGroup(), run) : run(), 0);
+    ASSERT_EQ(asNobody ? RunAs(Nobody(), NoGroup(), run) : run(), 0);
 
     EXPECT_EQ(Describe(data), before);
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", writer.after}}));

@@ -321,20 +321,26 @@ TEST(LockFileOwnerMend, LeavesAFileLinkedUnderItsNameAlone) {
 // A folder that cannot hold a lock file: appends still go in, under the
 // data file's own lock, and nothing is created there.
 TEST(ReadOnlyFolder, AppendWorksWithoutALockFile) {
-    if (::geteuid() != 0) GTEST_SKIP() << "root writes in a read-only folder: the row runs as another user";
+    // Root writes in a read-only folder: run by root, the row runs as another user.
+    const bool root = ::geteuid() == 0;
+    const auto as = [root](const std::function<bool()>& body) { return root ? RunAs(kOwner, body) : body(); };
+    const uid_t uid = root ? kOwner.uid : ::geteuid();
+    const gid_t gid = root ? kOwner.gid : ::getegid();
     SharedFolder folder;
     const std::string data = folder.file("Custa.dla");
     WriteBytes(data, JoinLines({kHeader}));
-    Give(data, kOwner.uid, kOwner.gid, 0600);
-    Give(folder.path(), kOwner.uid, kOwner.gid, 0555);
-    EXPECT_TRUE(RunAs(kOwner, [&] { return AppendLine(data, "one", {}, kHeader).ok(); }));
+    Give(data, uid, gid, 0600);
+    Give(folder.path(), uid, gid, 0555);
+    EXPECT_TRUE(as([&] { return AppendLine(data, "one", {}, kHeader).ok(); }));
     // And a second program waits for the lock on the data file.
-    EXPECT_TRUE(RunAs(kOwner, [&] {
+    EXPECT_TRUE(as([&] {
         const int fd = ::open(data.c_str(), O_RDWR);
         struct flock whole {};
         whole.l_type = F_WRLCK;
-        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &whole) != 0) return false;
-        return AppendLine(data, "two").failure == Failure::Busy;
+        const bool waits =
+            fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0 && AppendLine(data, "two").failure == Failure::Busy;
+        if (fd >= 0) ::close(fd);
+        return waits;
     }));
     EXPECT_EQ(FileBytes(data), JoinLines({kHeader, "one"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
