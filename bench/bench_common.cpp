@@ -99,20 +99,29 @@ void RemoveScratch() {
     setup.scratch.clear();
 }
 
+void Require(const Status& status, std::string_view what) {
+    if (status.ok()) return;
+    std::fprintf(stderr, "%.*s: failure %d, errno %d\n", static_cast<int>(what.size()), what.data(),
+                 static_cast<int>(status.failure), status.error);
+    std::exit(1);
+}
+
 const StoreFacts& Facts() {
     static const StoreFacts facts = [] {
         StoreFacts made;
-        ForEachLine(setup.store, [&](std::string_view line) {
-            if (made.lines++ == 0 || !IsRecordLine(line)) return true;
-            const int classNo = ClassNumber(line);
-            ++made.perClass[static_cast<std::size_t>(classNo)];
-            made.lastClass = classNo;
-            made.lastName = std::string(RecordNameField(line));
-            made.lastLineNo = made.lines - 1;
-            made.lastLine = std::string(line);
-            if (classNo == 0) made.classZeroNames.push_back(Decifra(RecordNameField(line)));
-            return true;
-        });
+        Require(ForEachLine(setup.store,
+                            [&](std::string_view line) {
+                                if (made.lines++ == 0 || !IsRecordLine(line)) return true;
+                                const int classNo = ClassNumber(line);
+                                ++made.perClass[static_cast<std::size_t>(classNo)];
+                                made.lastClass = classNo;
+                                made.lastName = std::string(RecordNameField(line));
+                                made.lastLineNo = made.lines - 1;
+                                made.lastLine = std::string(line);
+                                if (classNo == 0) made.classZeroNames.push_back(Decifra(RecordNameField(line)));
+                                return true;
+                            }),
+                setup.store);
         if (const auto stamp = StampOf(setup.store)) made.bytes = static_cast<std::uint64_t>(stamp->size);
         return made;
     }();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/make_store.h"
+#include "storage/datafile.h"
 
 namespace arcavo::bench {
 
@@ -24,6 +25,10 @@ struct BenchSetup {
     std::string store;    // the data file
     std::string scratch;  // a private folder for working copies, no closing separator
 };
+
+// Ends the run when the store under measurement could not be read: the
+// figures would measure nothing.
+void Require(const Status& status, std::string_view what);
 
 // Takes --NAME=VALUE out of the arguments; empty optional when absent.
 std::optional<std::string> TakeFlag(int& argc, char** argv, std::string_view name);

@@ -35,8 +35,8 @@
 
 #include "bench/bench_common.h"
 #include "bench/idle_platform.h"
-#include "shell/cp1252.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
 #include "shell/seams.h"
 #include "shell/variant.h"
 #include "storage/cipher.h"

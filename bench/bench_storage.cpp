@@ -179,10 +179,12 @@ const std::string& WorkingCopy() {
 std::vector<std::string> LinesFrom(const std::string& path, std::size_t lineNo, std::size_t count) {
     std::vector<std::string> lines;
     std::size_t current = 0;
-    ForEachLine(path, [&](std::string_view line) {
-        if (current++ >= lineNo) lines.emplace_back(line);
-        return lines.size() < count;
-    });
+    Require(ForEachLine(path,
+                        [&](std::string_view line) {
+                            if (current++ >= lineNo) lines.emplace_back(line);
+                            return lines.size() < count;
+                        }),
+            path);
     return lines;
 }
 

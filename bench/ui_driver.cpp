@@ -36,8 +36,8 @@
 #include "bench/bench_common.h"
 #include "bench/idle_platform.h"
 #include "records/record_names.h"
-#include "shell/cp1252.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
 #include "shell/seams.h"
 #include "shell/variant.h"
 #include "storage/cipher.h"
@@ -92,7 +92,7 @@ void Choose(QComboBox* box, int index) {
 
 int ExpectedClasses(const std::string& path) {
     ClassLines classLines;
-    ScanClassLines(path, classLines);
+    Require(ScanClassLines(path, classLines), path);
     return kBuiltinClasses + static_cast<int>(classLines.templates.size());
 }
 
@@ -173,7 +173,7 @@ RecordNames ClassZeroNames(std::size_t count = SIZE_MAX) {
 void BM_ChooseClass_1_ListRecordNames(benchmark::State& state) {
     for (auto _ : state) {
         RecordNames names;
-        ListRecordNames(Bench().store, 0, names);
+        Require(ListRecordNames(Bench().store, 0, names), Bench().store);
         benchmark::DoNotOptimize(names);
     }
 }
@@ -349,11 +349,14 @@ struct LastOfClass {
 LastOfClass LastRecordOf(int classNo) {
     LastOfClass last;
     long long lineNo = -1;
-    ForEachLine(Bench().store, [&](std::string_view line) {
-        ++lineNo;
-        if (lineNo > 0 && ClassNumber(line) == classNo && IsRecordLine(line)) last = {std::string(line), lineNo};
-        return true;
-    });
+    Require(ForEachLine(Bench().store,
+                        [&](std::string_view line) {
+                            ++lineNo;
+                            if (lineNo > 0 && ClassNumber(line) == classNo && IsRecordLine(line))
+                                last = {std::string(line), lineNo};
+                            return true;
+                        }),
+            Bench().store);
     return last;
 }
 
@@ -376,7 +379,7 @@ void BM_ShowLastRecordOfClass(benchmark::State& state) {
     }
     // A name given twice shows its first line, which need not be the last.
     RecordMatch first;
-    FindRecord(Bench().store, kClass, std::string(RecordNameField(last.line)), first);
+    Require(FindRecord(Bench().store, kClass, std::string(RecordNameField(last.line)), first), Bench().store);
     if (window.form.st.RecLine != first.line || window.form.st.RecLineNo != static_cast<long long>(first.lineNo))
         return Problem(state, "the record shown is not the first line of its name");
     state.counters["line_no"] = static_cast<double>(window.form.st.RecLineNo);
@@ -418,7 +421,7 @@ void BM_ChangeAnswer(benchmark::State& state) {
         if (deletion) {
             // The record again at the end, as another program would put it;
             // the list read again, and the record chosen.
-            AppendLine(ChangeCopy(), last.line);
+            Require(AppendLine(ChangeCopy(), last.line), ChangeCopy());
             form.catalogue.RefreshList();
             const int index = form.Cbox2->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
             if (index >= 0) Choose(form.Cbox2, index);
@@ -460,7 +463,7 @@ void BM_ChangeFileWork(benchmark::State& state) {
     for (auto _ : state) {
         if (deletion) {
             state.PauseTiming();
-            AppendLine(ChangeCopy(), last.line);
+            Require(AppendLine(ChangeCopy(), last.line), ChangeCopy());
             state.ResumeTiming();
         }
         const Status status =

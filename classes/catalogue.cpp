@@ -10,9 +10,9 @@
 
 #include "records/name_list_model.h"
 #include "records/record_names.h"
-#include "shell/cp1252.h"
 #include "shell/design.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
 #include "storage/builtin_classes.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
@@ -148,9 +148,9 @@ void Catalogue::NoteRemoved(int classNo, int row, const arcavo::WrittenChange& c
     };
     const std::string name(names.at(static_cast<std::size_t>(row)));
     std::optional<std::size_t> gone;
-    for (std::size_t i = static_cast<std::size_t>(row); !gone && i < names.size() && names.at(i) == name; ++i)
+    for (auto i = static_cast<std::size_t>(row); !gone && i < names.size() && names.at(i) == name; ++i)
         if (lineOf(i)) gone = i;
-    for (std::size_t i = static_cast<std::size_t>(row); !gone && i > 0 && names.at(i - 1) == name; --i)
+    for (auto i = static_cast<std::size_t>(row); !gone && i > 0 && names.at(i - 1) == name; --i)
         if (lineOf(i - 1)) gone = i - 1;
     const bool keepsUp = gone && change.shift && ListIsBefore(classNo, change);
     f.Cbox2->removeItem(gone ? static_cast<int>(*gone) : row);

@@ -10,8 +10,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/cp1252.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
+#include "shell/titles.h"
 #include "storage/cipher.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
@@ -20,10 +21,10 @@ namespace {
 
 const char* const kPromptList =
     "Nome Classe|Nome Doc. 0|Campo 1|Campo 2|Campo 3|Campo 4|Campo 5|Campo 6|Campo 7|Campo 8|FINE";
-constexpr int kTypedTexts = 10;     // the name and the labels of fields 0 to 8
-constexpr int kWarningLength = 12;  // longer names and labels no longer fit their labels
-const QString kTitle = "Nuova classe";
-const QString kInvalidTitle = "Testo non valido";
+constexpr int kTypedTexts = 1 + arcavo::kTypedLabels;  // the name and the labels of fields 0 to 8
+constexpr int kWarningLength = 12;                     // longer names and labels no longer fit their labels
+const QString kTitle = title::kNewClass;
+const QString kInvalidTitle = title::kInvalidText;
 const QColor kWhite(255, 255, 255);
 const QColor kYellow(255, 255, 0);
 
@@ -31,7 +32,7 @@ const QColor kYellow(255, 255, 0);
 using Parts = std::array<std::string, kTypedTexts>;
 
 std::string TemplateOf(const Parts& parts) {
-    std::array<std::string, 9> labels;
+    std::array<std::string, arcavo::kTypedLabels> labels;
     std::copy(parts.begin() + 1, parts.end(), labels.begin());
     return arcavo::ClassTemplate(parts[0], labels);
 }
@@ -240,7 +241,8 @@ bool ClassCreate::Save() {
         return false;
     }
     if (classes.firstRecordLine == 0) {  // not even a header line
-        f.Say("Il file dati è vuoto: manca la riga della password.\r\nNulla è stato scritto.", "Errore !", Icon::Error);
+        f.Say("Il file dati è vuoto: manca la riga della password.\r\nNulla è stato scritto.", title::kError,
+              Icon::Error);
         return true;
     }
     if (classes.templates.size() >= arcavo::kMaxUserClasses) {

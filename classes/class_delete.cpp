@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
-#include "shell/cp1252.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
+#include "shell/titles.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
 
 namespace {
-const QString kTitle = "Cancella Classe";
+const QString kTitle = title::kDeleteClass;
 }  // namespace
 
 void ClassDelete::Dcla_Click() {

@@ -1,5 +1,5 @@
-#include <windows.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <csignal>
@@ -33,21 +33,15 @@ std::wstring Wide(const std::string& text) {
 int ErrnoOf(DWORD error) {
     switch (error) {
     case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-        return EEXIST;
+    case ERROR_ALREADY_EXISTS: return EEXIST;
     case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-        return EACCES;
+    case ERROR_SHARING_VIOLATION: return EACCES;
     case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-        return ENOENT;
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-        return ENOSPC;
-    case ERROR_FILENAME_EXCED_RANGE:
-        return ENAMETOOLONG;
-    default:
-        return EIO;
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    default: return EIO;
     }
 }
 
@@ -101,8 +95,7 @@ Status ExportFile::publish() {
     if (!MoveFileExW(Wide(hidden_).c_str(), Wide(output_).c_str(), MOVEFILE_WRITE_THROUGH)) {
         const DWORD error = GetLastError();
         SetLastError(error);
-        return Failed(error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Failure::Exists
-                                                                                  : Failure::Rename);
+        return Failed(error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? Failure::Exists : Failure::Rename);
     }
     gHiddenSet = 0;
     hidden_.clear();

@@ -40,7 +40,7 @@ std::vector<CopyReport> ReportCopies(const std::string& dataPath) {
 }
 
 std::string CopyDate(const ConflictCopy& copy) {
-    const std::string named = NamedDate(copy);
+    std::string named = NamedDate(copy);
     if (!named.empty()) return named;
     return QDateTime::fromSecsSinceEpoch(copy.modifiedSeconds).toString("dd/MM/yyyy HH:mm:ss").toStdString();
 }
@@ -129,10 +129,21 @@ std::string WriteFailureText(const std::string& dataPath, const Status& status) 
     std::string why;
     switch (status.failure) {
     case Failure::Stale: why = "il file \u00e8 cambiato mentre veniva unito (un altro programma)"; break;
-    case Failure::Busy: why = "un altro programma sta scrivendo il file dati e non ha finito in tempo"; break;
-    case Failure::Linked: why = "il file ha pi\u00f9 di un nome (collegamenti fisici)"; break;
-    case Failure::Owner: why = "il file appartiene a un altro utente o gruppo"; break;
-    default: why = SystemReason(status.error); break;
+    case Failure::Busy:
+    case Failure::Linked:
+    case Failure::Owner: why = FailureClause(status); break;
+    case Failure::None:
+    case Failure::Open:
+    case Failure::NotAFile:
+    case Failure::Read:
+    case Failure::Write:
+    case Failure::Sync:
+    case Failure::Rename:
+    case Failure::Missing:
+    case Failure::Exists:
+    case Failure::Attributes:
+    case Failure::LockFile:
+    case Failure::OtherStore: why = SystemReason(status.error); break;
     }
     return "il file dati " + dataPath + " non si pu\u00f2 riscrivere (" + why +
            "): \u00e8 rimasto com'era e la copia non \u00e8 stata toccata. Riprova.";

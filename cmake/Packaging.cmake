@@ -13,7 +13,10 @@ set(ARCAVO_ICON_SIZES 48 64 128 256)
 set(ARCAVO_HOMEPAGE "https://example.org/arcavo" CACHE STRING "The project's home page")
 set(ARCAVO_SCREENSHOTS_URL "${ARCAVO_HOMEPAGE}/screenshots" CACHE STRING "Where docs/*.png are published")
 
+set(ARCAVO_MAINTAINER "Kelmor <kelmor@example.org>")
+
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/Changelog.cmake)
 find_program(ARCAVO_GZIP gzip REQUIRED)
 set(ARCAVO_PACKAGING_OUT ${PROJECT_BINARY_DIR}/packaging)
 # Directories in the packages are 0755 whatever the builder's umask.
@@ -31,13 +34,12 @@ endfunction()
 # What every package holds besides its program: the copyright file, the
 # changelog, the guide, and the manual page of `program` (which names `other`
 # under "VEDERE ANCHE"). `helpfile` is the WinHelp file the program opens.
-# The copyright file and the changelog every package holds in
-# /usr/share/doc/<package>/; `component` is the package's CPack component.
+# The copyright file and the changelog (made from CHANGELOG.md) every package
+# holds in /usr/share/doc/<package>/; `component` is the package's CPack
+# component.
 function(arcavo_package_notices package component)
   set(out ${ARCAVO_PACKAGING_OUT}/${package})
-  set(PACKAGE ${package})
-  set(VERSION ${PROJECT_VERSION})
-  configure_file(${ARCAVO_PACKAGING_DIR}/debian/changelog.in ${out}/changelog @ONLY)
+  arcavo_debian_changelog(${package} ${out}/changelog)
   arcavo_gzip(${out}/changelog ${out}/changelog.gz)
   add_custom_target(${package}_notices ALL DEPENDS ${out}/changelog.gz)
   install(FILES ${ARCAVO_PACKAGING_DIR}/debian/copyright ${out}/changelog.gz
@@ -52,7 +54,7 @@ function(arcavo_package_documents program package helpfile other)
   set(VERSION ${PROJECT_VERSION})
   set(HELPFILE ${helpfile})
   set(OTHER ${other})
-  configure_file(${ARCAVO_PACKAGING_DIR}/man/arcavo.1.in ${out}/${program}.1 @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/docs/man/arcavo.1.in ${out}/${program}.1 @ONLY)
   arcavo_gzip(${out}/${program}.1 ${out}/${program}.1.gz)
   add_custom_target(${package}_documents ALL DEPENDS ${out}/${program}.1.gz)
   install(FILES ${ARCAVO_GUIDE_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}/guida COMPONENT ${package})
@@ -127,7 +129,7 @@ set(CPACK_PACKAGE_NAME arcavo)
 set(CPACK_PACKAGE_VENDOR "Kelmor")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_PACKAGE_CONTACT "Kelmor <kelmor@example.org>")
+set(CPACK_PACKAGE_CONTACT "${ARCAVO_MAINTAINER}")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -157,7 +159,7 @@ install(TARGETS arcavo-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT
 # Debian keeps manual pages compressed, without a time stamp in the archive.
 # Its version is the project's, as for every other page.
 set(VERSION ${PROJECT_VERSION})
-configure_file(${PROJECT_SOURCE_DIR}/cli/arcavo-cli.1 ${ARCAVO_PACKAGING_OUT}/arcavo-cli/arcavo-cli.1 @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/docs/man/arcavo-cli.1 ${ARCAVO_PACKAGING_OUT}/arcavo-cli/arcavo-cli.1 @ONLY)
 set(ARCAVO_CLI_MAN ${CMAKE_BINARY_DIR}/arcavo-cli.1.gz)
 add_custom_command(OUTPUT ${ARCAVO_CLI_MAN}
                    COMMAND gzip -9n -c ${ARCAVO_PACKAGING_OUT}/arcavo-cli/arcavo-cli.1 > ${ARCAVO_CLI_MAN}

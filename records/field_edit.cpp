@@ -7,9 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/cp1252.h"
 #include "shell/design.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
+#include "shell/titles.h"
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-const QString kTitle = "Modifica";
+const QString kTitle = title::kFieldEdit;
 
 bool Shown(const QWidget* control) { return !control->isHidden(); }
 
@@ -77,7 +78,7 @@ bool FieldEdit::TakeRecordLine() {
     arcavo::RecordMatch match;
     const arcavo::Status read = arcavo::FindRecordLine(f.st.DataPath, f.st.RecLine, match);
     if (!read.ok()) {
-        f.Say("Impossibile leggere il file dati.\r\nNulla è stato modificato: riprova.", "Errore !", Icon::Error);
+        f.Say("Impossibile leggere il file dati.\r\nNulla è stato modificato: riprova.", title::kError, Icon::Error);
         return false;
     }
     std::optional<std::string>& line = match.line;
@@ -161,7 +162,7 @@ std::optional<std::string> FieldEdit::NewField(const QString& text) {
     if (text == Plain(stored)) return stored;
     const StorableText checked = CheckStorable(text);
     if (!checked.ok()) {
-        f.Say(checked.problem, "Testo non valido", Icon::Warning);
+        f.Say(checked.problem, title::kInvalidText, Icon::Warning);
         f.Addbox->setFocus();
         return std::nullopt;
     }

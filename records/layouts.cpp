@@ -6,22 +6,23 @@
 
 #include "shell/design.h"
 #include "shell/form1.h"
+#include "storage/dataformat.h"
 
 void Layouts::CardShow() {
     MoveTo(f.Frame1, design::kCardInViewLeft, TwipTop(f.Frame1));
-    for (int n = 1; n <= 9; ++n) f.CLabel[n]->setVisible(true);
+    for (int n = 1; n < arcavo::kFieldCount; ++n) f.CLabel[n]->setVisible(true);
 }
 
 void Layouts::CardHide() {
     MoveTo(f.Frame1, design::kFrame1.place.left, TwipTop(f.Frame1));
-    for (int n = 1; n <= 9; ++n) {
+    for (int n = 1; n < arcavo::kFieldCount; ++n) {
         f.CLabel[n]->setVisible(false);
         f.CLabel[n]->setText(n == design::kFreeTagField ? design::kFreeTag : "");
     }
 }
 
 void Layouts::Labelshow() {
-    for (int n = 0; n <= 9; ++n) {
+    for (int n = 0; n < arcavo::kFieldCount; ++n) {
         f.ALabel[n]->setVisible(true);
         f.BLabel[n]->setText(f.st.FieldNames[n]);
         f.BLabel[n]->setVisible(true);
@@ -29,7 +30,7 @@ void Layouts::Labelshow() {
 }
 
 void Layouts::Labelhide() {
-    for (int n = 0; n <= 9; ++n) {
+    for (int n = 0; n < arcavo::kFieldCount; ++n) {
         f.BLabel[n]->setVisible(false);
         f.ALabel[n]->setVisible(false);
         SetTwipHeight(f.ALabel[n], design::kRowHeightAfterReset);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "shell/cp1252.h"
+#include "shell/qt_text.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ bool NameListModel::insertRows(int row, int count, const QModelIndex& parent) {
     beginInsertRows(parent, row, row + count - 1);
     // An entry inserted by its text has no line of the listed file.
     bool fits = true;
-    for (int n = 0; n < count && fits; ++n) fits = names_.insert(static_cast<std::size_t>(row + n), {});
+    for (int n = 0; n < count && fits; ++n)
+        fits = names_.insert(static_cast<std::size_t>(row) + static_cast<std::size_t>(n), {});
     endInsertRows();
     return fits;
 }

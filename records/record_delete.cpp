@@ -6,10 +6,11 @@
 #include <optional>
 
 #include "shell/form1.h"
+#include "shell/titles.h"
 #include "storage/recordlines.h"
 
 namespace {
-const QString kTitle = "Cancella";
+const QString kTitle = title::kDeleteRecord;
 }  // namespace
 
 void RecordDelete::DRec_Click() {

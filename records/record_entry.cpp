@@ -6,9 +6,10 @@
 #include <QPushButton>
 
 #include "records/record_names.h"
-#include "shell/cp1252.h"
 #include "shell/design.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
+#include "shell/titles.h"
 #include "storage/cipher.h"
 #include "storage/classlines.h"
 #include "storage/datafile.h"
@@ -38,7 +39,7 @@ void RecordEntry::Arec_Click() {
         f.Check1->setVisible(true);
         return;
     }
-    f.Say("Prima scegli la Classe\r\ndi documenti desiderata", "Nuovo Record", Icon::Warning);
+    f.Say("Prima scegli la Classe\r\ndi documenti desiderata", title::kNewRecord, Icon::Warning);
 }
 
 // Checking "Dato" opens the entry; with the button in use, any click on it
@@ -98,7 +99,7 @@ void RecordEntry::Step() {
     const QString text = f.Addbox->text();
     const StorableText value = CheckStorable(text);
     if (!value.ok()) {
-        f.Say(value.problem, "Testo non valido", Icon::Warning);
+        f.Say(value.problem, title::kInvalidText, Icon::Warning);
         f.Addbox->setFocus();
         return;
     }
@@ -177,7 +178,7 @@ bool RecordEntry::ClassStillInFile() {
     f.Say(
         "Le classi del file dati non sono pi\u00f9 quelle mostrate: forse le ha cambiate un altro programma.\r\n"
         "Il record non \u00e8 stato salvato. Annulla con \"Dato\", riavvia il programma e riprova.",
-        "Nuovo Record", Icon::Warning);
+        title::kNewRecord, Icon::Warning);
     return false;
 }
 

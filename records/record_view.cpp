@@ -3,9 +3,9 @@
 #include <QComboBox>
 
 #include "records/name_list_model.h"
-#include "shell/cp1252.h"
 #include "shell/design.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
@@ -77,7 +77,7 @@ std::optional<arcavo::LinePlace> RecordView::ListedPlace(const std::string& plai
     return known ? first : std::nullopt;
 }
 
-void RecordView::Opencode(std::string Rcod) {
+void RecordView::Opencode(const std::string& Rcod) {
     const auto fields = arcavo::SplitFields(Rcod);
     for (std::size_t n = 0; n < fields.size(); ++n) {
         if (f.st.ClassNo == design::kCardClass)

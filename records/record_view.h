@@ -13,7 +13,7 @@ class RecordView {
 public:
     explicit RecordView(Form1& form) : f(form) {}
     void Cbox2_Click(int index);
-    void Opencode(std::string Rcod);
+    void Opencode(const std::string& Rcod);
 
 private:
     // Reads the data file for the record line named `plainName` (entry

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever the build and the tests need and this
-# machine lacks. Quick when everything is already there. Not run as root, it
-# runs apt-get through sudo; without sudo, run it once as root.
+# machine lacks. Quick when everything is already there, and then it needs no
+# root. When something is missing and this is not root, it installs through
+# sudo only where sudo asks no password; otherwise it names the packages and
+# the command to run as root, and fails, so that nothing waits for a password.
 #   scripts/setup.sh --windows   also installs what the Windows build needs
 #                                (scripts/windows.sh): mingw-w64, Wine, NSIS, zip
 set -euo pipefail
 
 packages=(cmake g++ ninja-build qt6-base-dev qt6-translations-l10n libgtest-dev libbenchmark-dev
           libfontconfig-dev libxcb1-dev fonts-liberation xvfb xauth xdotool clang libclang-rt-14-dev
-          desktop-file-utils imagemagick lintian appstream man-db keepassxc clang-format
+          desktop-file-utils imagemagick lintian appstream man-db keepassxc clang-format clang-tidy
           syncthing curl jq)
 # The Windows build: the cross compiler, Wine to run its tests, NSIS and zip
 # for what a Windows user installs, and dpkg-dev to unpack Qt's source package.
@@ -30,15 +32,16 @@ fi
 
 sudo=()
 if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null; then
+    if ! command -v sudo >/dev/null || ! sudo -n true 2>/dev/null; then
         setup="$(cd "$(dirname "$0")" && pwd)/setup.sh"
-        echo "These packages are missing: ${missing[*]}" >&2
-        echo "Installing them needs root, and this system has no sudo. Run once, as root:" >&2
-        echo "    su -c $(printf %q "$setup")" >&2
-        echo "then run this command again as yourself." >&2
+        echo "These Debian packages are missing: ${missing[*]}" >&2
+        echo "Installing them needs root. Run this once, as root:" >&2
+        printf '    su -c %q\n' "$(printf %q "$setup")" >&2
+        echo "(or, if you may use sudo: sudo $(printf %q "$setup"))" >&2
+        echo "then run your command again as yourself." >&2
         exit 1
     fi
-    sudo=(sudo)
+    sudo=(sudo -n)
 fi
 if [ "$need_sources" -eq 1 ]; then
     # The same archives, suites and keys as the deb entries, for sources.

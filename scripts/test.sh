@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: the code's
-# format, the suite, the same suite under AddressSanitizer and
+# format, the commit subjects, the suite, clang-tidy, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and a short fuzzing run of the data-file readers
 # and writers. A failing stage does not stop the stages after it; the closing
 # summary names every stage's outcome and every skipped test, and the exit
 # status is non-zero when any stage failed.
-#   ARCAVO_QUICK=1 scripts/test.sh   runs the format check and the plain suite only
+#   ARCAVO_QUICK=1 scripts/test.sh   runs the format and commit checks, the plain suite and clang-tidy only
 #   ARCAVO_WINDOWS=1 scripts/test.sh also cross-builds for Windows and runs the
 #                                    storage tests, arcavo-cli.exe and Arcavo6.exe
 #                                    under Wine (scripts/windows.sh --test); the
@@ -80,7 +80,12 @@ sanitized_suite() {
 
 rm -f build/junit.xml build-asan/junit.xml
 stage "the code's format (scripts/format.sh --check)" scripts/format.sh --check
+# The commits from here on; the older ones stay as they were written.
+commits_base=f9f0ba704d625d8c7e98138027244d4f5f76862a
+stage "the commit subjects (scripts/check-commits.sh)" scripts/check-commits.sh "$commits_base"
 stage "the suite" plain_suite
+# After the suite: it reads the compile commands of the plain build.
+stage "clang-tidy (scripts/tidy.sh)" scripts/tidy.sh build
 if [ "${ARCAVO_QUICK:-0}" != 1 ]; then
     stage "the suite under AddressSanitizer and UndefinedBehaviorSanitizer" sanitized_suite
     # seconds for each of the two targets

@@ -5,13 +5,14 @@
 
 #include "shell/file_messages.h"
 #include "shell/form1.h"
+#include "shell/titles.h"
 #include "storage/conflicts.h"
 #include "storage/cp1252.h"
 #include "storage/merge.h"
 
 namespace {
 
-const QString kTitle = QStringLiteral("Copia in conflitto");
+const QString kTitle = title::kConflictCopy;
 
 QString DateOf(const arcavo::ConflictCopy& copy) {
     const std::string named = arcavo::NamedDate(copy);

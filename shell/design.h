@@ -7,6 +7,7 @@
 #include <array>
 
 #include "storage/builtin_classes.h"
+#include "storage/dataformat.h"
 
 namespace design {
 
@@ -53,18 +54,19 @@ inline constexpr std::array kControls = {kAddbox, kCheck2, kAddClass, kAbut,   k
                                          kShape1, kCombo1, kImage2,   kImage1, kQLabel, kLogLabel};
 
 // The card's labels CLabel(0) to CLabel(9), in Frame1; all hidden at the start.
-inline constexpr std::array<Twips, 10> kCardLabels = {{{300, 660, 735, 255},
-                                                       {300, 300, 3075, 255},
-                                                       {420, 1140, 2955, 375},
-                                                       {300, 1560, 2235, 255},
-                                                       {2520, 1560, 975, 255},
-                                                       {300, 1860, 1815, 255},
-                                                       {2100, 1860, 375, 255},
-                                                       {2460, 1860, 1035, 255},
-                                                       {60, 2400, 435, 255},
-                                                       {480, 2400, 3135, 255}}};
-inline constexpr std::array<const char*, 10> kCardCaptions = {"Label2", "Label2", "Label2", "Label2", "Label2",
-                                                              "Label2", "Pin",    "Label2", "Free",   ""};
+inline constexpr std::array<Twips, arcavo::kFieldCount> kCardLabels = {{{300, 660, 735, 255},
+                                                                        {300, 300, 3075, 255},
+                                                                        {420, 1140, 2955, 375},
+                                                                        {300, 1560, 2235, 255},
+                                                                        {2520, 1560, 975, 255},
+                                                                        {300, 1860, 1815, 255},
+                                                                        {2100, 1860, 375, 255},
+                                                                        {2460, 1860, 1035, 255},
+                                                                        {60, 2400, 435, 255},
+                                                                        {480, 2400, 3135, 255}}};
+inline constexpr std::array<const char*, arcavo::kFieldCount> kCardCaptions = {"Label2", "Label2", "Label2", "Label2",
+                                                                               "Label2", "Label2", "Pin",    "Label2",
+                                                                               "Free",   ""};
 
 // The grid's rows: the value labels ALabel(n) and their field labels BLabel(n),
 // all hidden at the start. Row 9, the free text, is wider and lower.
@@ -76,7 +78,8 @@ inline constexpr Twips FieldLabel(int n) {
            : n == 8 ? Twips{240, 3330, 1215, 255}
                     : Twips{240, 930 + 300 * n, 1215, 255};
 }
-inline constexpr std::array<const char*, 10> kFieldCaptions = {"", "", "", "", "", "", "", " ", " ", " Free"};
+inline constexpr std::array<const char*, arcavo::kFieldCount> kFieldCaptions = {"", "", "",  "",  "",
+                                                                                "", "", " ", " ", " Free"};
 
 // Where the view moves controls.
 inline constexpr int kCardInViewLeft = 250;  // Frame1 showing the card; out of view at its design place

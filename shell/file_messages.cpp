@@ -7,6 +7,7 @@
 
 #include "shell/file_names.h"
 #include "shell/form1.h"
+#include "shell/titles.h"
 #include "storage/datafile.h"
 #include "storage/locate.h"
 #include "storage/system_reasons.h"
@@ -19,72 +20,76 @@ QString Shown(const std::string& path) { return FromFileName(path); }
 
 void FileMessages::SayReadFailed(const arcavo::Status& status, const QString& consequence) {
     const QString problem = QString::fromStdString(arcavo::ReadReason(status));
-    f.Say(QString("Il file dati non si pu\u00f2 leggere: %1.\r\n%2").arg(problem, consequence), "Errore !",
+    f.Say(QString("Il file dati non si pu\u00f2 leggere: %1.\r\n%2").arg(problem, consequence), title::kError,
           Icon::Error);
 }
 
 void FileMessages::SayWriteFailed(const arcavo::Status& status) {
-    f.Say(WriteFailedText(status), "Errore !", Icon::Error);
+    f.Say(WriteFailedText(status), title::kError, Icon::Error);
 }
 
+namespace {
+
+// The storage layer's clause for a failure, about the data file, opening a sentence.
+QString Opening(const arcavo::Status& status) {
+    QString clause = QString::fromStdString(arcavo::FailureClause(status, "il file dati"));
+    if (!clause.isEmpty()) clause[0] = clause[0].toUpper();
+    return clause;
+}
+
+const QString kNothingWritten = "Nulla \u00e8 stato scritto: il file dati \u00e8 rimasto com'era.";
+
+}  // namespace
+
 QString FileMessages::WriteFailedText(const arcavo::Status& status) const {
-    QString text;
     switch (status.failure) {
     case arcavo::Failure::Stale:
-        text =
-            "Il file dati \u00e8 cambiato dopo essere stato letto (un'altra operazione o un altro "
-            "programma).\r\nNulla \u00e8 stato scritto: scegli di nuovo il record e riprova.";
-        break;
-    case arcavo::Failure::Missing:
-        text = "Il file dati non si trova pi\u00f9 al suo posto.\r\nNulla \u00e8 stato scritto.";
-        break;
+        return Opening(status) +
+               " (un'altra operazione o un altro programma).\r\nNulla \u00e8 stato scritto: scegli di nuovo il "
+               "record e riprova.";
+    case arcavo::Failure::Missing: return Opening(status) + ".\r\nNulla \u00e8 stato scritto.";
     case arcavo::Failure::NotAFile:
-        text =
-            "Al posto del file dati c'\u00e8 una FIFO, un dispositivo o un altro file speciale, che non "
-            "\u00e8 stato toccato.\r\nNulla \u00e8 stato scritto.";
-        break;
+        return "Al posto del file dati c'\u00e8 una FIFO, un dispositivo o un altro file speciale, che non "
+               "\u00e8 stato toccato.\r\nNulla \u00e8 stato scritto.";
     case arcavo::Failure::Exists:
-        text =
-            "Un file con lo stesso nome \u00e8 gi\u00e0 presente e non \u00e8 stato toccato.\r\n"
-            "Nulla \u00e8 stato scritto.";
-        break;
-    case arcavo::Failure::Busy: text = BusyText(); break;
-    case arcavo::Failure::LockFile: text = LockFileText(status); break;
+        return "Un file con lo stesso nome \u00e8 gi\u00e0 presente e non \u00e8 stato toccato.\r\n"
+               "Nulla \u00e8 stato scritto.";
+    case arcavo::Failure::Busy: return BusyText();
+    case arcavo::Failure::LockFile: return LockFileText(status);
     case arcavo::Failure::OtherStore:
-        text = QString(
+        return QString(
                    "Il file dati che ora si trova al posto di\r\n%1\r\nnon \u00e8 pi\u00f9 l'archivio a cui hai "
                    "avuto accesso: \u00e8 stato sostituito da un altro file, o la sua password \u00e8 stata "
                    "cambiata.\r\nNulla \u00e8 stato scritto, n\u00e9 l\u00ec n\u00e9 altrove. Controlla "
                    "che il file (o il collegamento che vi porta) sia quello giusto, poi blocca e accedi di "
                    "nuovo.")
-                   .arg(Shown(f.st.DataPath));
-        break;
+            .arg(Shown(f.st.DataPath));
     case arcavo::Failure::Linked:
-        text =
-            "Il file dati ha pi\u00f9 di un nome (collegamenti fisici): riscriverlo darebbe il contenuto nuovo "
-            "a questo nome soltanto e lascerebbe agli altri quello vecchio.\r\nNulla \u00e8 stato scritto: "
-            "il file dati \u00e8 rimasto com'era. Lascia al file un nome solo (gli altri possono diventare "
-            "collegamenti simbolici) e riprova.";
-        break;
+        return Opening(status) +
+               ": riscriverlo darebbe il contenuto nuovo a questo nome soltanto e lascerebbe agli altri quello "
+               "vecchio.\r\n" +
+               kNothingWritten +
+               " Lascia al file un nome solo (gli altri possono diventare collegamenti simbolici) "
+               "e riprova.";
     case arcavo::Failure::Owner:
-        text = QString(
-                   "Il file dati appartiene a un altro utente o gruppo, o ha permessi che il programma non "
-                   "pu\u00f2 ridare al file riscritto (%1).\r\nNulla \u00e8 stato scritto: il file dati "
-                   "\u00e8 rimasto com'era.")
-                   .arg(SystemReason(status.error));
-        break;
+        return Opening(status) +
+               QString(", o ha permessi che il programma non pu\u00f2 ridare al file riscritto (%1).\r\n")
+                   .arg(SystemReason(status.error)) +
+               kNothingWritten;
     case arcavo::Failure::Attributes:
-        text = "Il file dati " + AttributesClause(status) +
-               "\r\nNulla \u00e8 stato scritto: il file dati \u00e8 rimasto com'era.";
-        break;
-    default:
-        text = QString(
-                   "Impossibile scrivere il file dati (%1).\r\n"
-                   "Il contenuto precedente \u00e8 rimasto intatto.")
-                   .arg(SystemReason(status.error));
-        break;
+        return Opening(status) + ". Riprova come un utente che pu\u00f2 impostarli, oppure toglili dal file.\r\n" +
+               kNothingWritten;
+    case arcavo::Failure::None:
+    case arcavo::Failure::Open:
+    case arcavo::Failure::Read:
+    case arcavo::Failure::Write:
+    case arcavo::Failure::Sync:
+    case arcavo::Failure::Rename: break;
     }
-    return text;
+    return QString(
+               "Impossibile scrivere il file dati (%1).\r\n"
+               "Il contenuto precedente \u00e8 rimasto intatto.")
+        .arg(QString::fromStdString(arcavo::FailureClause(status)));
 }
 
 void FileMessages::NoteOldBackup(const arcavo::Status& status) {
@@ -123,22 +128,23 @@ void FileMessages::TellOfLeftoverBackups() {
                    : QString("Accanto al file dati c'\u00e8 un backup che un salvataggio interrotto (una modifica "
                              "o un cambio password) non ha fatto in tempo a cancellare:")) +
               paths + "\r\n" + LeftoverAdvice(several) + "\r\nLe modifiche e il cambio password funzionano lo stesso.",
-          "Backup", Icon::Information);
+          title::kBackup, Icon::Information);
 }
 
 void FileMessages::SayAppendFailed(const arcavo::Status& status) {
-    f.Say("Errore " + SystemReason(status.error) + "\r\nIl record non \u00e8 stato salvato.", "Errore !", Icon::Error,
-          Buttons::Ok);
+    f.Say("Errore " + SystemReason(status.error) + "\r\nIl record non \u00e8 stato salvato.", title::kError,
+          Icon::Error, Buttons::Ok);
 }
 
 QString FileMessages::BusyText() const {
-    return QString(
-               "Un altro programma sta scrivendo il file dati e non ha finito in tempo: tiene bloccato il file "
+    return Opening({arcavo::Failure::Busy}) +
+           QString(
+               ": tiene bloccato il file "
                "di blocco\r\n%1\r\no il file dati stesso.\r\nNulla \u00e8 stato scritto: il file dati "
                "\u00e8 rimasto com'era. Riprova tra poco.\r\nSe succede ogni volta, un altro programma, "
                "forse di un altro utente o un'altra finestra di questo, tiene aperto l'archivio: chiudilo e "
                "riprova.")
-        .arg(Shown(arcavo::LockPath(f.st.DataPath)));
+               .arg(Shown(arcavo::LockPath(f.st.DataPath)));
 }
 
 QString FileMessages::LockFileText(const arcavo::Status& status) const {
@@ -154,13 +160,6 @@ QString FileMessages::LockFileText(const arcavo::Status& status) const {
                "Il file di blocco\r\n%1\r\nnon si pu\u00f2 aprire n\u00e9 creare (%2).\r\nNulla \u00e8 "
                "stato scritto: il file dati \u00e8 rimasto com'era.")
         .arg(lockFile, SystemReason(status.error));
-}
-
-QString FileMessages::AttributesClause(const arcavo::Status& status) {
-    return QString(
-               "ha un elenco di accesso (ACL) o altri attributi estesi che il programma non pu\u00f2 ridare al file "
-               "riscritto (%1). Riprova come un utente che pu\u00f2 impostarli, oppure toglili dal file.")
-        .arg(SystemReason(status.error));
 }
 
 void FileMessages::WarnOfExposure() {
@@ -184,5 +183,5 @@ void FileMessages::WarnOfExposure() {
                     "per rimediare: chmod go-w \"%1\"")
                     .arg(Shown(exposure.folder));
     text += "\r\nIl programma continua a funzionare.";
-    f.Say(text, "Attenzione", Icon::Warning);
+    f.Say(text, title::kWarning, Icon::Warning);
 }

@@ -42,9 +42,6 @@ public:
     void WarnOfExposure();
     // Another program holds the data file's lock: nothing was written.
     QString BusyText() const;
-    // Why a rewrite could not give the new file the data file's extended
-    // attributes, its access list (ACL) among them: a clause, and what to do.
-    static QString AttributesClause(const arcavo::Status& status);
     // What stands in the lock file's place, or why it cannot be opened.
     QString LockFileText(const arcavo::Status& status) const;
 

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
 #include <vector>
 
 #include "records/name_list_model.h"
@@ -247,12 +248,12 @@ void Form1::BuildControls() {
         PaintSystem(CLabel[card.index], true);
         frameStack.push_back(CLabel[card.index]);
     }
-    Paint(CLabel[9], kWhite, kBlack);
-    CLabel[9]->setFrameShape(QFrame::Box);
-    CLabel[9]->setWordWrap(true);
-    CLabel[9]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Paint(CLabel[8], build.freeCardColour, kWhite);
-    CLabel[8]->setFrameShape(QFrame::Box);
+    Paint(CLabel[design::kFreeTextField], kWhite, kBlack);
+    CLabel[design::kFreeTextField]->setFrameShape(QFrame::Box);
+    CLabel[design::kFreeTextField]->setWordWrap(true);
+    CLabel[design::kFreeTextField]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Paint(CLabel[design::kFreeTagField], build.freeCardColour, kWhite);
+    CLabel[design::kFreeTagField]->setFrameShape(QFrame::Box);
     Paint(CLabel[6], kRed, kWhite);
     CLabel[6]->setFrameShape(QFrame::Box);
     for (int i : {2, 4, 6, 7, 8}) CLabel[i]->setAlignment(Qt::AlignCenter);
@@ -278,7 +279,7 @@ void Form1::BuildControls() {
     Image1 = imageBox(design::kImage1);
     Image1->setAccessibleName("Foto orizzontale");
 
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < arcavo::kFieldCount; ++i) {
         const QByteArray name = "ALabel(" + QByteArray::number(i) + ")";
         ALabel[i] = label(client_, name.constData(), "", design::ValueLabel(i), Face::Window);
         PaintSystem(ALabel[i], true);
@@ -311,13 +312,13 @@ void Form1::BuildControls() {
         BLabel[i] = label(client_, name.constData(), design::kFieldCaptions[i], design::FieldLabel(i), Face::ArialBold);
         stack.push_back(BLabel[i]);
     }
-    for (int i = 0; i < 9; ++i) Paint(BLabel[i], kGrey, palette().color(QPalette::WindowText));
-    Paint(BLabel[9], build.freeRowColour, kWhite);
-    BLabel[9]->setFrameShape(QFrame::Box);
+    for (int i = 0; i < design::kFreeTextField; ++i) Paint(BLabel[i], kGrey, palette().color(QPalette::WindowText));
+    Paint(BLabel[design::kFreeTextField], build.freeRowColour, kWhite);
+    BLabel[design::kFreeTextField]->setFrameShape(QFrame::Box);
 
     // The value labels start a field modification on Space or Enter too. They
     // are shown only in view, so the focus never goes out of view.
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < arcavo::kFieldCount; ++i) {
         ALabel[i]->setFocusPolicy(Qt::TabFocus);
         CLabel[i]->setFocusPolicy(Qt::TabFocus);
     }
@@ -325,14 +326,15 @@ void Form1::BuildControls() {
     // the top, the entry, the shown record, then the password row.
     std::vector<QWidget*> tabOrder = {Rbut, Cbox1, Cbox2, Check1, Check2, AddClass, Addbox, Abut};
     for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}) tabOrder.push_back(CLabel[i]);
-    for (int i = 0; i < 10; ++i) tabOrder.push_back(ALabel[i]);
+    for (int i = 0; i < arcavo::kFieldCount; ++i) tabOrder.push_back(ALabel[i]);
     for (QWidget* last : {static_cast<QWidget*>(Combo1), static_cast<QWidget*>(LogBox), static_cast<QWidget*>(Pbut),
                           static_cast<QWidget*>(LockBut), static_cast<QWidget*>(Ebut)})
         tabOrder.push_back(last);
     for (std::size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
-    for (auto it = stack.rbegin(); it != stack.rend(); ++it) (*it)->raise();
-    for (auto it = frameStack.rbegin(); it != frameStack.rend(); ++it) (*it)->raise();
+    const auto raise = [](QWidget* widget) { widget->raise(); };
+    std::for_each(stack.rbegin(), stack.rend(), raise);
+    std::for_each(frameStack.rbegin(), frameStack.rend(), raise);
     client_->setFixedSize(Px(design::kDesignWidth), Px(design::kDesignHeight));
 }
 
@@ -380,7 +382,7 @@ void Form1::Connect() {
     connect(Cbox2, &DropDownBox::aboutToOpen, this, [this] { catalogue.RefreshList(); });
     connect(Image1, &ClickLabel::clicked, this, [this] { pictures.Image1_Click(); });
     connect(Image2, &ClickLabel::clicked, this, [this] { pictures.Image2_Click(); });
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < arcavo::kFieldCount; ++i) {
         // A click on a value starts its modification.
         connect(ALabel[i], &ClickLabel::clicked, this, [this, i] {
             conflictNotice.Tell();

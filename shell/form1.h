@@ -87,14 +87,14 @@ public:
     QPushButton* Rbut;
     QFrame* Frame1;
     ClickLabel* Pic2;
-    std::array<ClickLabel*, 10> CLabel;
+    std::array<ClickLabel*, arcavo::kFieldCount> CLabel;
     RoundedShape* Shape1;
     QComboBox* Combo1;
     ClickLabel* Image2;
     ClickLabel* Image1;
-    std::array<ClickLabel*, 10> ALabel;
+    std::array<ClickLabel*, arcavo::kFieldCount> ALabel;
     ClickLabel* QLabel;
-    std::array<ClickLabel*, 10> BLabel;
+    std::array<ClickLabel*, arcavo::kFieldCount> BLabel;
     ClickLabel* LogLabel;
 
     // What the user is told about the files.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "storage/datafile.h"
+#include "storage/dataformat.h"
 
 // What a click on Abut does; its caption ("NUOVO", "AVANTI", "SALVA",
 // "Modifica") shows the same to the user. StepButton sets both together.
@@ -33,7 +34,7 @@ struct FormState {
     std::string StoreHeader;
 
     // Catalogue: plain Windows-1252 bytes.
-    std::array<std::string, 10> Templates;
+    std::array<std::string, arcavo::kMaxClasses> Templates;
     bool CatalogueRead = false;  // the last load read the class lines to their end
     int ClassNo = 0;
     std::array<QString, 11> FieldNames;
@@ -58,15 +59,15 @@ struct FormState {
     // Record entry, class creation and field modification.
     AbutMode Abut = AbutMode::New;
     int StepNo = 0;
-    std::array<std::string, 10> NewData;  // enciphered values
+    std::array<std::string, arcavo::kFieldCount> NewData;  // enciphered values
     // The class whose labels an entry under way prompts for, -1 when none.
     int EntryClassNo = -1;
 
     // Field modification.
     int FieldNo = 0;
-    std::array<std::string, 10> EditData;  // stored fields, still enciphered
-    long long EditLineNo = -1;             // RecLineNo when the modification began, -1 when none
-    std::string EditLine;                  // the record's line as it was read: the save finds it by these bytes
+    std::array<std::string, arcavo::kFieldCount> EditData;  // stored fields, still enciphered
+    long long EditLineNo = -1;                              // RecLineNo when the modification began, -1 when none
+    std::string EditLine;  // the record's line as it was read: the save finds it by these bytes
 
     // Class creation and deletion.
     std::array<QString, 12> ClassData;

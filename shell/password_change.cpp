@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "shell/cp1252.h"
 #include "shell/file_messages.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
+#include "shell/titles.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
 
@@ -19,8 +20,8 @@ constexpr const char* kNotChanged = "La password non \u00e8 stata cambiata";
 
 void PasswordChange::Ckey_Click() {
     if (!f.session.Connected()) return;
-    if (f.Say("Confermi il cambio password ?", "Cambia Password", Icon::Question, Buttons::OkCancel, Answer::Cancel) !=
-        Answer::Ok)
+    if (f.Say("Confermi il cambio password ?", title::kPasswordChange, Icon::Question, Buttons::OkCancel,
+              Answer::Cancel) != Answer::Ok)
         return;
     // Told now rather than after the two entries; the file is not touched
     // until the second one.
@@ -36,13 +37,14 @@ void PasswordChange::Ckey_Click() {
 // rewrite, which tells why.
 bool PasswordChange::RefusedForFirstLine(arcavo::FileStamp* stamp) {
     std::optional<std::string> first;
-    arcavo::ForEachLine(
+    // Unreadable: `first` stays empty, and the rewrite tells why.
+    arcavo::Disregard(arcavo::ForEachLine(
         f.st.DataPath,
         [&](std::string_view line) {
             first.emplace(line);
             return false;
         },
-        stamp);
+        stamp));
     if (!first) return false;
     const auto rs = first->find(arcavo::RS);
     if (rs == std::string::npos || first->size() - rs - 1 <= arcavo::kChangeTag.size()) return false;
@@ -50,7 +52,7 @@ bool PasswordChange::RefusedForFirstLine(arcavo::FileStamp* stamp) {
               ": la prima riga del file dati contiene, oltre alla password, "
               "altri dati (forse il file \u00e8 stato salvato da un altro programma), che il cambio "
               "cancellerebbe.\r\nIl file dati \u00e8 rimasto com'era.",
-          "Errore !", Icon::Error);
+          title::kError, Icon::Error);
     return true;
 }
 
@@ -59,7 +61,7 @@ void PasswordChange::Reheading() {
     if (!password.ok()) {
         // The login box refuses such a password first; never name its characters.
         f.Say("La nuova password non pu\u00f2 essere conservata nell'archivio: nulla \u00e8 stato scritto.",
-              "Testo non valido", Icon::Warning);
+              title::kInvalidText, Icon::Warning);
         return;
     }
     // Checked again: another program may have written the file during the
@@ -103,7 +105,7 @@ void PasswordChange::SayReheadingFailed(const arcavo::Status& status) {
                                   "Un altro programma ha scritto il file dati proprio ora.\r\n"
                                   "Nulla \u00e8 stato scritto: il file dati \u00e8 rimasto com'era. Riprova.")
                             : f.fileMessages.WriteFailedText(status);
-    f.Say(QString(kNotChanged) + ".\r\n" + why + "\r\nLa password resta quella di prima.", "Errore !", Icon::Error);
+    f.Say(QString(kNotChanged) + ".\r\n" + why + "\r\nLa password resta quella di prima.", title::kError, Icon::Error);
 }
 
 void PasswordChange::NoteKeptBackup() {
@@ -111,5 +113,5 @@ void PasswordChange::NoteKeptBackup() {
     f.Say(QString("La password \u00e8 stata cambiata. Accanto al file dati resta un backup di una volta\r\n%1\r\n")
                   .arg(Shown(arcavo::BackupPath(arcavo::ResolvedPath(f.st.DataPath)))) +
               FileMessages::LeftoverAdvice(false),
-          "Cambia Password", Icon::Information);
+          title::kPasswordChange, Icon::Information);
 }

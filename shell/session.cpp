@@ -7,10 +7,11 @@
 
 #include <cerrno>
 
-#include "shell/cp1252.h"
 #include "shell/file_messages.h"
 #include "shell/file_names.h"
 #include "shell/form1.h"
+#include "shell/qt_text.h"
+#include "shell/titles.h"
 #include "storage/cipher.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
@@ -117,7 +118,7 @@ void Session::Pbut_Click() {
 std::optional<std::string> Session::StorablePassword() {
     const StorableText checked = CheckStorable(f.st.PassText);
     if (checked.ok()) return checked.bytes;
-    f.Say(PasswordProblem(checked.why), "Testo non valido", Icon::Warning);
+    f.Say(PasswordProblem(checked.why), title::kInvalidText, Icon::Warning);
     ClearAttempt();
     return std::nullopt;
 }
@@ -127,7 +128,7 @@ void Session::FirstEntryOrConfirmation(const std::string& password) {
         // An empty entry leaves FirstPass empty, so a first run keeps waiting
         // for a real first entry and never creates a file without a password.
         f.st.FirstPass = f.st.PassText;
-        f.Say("Ripeti Password", "Verifica", Icon::Information);
+        f.Say("Ripeti Password", title::kCheck, Icon::Information);
         if (f.st.KeyChange) f.st.PassMode = true;
         NewPass();
     } else if (f.st.PassText == f.st.FirstPass) {
@@ -142,7 +143,7 @@ void Session::CheckPassword(const std::string& password) {
     if (!stored.problem.isEmpty()) {
         // Not the user's mistake: the attempt does not count towards the end.
         f.Say(stored.problem + "\r\nNessun accesso \u00e8 stato aperto e il tentativo non \u00e8 stato contato.",
-              "Errore !", Icon::Error);
+              title::kError, Icon::Error);
         ClearAttempt();
         return;
     }
@@ -180,7 +181,7 @@ void Session::CreateDataFile(const std::string& password) {
         f.Say(QString("Impossibile creare il file dati\r\n%1\r\n(%2).\r\n"
                       "Scegli un'altra cartella nella lista e conferma di nuovo la password.")
                   .arg(Shown(path), CreationProblem(status, path)),
-              "Errore !", Icon::Error);
+              title::kError, Icon::Error);
         ClearAttempt();
         return;
     }
@@ -207,7 +208,7 @@ void Session::OpenSession() {
 }
 
 void Session::WrongPassword(const char* secondLine) {
-    f.Say(QString("Password Errata\r\n") + secondLine, "Errore !", Icon::Error);
+    f.Say(QString("Password Errata\r\n") + secondLine, title::kError, Icon::Error);
     NewPass();
 }
 

@@ -5,6 +5,7 @@
 
 #include "shell/file_names.h"
 #include "shell/form1.h"
+#include "shell/titles.h"
 #include "storage/locate.h"
 
 void Startup::Form_Load() {
@@ -23,18 +24,18 @@ void Startup::Form_Load() {
         f.Say(QString("Un cambio di password non si era concluso: il file dati\r\n%1\r\n"
                       "\u00e8 stato ripristinato dal suo backup. Si apre con la password di prima.")
                   .arg(FromFileName(path)),
-              "Ripristino", Icon::Information);
+              title::kRestore, Icon::Information);
     for (const auto& path : search.unrestored)
         f.Say(QString("Il backup\r\n%1\r\nnon ha potuto riprendere il nome del file dati. "
                       "Non \u00e8 stato toccato.")
                   .arg(FromFileName(path)),
-              "Ripristino", Icon::Warning);
+              title::kRestore, Icon::Warning);
     for (const auto& path : search.inUse)
         f.Say(QString("Un altro programma sta cambiando la password del file dati: per ora il suo contenuto "
                       "\u00e8 nel backup\r\n%1\r\nche non \u00e8 stato toccato. Chiudi questo programma e "
                       "riaprilo quando l'altro ha finito.")
                   .arg(FromFileName(path)),
-              "Ripristino", Icon::Warning);
+              title::kRestore, Icon::Warning);
     f.fileMessages.TellOfLeftoverBackups();
     f.fileMessages.WarnOfExposure();
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <algorithm>
@@ -288,7 +289,7 @@ void RemoveLeftovers(const std::string& path) {
 std::string LinkBackup(const std::string& path, bool& keptOldBackup) {
     const std::string backup = BackupPath(path);
     for (int attempt = 0; attempt < kBackupNames; ++attempt) {
-        const std::string name = BackupName(backup, attempt);
+        std::string name = BackupName(backup, attempt);
         if (Fs().link(path, name) == 0) return name;
         if (errno != EEXIST) return {};  // no hard links here: the rename alone keeps the file whole
         keptOldBackup = true;
@@ -621,7 +622,7 @@ Status ForEachLineAt(const std::string& path, const std::function<bool(std::span
     const auto carryOn = [&](const char* from, const char* to) {
         const auto more = static_cast<std::size_t>(to - from);
         if (carry.size() + more > carry.capacity()) {
-            const std::size_t size = static_cast<std::size_t>(st.st_size);
+            const auto size = static_cast<std::size_t>(st.st_size);
             const std::size_t left = size > offset ? size - offset : 0;
             const std::size_t needed = carry.size() + more;
             carry.reserve(std::max(needed, std::min(2 * carry.capacity(), needed + left)));
@@ -711,10 +712,11 @@ Status ReadAllLines(const std::string& path, LineBuffer& lines, FileStamp* stamp
 
 std::optional<std::string> ReadFirstLine(const std::string& path) {
     std::optional<std::string> first;
-    ForEachLine(path, [&](std::string_view text) {
+    const Status read = ForEachLine(path, [&](std::string_view text) {
         first.emplace(text);
         return false;
     });
+    if (!read.ok()) return std::nullopt;
     return first;
 }
 

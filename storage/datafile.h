@@ -51,13 +51,17 @@ enum class Failure {
     OtherStore,  // the file at the data file's place is not the store this session logged into
 };
 
-struct Status {
+struct [[nodiscard]] Status {
     Failure failure = Failure::None;
     int error = 0;  // errno of the failing call, 0 when none applies
     // True when a backup left from before was found and kept untouched.
     bool keptOldBackup = false;
     bool ok() const { return failure == Failure::None; }
 };
+
+// Marks a status that the caller rightly does not act on; the reason stands
+// beside each call.
+inline void Disregard(const Status& /*status*/) {}
 
 std::optional<FileStamp> StampOf(const std::string& path);
 

@@ -61,7 +61,7 @@ std::string JoinFields(const Fields& fields) {
     return line;
 }
 
-std::string ClassTemplate(std::string_view name, const std::array<std::string, 9>& labels) {
+std::string ClassTemplate(std::string_view name, const std::array<std::string, kTypedLabels>& labels) {
     std::string text(name);
     for (const auto& label : labels) {
         text += RS;
@@ -72,7 +72,7 @@ std::string ClassTemplate(std::string_view name, const std::array<std::string, 9
     return text;
 }
 
-std::string ClassLine(std::string_view name, const std::array<std::string, 9>& labels) {
+std::string ClassLine(std::string_view name, const std::array<std::string, kTypedLabels>& labels) {
     return Cifra(ClassTemplate(name, labels));
 }
 

@@ -14,6 +14,8 @@ inline constexpr char RS = '\x1e';  // record separator
 inline constexpr int kFieldCount = 10;
 inline constexpr int kMaxClasses = 10;
 inline constexpr int kBuiltinClasses = 3;
+// The labels a class line takes from its maker: every field but the last, "Free".
+inline constexpr int kTypedLabels = kFieldCount - 1;
 inline constexpr std::string_view kDataFileName = "Custa.dla";
 inline constexpr std::string_view kBackupExtension = "Bak";
 
@@ -61,8 +63,8 @@ std::string JoinFields(const Fields& fields);
 
 // Class line: name, nine typed labels and "Free" joined by RS, enciphered
 // as one text.
-std::string ClassTemplate(std::string_view name, const std::array<std::string, 9>& labels);
-std::string ClassLine(std::string_view name, const std::array<std::string, 9>& labels);
+std::string ClassTemplate(std::string_view name, const std::array<std::string, kTypedLabels>& labels);
+std::string ClassLine(std::string_view name, const std::array<std::string, kTypedLabels>& labels);
 
 // The plain template of a class line, or nothing when the line is a record
 // line or its decipherment does not end in "Free".

@@ -387,7 +387,8 @@ void JournalAppend(const std::string& target, std::string_view line) {
          }).ok())
         return;
     const LineId id = LineIdentifier::RecordId(line, identifier.classKey(ClassNumber(line)));
-    WriteJournalEvents(target, {{NowMs(), JournalOp::Added, id, 0}});
+    // A hook's failure leaves the data file as written (see journal.h).
+    Disregard(WriteJournalEvents(target, {{NowMs(), JournalOp::Added, id, 0}}));
 }
 
 namespace {
@@ -533,7 +534,7 @@ bool ChangedRecordLines(const std::string& before, const std::string& target, st
 void JournalRewrite(const std::string& target, const std::string& before) {
     for (JournalOverride* scope = gJournalOverride; scope; scope = scope->previous_) {
         if (!SameEvents(scope->target_, target)) continue;
-        WriteJournalEvents(target, scope->events_);
+        Disregard(WriteJournalEvents(target, scope->events_));  // a hook: see journal.h
         scope->events_.clear();
         return;
     }
@@ -571,7 +572,7 @@ void JournalRewrite(const std::string& target, const std::string& before) {
         for (const LineId id : removed) events.push_back({time, JournalOp::Removed, id, 0});
         for (const LineId id : added) events.push_back({time, JournalOp::Added, id, 0});
     }
-    WriteJournalEvents(target, events);
+    Disregard(WriteJournalEvents(target, events));  // a hook: see journal.h
 }
 
 JournalOverride::JournalOverride(std::string dataPath, std::vector<JournalEvent> events)
@@ -621,7 +622,9 @@ LineHistory ReadLineHistory(const std::string& dataPath, long long nowMs) {
     const auto paths = JournalPaths(dataPath);
     for (std::size_t journal = 0; journal < paths.size(); ++journal) {
         std::vector<JournalEvent> events;
-        ReadJournal(paths[journal], events);
+        // An unreadable journal tells nothing: its lines stay unknown, and
+        // the merge keeps what it cannot place.
+        Disregard(ReadJournal(paths[journal], events));
         for (const auto& event : events) {
             if (nowMs - event.timeMs > kJournalKeepMs) continue;
             switch (event.op) {

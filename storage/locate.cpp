@@ -31,7 +31,7 @@ bool IsRegularFile(const std::string& path) {
 // backup's name alone is given back its own name, so that the old password
 // opens it again. Empty when the folder holds neither.
 std::string ProbeFolder(const std::string& folder, DataFileSearch& search) {
-    const std::string exactPath = InFolder(folder, std::string(kDataFileName));
+    std::string exactPath = InFolder(folder, std::string(kDataFileName));
     if (const auto name = FindName(folder, kDataFileName, FileExists)) return InFolder(folder, *name);
     // A data file that is a symbolic link has its backup beside its target.
     std::string backup = BackupPath(ResolvedPath(exactPath));
@@ -127,7 +127,7 @@ DataFileSearch FindDataFile(const std::string& currentDir, const std::string& ba
     if (!search.DataPath.empty()) return search;
 
     auto& list = search.folderList;
-    list.push_back("Documenti");
+    list.emplace_back("Documenti");
     for (auto& name : ListFolderItems(baseDir)) list.push_back(std::move(name));
     const std::size_t firstLevel = list.size();
     for (std::size_t i = 0; i < firstLevel; ++i) {

@@ -52,9 +52,40 @@ std::string FolderReason(int error) {
     }
 }
 
+// No default: the compiler names a Failure that has no words yet.
+std::string FailureClause(const Status& status, std::string_view file) {
+    const std::string named(file);
+    switch (status.failure) {
+    case Failure::None: return {};  // nothing failed, nothing to tell
+    case Failure::Open:
+    case Failure::Read:
+    case Failure::Write:
+    case Failure::Sync:
+    case Failure::Rename: return SystemReason(status.error);
+    case Failure::NotAFile: return "al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale";
+    case Failure::Missing: return named + " non si trova pi\u00f9 al suo posto";
+    case Failure::Exists: return SystemReason(EEXIST);
+    case Failure::Stale: return named + " \u00e8 cambiato dopo essere stato letto";
+    case Failure::Busy: return "un altro programma sta scrivendo il file dati e non ha finito in tempo";
+    case Failure::Linked: return named + " ha pi\u00f9 di un nome (collegamenti fisici)";
+    case Failure::Owner: return named + " appartiene a un altro utente o gruppo";
+    case Failure::Attributes:
+        return named +
+               " ha un elenco di accesso (ACL) o altri attributi estesi che il programma non pu\u00f2 ridare al "
+               "file riscritto (" +
+               SystemReason(status.error) + ")";
+    case Failure::LockFile:
+        if (status.error == 0)
+            return "al posto del file di blocco c'\u00e8 un collegamento simbolico, una cartella, una FIFO o un "
+                   "altro file speciale";
+        return "il file di blocco non si pu\u00f2 aprire n\u00e9 creare (" + SystemReason(status.error) + ")";
+    case Failure::OtherStore: return named + " non \u00e8 pi\u00f9 l'archivio a cui si \u00e8 avuto accesso";
+    }
+    return SystemReason(status.error);
+}
+
 std::string ReadReason(const Status& status) {
-    if (status.failure == Failure::NotAFile)
-        return "al suo posto c'\u00e8 una FIFO, un dispositivo o un altro file speciale";
+    if (status.failure == Failure::NotAFile) return FailureClause(status);
     return SystemReason(status.error);
 }
 

@@ -50,17 +50,31 @@ wait_until() {
     done
 }
 
-# Starts Xvfb on a free display and points DISPLAY at it.
+# Starts Xvfb on a free display and points DISPLAY at it. An X server resets
+# when its last client leaves, and drops the connections that arrive during
+# the reset: between two xdotool calls, or a program that ends and the next
+# one, a program then fails to start ("could not connect to display").
+# -noreset keeps the server as it is; the name left on the root window by one
+# client and read back by the next shows that it did not reset.
 start_display() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$DRIVE_WORK/display" >"$DRIVE_WORK/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$DRIVE_WORK/display" \
+        >"$DRIVE_WORK/xvfb.log" 2>&1 &
     XVFB_PID=$!
     wait_until "Xvfb to start" test -s "$DRIVE_WORK/display"
     DISPLAY=":$(head -n1 "$DRIVE_WORK/display")"
     export DISPLAY
+    local root
+    root="$(xdotool search --maxdepth 0 --name '' | head -n1)"
+    xdotool set_window --name arcavo-display-kept "$root"
+    [ "$(xdotool getwindowname "$root")" = arcavo-display-kept ] ||
+        fail "the X server on $DISPLAY reset when its last client left"
 }
 
 stop_display() {
-    [ -z "${XVFB_PID:-}" ] || kill "$XVFB_PID" 2>/dev/null || true
+    if [ -n "${XVFB_PID:-}" ]; then
+        kill "$XVFB_PID" 2>/dev/null || true
+        wait "$XVFB_PID" 2>/dev/null || true
+    fi
     XVFB_PID=
 }
 

@@ -47,6 +47,17 @@ is_gzip_9n() {
     [ $((flags & 8)) -eq 0 ] && [ "$mtime" = "0 0 0 0" ] && [ "$xfl" = 2 ]
 }
 first_changelog_line_is() { [ "$(zcat "$1" | head -n1)" = "$2" ]; }
+# The package's changelog is made from CHANGELOG.md: its first entry's items
+# start as the newest section's do, without the Markdown marks.
+newest_changelog_items() {
+    awk '/^## / { section++ } section == 1 && /^- / { sub(/^- /, "  * "); gsub(/`|\*\*/, ""); print }' \
+        "$(dirname "$0")/../../CHANGELOG.md"
+}
+changelog_holds_the_newest_items() {
+    local items
+    items="$(newest_changelog_items)"
+    [ -n "$items" ] && [ "$(zcat "$1" | awk '/^ -- / { exit } /^  \* / { print }')" = "$items" ]
+}
 is_dep5_gpl3() {
     head -n1 "$1" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' &&
         grep -qx 'License: GPL-3+' "$1" && grep -qF '/usr/share/common-licenses/GPL-3' "$1"
@@ -153,6 +164,8 @@ for program in Arcavo6 Arcavo5; do
     check "$package: changelog.gz compressed with gzip -9n" is_gzip_9n "$doc/changelog.gz"
     check "$package: changelog starts with $package ($version)" \
         first_changelog_line_is "$doc/changelog.gz" "$package ($version) unstable; urgency=medium"
+    check "$package: changelog holds the items of CHANGELOG.md's newest section" \
+        changelog_holds_the_newest_items "$doc/changelog.gz"
     check "$package: the guide with its pictures in /usr/share/doc/$package/guida" guide_is_whole "$doc/guida"
     man="$root/usr/share/man/man1/$program.1.gz"
     check "$package: manual page $program.1.gz compressed with gzip -9n" is_gzip_9n "$man"

@@ -20,6 +20,7 @@
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
 #include "storage/journal.h"
+#include "tests/support/gtest_printing.h"
 #include "tests/support/stored_records.h"
 
 namespace {
@@ -86,7 +87,7 @@ TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
     const std::string folder = pattern;
     const std::string path = folder + "/Custa.dla";
     fs::create_directories(folder + "/base");
-    ASSERT_TRUE(arcavo::CreateDataFile(path, {arcavo::HeaderLine("segreto", arcavo::kCreationTag)}).ok());
+    ASSERT_OK(arcavo::CreateDataFile(path, {arcavo::HeaderLine("segreto", arcavo::kCreationTag)}));
 
     std::vector<std::pair<pid_t, std::string>> running;
     std::vector<std::string> logs;
@@ -141,7 +142,7 @@ TEST(SharedDataFile, NothingDoneIsLostNothingRefusedComesBack) {
     // The journal all programs wrote at once is whole: of no line still in
     // the file does it say that it was removed, so a merge keeps every one.
     std::vector<std::string> lines;
-    ASSERT_TRUE(arcavo::ReadAllLines(path, lines).ok());
+    ASSERT_OK(arcavo::ReadAllLines(path, lines));
     const arcavo::LineHistory history = arcavo::ReadLineHistory(path, arcavo::NowMs());
     EXPECT_FALSE(history.latest.empty());
     arcavo::LineIdentifier identifier;

@@ -1,4 +1,5 @@
 #include "storage/cipher.h"
+#include "tests/support/gtest_printing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,13 @@
 namespace arcavo {
 namespace {
 
+using arcavo::testing::PrintTo;  // the table cases below, by name
+
 struct ShiftRow {
     std::size_t length;
     std::vector<int> shifts;
 };
+void PrintTo(const ShiftRow& row, std::ostream* os) { *os << "length " << row.length; }
 
 class ShiftTable : public ::testing::TestWithParam<ShiftRow> {};
 

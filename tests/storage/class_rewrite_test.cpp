@@ -16,10 +16,13 @@
 #include "storage/dataformat.h"
 #include "storage/linebuffer.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 #include "tests/support/whole_file_class_changes.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using testing::FileBytes;
 using testing::JoinLines;
@@ -44,7 +47,7 @@ std::string Lines(const std::vector<std::string>& lines) { return JoinLines(line
 
 std::vector<std::string> LoadWhole(const std::string& path) {
     LineBuffer buffer;
-    EXPECT_TRUE(ReadAllLines(path, buffer).ok());
+    EXPECT_OK(ReadAllLines(path, buffer));
     std::vector<std::string> lines;
     for (std::string_view line : buffer) lines.emplace_back(line);
     return lines;
@@ -112,7 +115,7 @@ protected:
 TEST_P(ClassRewrite, AddingGivesTheWholeFileResult) {
     ClassLines classes;
     FileStamp stamp;
-    ASSERT_TRUE(ScanClassLines(path, classes, &stamp).ok());
+    ASSERT_OK(ScanClassLines(path, classes, &stamp));
     const std::string newLine = Class("Nuova");
     const auto whole = WholeAddingClass(LoadWhole(path), newLine);
     bool recordsOfNewClass = !whole;
@@ -124,13 +127,13 @@ TEST_P(ClassRewrite, AddingGivesTheWholeFileResult) {
         EXPECT_EQ(FileBytes(path), GetParam().bytes);
         return;
     }
-    ASSERT_TRUE(status.ok()) << static_cast<int>(status.failure);
+    ASSERT_OK(status) << static_cast<int>(status.failure);
     EXPECT_EQ(FileBytes(path), JoinLines(*whole));
 }
 
 TEST_P(ClassRewrite, DroppingEachClassGivesTheWholeFileResult) {
     ClassLines classes;
-    ASSERT_TRUE(ScanClassLines(path, classes).ok());
+    ASSERT_OK(ScanClassLines(path, classes));
     const std::string original = GetParam().bytes;
     if (classes.templates.empty()) {
         Collected sink;
@@ -142,13 +145,13 @@ TEST_P(ClassRewrite, DroppingEachClassGivesTheWholeFileResult) {
         SCOPED_TRACE("class " + std::to_string(classNo));
         WriteBytes(path, original);
         FileStamp stamp;
-        ASSERT_TRUE(ScanClassLines(path, classes, &stamp).ok());
+        ASSERT_OK(ScanClassLines(path, classes, &stamp));
         const auto whole = WholeDroppingClass(LoadWhole(path), classNo);
         ASSERT_TRUE(whole);
         ClassLines after;
         const Status status = Rewrite(
             path, [&](LineSink& sink) { return CopyDroppingClass(path, classes, classNo, sink, after); }, &stamp);
-        ASSERT_TRUE(status.ok()) << static_cast<int>(status.failure);
+        ASSERT_OK(status) << static_cast<int>(status.failure);
         EXPECT_EQ(FileBytes(path), JoinLines(*whole));
         EXPECT_EQ(after, ScanClassLines(*whole));
     }
@@ -168,7 +171,7 @@ TEST(CopyAddingClass, StopsAtARecordOfTheNewClassesNumber) {
     WriteBytes(path, bytes);
     ClassLines classes;
     FileStamp stamp;
-    ASSERT_TRUE(ScanClassLines(path, classes, &stamp).ok());
+    ASSERT_OK(ScanClassLines(path, classes, &stamp));
     bool recordsOfNewClass = false;
     const Status status = Rewrite(
         path, [&](LineSink& sink) { return CopyAddingClass(path, classes, Class("Nuova"), sink, recordsOfNewClass); },
@@ -185,7 +188,7 @@ TEST(ClassCopies, RefuseClassLinesOtherThanThoseRead) {
     const std::string path = folder.file("Custa.dla");
     WriteBytes(path, Lines({Header(), Class("Auto"), Class("Banca"), Record(3, "Fiat"), Record(4, "Conto")}));
     ClassLines classes;
-    ASSERT_TRUE(ScanClassLines(path, classes).ok());
+    ASSERT_OK(ScanClassLines(path, classes));
     const std::vector<std::string> changedFiles = {
         Lines({Header(), Class("Banca"), Class("Auto"), Record(3, "Fiat"), Record(4, "Conto")}),
         Lines({Header(), Class("Auto"), "", Class("Banca"), Record(3, "Fiat")}),
@@ -209,7 +212,7 @@ TEST(CopyDroppingClass, RefusesAClassThatIsNotAUserClassOfTheFile) {
     const std::string path = folder.file("Custa.dla");
     WriteBytes(path, Lines({Header(), Class("Auto"), Record(3, "Fiat")}));
     ClassLines classes;
-    ASSERT_TRUE(ScanClassLines(path, classes).ok());
+    ASSERT_OK(ScanClassLines(path, classes));
     for (int classNo : {0, 2, 4, 9}) {
         Collected sink;
         ClassLines after;

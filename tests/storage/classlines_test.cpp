@@ -8,6 +8,7 @@
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
@@ -105,7 +106,7 @@ TEST(ScanClassLines, ReadsTheDataFileLikeTheLines) {
     testing::WriteBytes(path, testing::JoinLines(lines));
 
     ClassLines fromFile;
-    ASSERT_TRUE(ScanClassLines(path, fromFile).ok());
+    ASSERT_OK(ScanClassLines(path, fromFile));
     const ClassLines fromLines = ScanClassLines(lines);
     EXPECT_EQ(fromFile.templates, fromLines.templates);
     EXPECT_EQ(fromFile.lineNos, fromLines.lineNos);

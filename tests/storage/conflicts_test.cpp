@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using testing::TempFolder;
 using testing::WriteBytes;

@@ -1,4 +1,5 @@
 #include "storage/cp1252.h"
+#include "tests/support/gtest_printing.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 TEST(Cp1252, EveryByteSurvivesUtf8) {
     std::string all;

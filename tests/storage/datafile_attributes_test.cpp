@@ -27,9 +27,12 @@
 #include "tests/storage/rewriters.h"
 #include "tests/support/faulty_filesystem.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using testing::FaultyFileSystem;
 using testing::FolderState;
@@ -190,12 +193,15 @@ class KeptAttributes : public ::testing::TestWithParam<std::tuple<AttributeCase,
 // for byte; the folder holds the new content alone.
 TEST_P(KeptAttributes, ByTheRewrite) {
     const auto& [row, writer, who] = GetParam();
-    if (who != Who::Self && ::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root (as in CI)";
+    if (who == Who::RootForAnother && ::geteuid() != 0)
+        GTEST_SKIP() << "giving files to other users needs root (as in CI)";
+    // Run by an ordinary user, the row runs as that user.
+    const bool asNobody = who == Who::OrdinaryUser && ::geteuid() == 0;
     TempFolder folder;
     const std::string data = folder.file("Custa.dla");
     WriteBytes(data, kOldBytes);
     if (who == Who::RootForAnother) { ASSERT_EQ(::chown(data.c_str(), kOwner, kSharedGroup), 0); }
-    if (who == Who::OrdinaryUser) {
+    if (asNobody) {
         ASSERT_NE(Nobody(), static_cast<uid_t>(-1)) << "this system has no user nobody";
         ASSERT_EQ(::chown(folder.path().c_str(), Nobody(), NoGroup()), 0);
         ASSERT_EQ(::chown(data.c_str(), Nobody(), NoGroup()), 0);
@@ -210,7 +216,7 @@ TEST_P(KeptAttributes, ByTheRewrite) {
     ASSERT_EQ(HasAttribute(data, "system.posix_acl_access"), row.acl) << before;
 
     const auto run = [&] { return ExitCode(writer.run(data)); };
-    ASSERT_EQ(who == Who::OrdinaryUser ? RunAs(Nobody(), NoGroup(), run) : run(), 0);
+    ASSERT_EQ(asNobody ? RunAs(Nobody(), NoGroup(), run) : run(), 0);
 
     EXPECT_EQ(Describe(data), before);
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", writer.after}}));
@@ -239,7 +245,7 @@ TEST_P(AccessAfterRewrite, StaysWhatTheListSays) {
     if (const std::string problem = GiveAttribute(data, "system.posix_acl_access", kNamedUserAcl); !problem.empty())
         GTEST_SKIP() << problem;
 
-    ASSERT_TRUE(GetParam().run(data).ok());
+    ASSERT_OK(GetParam().run(data));
 
     const auto opens = [&](int flags) { return [&data, flags] { return ::open(data.c_str(), flags) >= 0 ? 0 : 1; }; };
     EXPECT_EQ(RunAs(kNamedUser, kNamedUser, opens(O_RDWR)), 0) << "the named user lost the file";

@@ -15,9 +15,12 @@
 #include "storage/recordlines.h"
 #include "tests/support/faulty_filesystem.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using testing::FaultyFileSystem;
 using testing::FolderState;
@@ -124,7 +127,7 @@ TEST_P(Writer, FlushesBeforeTakingTheName) {
     FaultyFileSystem counter;
     {
         ScopedFileSystem scoped(counter);
-        ASSERT_TRUE(GetParam().run(folder.file("Custa.dla")).ok());
+        ASSERT_OK(GetParam().run(folder.file("Custa.dla")));
     }
     const auto& log = counter.log();
     const auto fsync = std::find(log.begin(), log.end(), Op::Fsync);
@@ -153,7 +156,7 @@ TEST_P(FailingCall, LeavesTheOldOrTheNewContent) {
         before = StateOf(folder.path());
         FaultyFileSystem counter;
         ScopedFileSystem scoped(counter);
-        ASSERT_TRUE(scenario.run(folder.file("Custa.dla")).ok());
+        ASSERT_OK(scenario.run(folder.file("Custa.dla")));
         count = counter.calls(op);
         after = StateOf(folder.path());
     }
@@ -204,7 +207,7 @@ TEST(AppendLineClose, FailingCloseAfterTheFlushStillCountsAsSaved) {
         status = AppendLine(path, "record");
     }
     EXPECT_TRUE(faulty.fired());
-    EXPECT_TRUE(status.ok());
+    EXPECT_OK(status);
     EXPECT_EQ(testing::FileBytes(path), "header\r\nrecord\r\n");
 }
 

@@ -28,10 +28,13 @@
 #include "storage/filesystem.h"
 #include "storage/recordlines.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 #include "tests/support/link_swap.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 namespace fs = std::filesystem;
 using testing::FileBytes;
@@ -186,7 +189,7 @@ int WriteAtOnceAndCount(const std::string& folder, const std::string& data, cons
         }
     }
     std::vector<std::string> lines;
-    EXPECT_TRUE(ReadAllLines(data, lines).ok());
+    EXPECT_OK(ReadAllLines(data, lines));
     if (lines.empty()) {
         ADD_FAILURE() << "the data file is empty";
         return done;
@@ -212,7 +215,7 @@ int WriteAtOnceAndCount(const std::string& folder, const std::string& data, cons
 TEST(LockFileTakenAway, NothingDoneIsLostNothingRefusedIsWritten) {
     testing::TempFolder folder;
     const std::string data = folder.file("Custa.dla");
-    ASSERT_TRUE(CreateDataFile(data, {kHeader}).ok());
+    ASSERT_OK(CreateDataFile(data, {kHeader}));
     const std::string blows = folder.file("blows");
     const pid_t churner = ::fork();
     if (churner == 0) Churn(LockPath(data), blows);
@@ -308,7 +311,7 @@ TEST(LockFileOwnerMend, LeavesAFileLinkedUnderItsNameAlone) {
     Give(other, 0, 0, 0644);
     fs::create_hard_link(other, LockPath(data));
 
-    ASSERT_TRUE(AppendLine(data, "by root").ok());
+    ASSERT_OK(AppendLine(data, "by root"));
     const struct stat st = StatOf(other);
     EXPECT_EQ(st.st_uid, 0u);
     EXPECT_EQ(st.st_gid, 0u);
@@ -318,20 +321,26 @@ TEST(LockFileOwnerMend, LeavesAFileLinkedUnderItsNameAlone) {
 // A folder that cannot hold a lock file: appends still go in, under the
 // data file's own lock, and nothing is created there.
 TEST(ReadOnlyFolder, AppendWorksWithoutALockFile) {
-    if (::geteuid() != 0) GTEST_SKIP() << "root writes in a read-only folder: the row runs as another user";
+    // Root writes in a read-only folder: run by root, the row runs as another user.
+    const bool root = ::geteuid() == 0;
+    const auto as = [root](const std::function<bool()>& body) { return root ? RunAs(kOwner, body) : body(); };
+    const uid_t uid = root ? kOwner.uid : ::geteuid();
+    const gid_t gid = root ? kOwner.gid : ::getegid();
     SharedFolder folder;
     const std::string data = folder.file("Custa.dla");
     WriteBytes(data, JoinLines({kHeader}));
-    Give(data, kOwner.uid, kOwner.gid, 0600);
-    Give(folder.path(), kOwner.uid, kOwner.gid, 0555);
-    EXPECT_TRUE(RunAs(kOwner, [&] { return AppendLine(data, "one", {}, kHeader).ok(); }));
+    Give(data, uid, gid, 0600);
+    Give(folder.path(), uid, gid, 0555);
+    EXPECT_TRUE(as([&] { return AppendLine(data, "one", {}, kHeader).ok(); }));
     // And a second program waits for the lock on the data file.
-    EXPECT_TRUE(RunAs(kOwner, [&] {
+    EXPECT_TRUE(as([&] {
         const int fd = ::open(data.c_str(), O_RDWR);
         struct flock whole {};
         whole.l_type = F_WRLCK;
-        if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &whole) != 0) return false;
-        return AppendLine(data, "two").failure == Failure::Busy;
+        const bool waits =
+            fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &whole) == 0 && AppendLine(data, "two").failure == Failure::Busy;
+        if (fd >= 0) ::close(fd);
+        return waits;
     }));
     EXPECT_EQ(FileBytes(data), JoinLines({kHeader, "one"}));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);

@@ -23,9 +23,12 @@
 #include "storage/recordlines.h"
 #include "tests/storage/rewriters.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 namespace fs = std::filesystem;
 using testing::FileBytes;
@@ -96,7 +99,7 @@ TEST_P(ThroughSymlink, ChangesTheTargetAndKeepsTheLink) {
     WriteBytes(target, kOldBytes);
     fs::create_symlink(fs::relative(target, linkFolder.path()), link);
 
-    ASSERT_TRUE(GetParam().run(link).ok());
+    ASSERT_OK(GetParam().run(link));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(FileBytes(link), GetParam().after);
     EXPECT_EQ(StateOf(targetFolder.path()), (FolderState{{"Custa.dla", GetParam().after}}));
@@ -131,7 +134,7 @@ TEST(HardLinkedAppend, EveryNameSeesTheLine) {
     const std::string data = folder.file("Custa.dla");
     WriteBytes(data, kOldBytes);
     fs::create_hard_link(data, folder.file("copia"));
-    ASSERT_TRUE(AppendLine(data, "appended").ok());
+    ASSERT_OK(AppendLine(data, "appended"));
     EXPECT_EQ(FileBytes(folder.file("copia")), kOldBytes + "appended\r\n");
 }
 
@@ -153,7 +156,7 @@ TEST_P(HardLinkedBackup, LeftByAnInterruptedRewriteDoesNotBlock) {
     if (GetParam().older) WriteBytes(folder.file(GetParam().older), "older");
     fs::create_hard_link(data, folder.file(GetParam().linked));
     const Status status = Rewrite(data, {"new"});
-    ASSERT_TRUE(status.ok()) << static_cast<int>(status.failure);
+    ASSERT_OK(status);
     EXPECT_TRUE(status.keptOldBackup);
     EXPECT_EQ(FileBytes(data), "new\r\n");
     EXPECT_EQ(FileBytes(folder.file(GetParam().linked)), kOldBytes);
@@ -202,7 +205,7 @@ TEST_P(OwnerAndMode, AreKeptByEveryRewrite) {
     ASSERT_EQ(::chown(data.c_str(), uid, gid), 0);
     ASSERT_EQ(::chmod(data.c_str(), owner.mode), 0);
 
-    ASSERT_TRUE(writer.run(data).ok());
+    ASSERT_OK(writer.run(data));
     struct stat st {};
     ASSERT_EQ(::stat(data.c_str(), &st), 0);
     EXPECT_EQ(FileBytes(data), writer.after);
@@ -261,7 +264,7 @@ TEST(NewFiles, AreOwnerOnly) {
     const mode_t previous = ::umask(0);
     const Status status = CreateDataFile(data, kOld);
     ::umask(previous);
-    ASSERT_TRUE(status.ok());
+    ASSERT_OK(status);
     EXPECT_EQ(fs::status(data).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(LockPath(data)).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
@@ -322,7 +325,7 @@ TEST_P(LockedByAnotherProcess, KilledHolderDoesNotBlock) {
     });
     ASSERT_TRUE(holder.ready());
     holder.kill();
-    EXPECT_TRUE(GetParam().run(data).ok());
+    EXPECT_OK(GetParam().run(data));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, LockedByAnotherProcess, ::testing::ValuesIn(kLocked),
@@ -379,7 +382,7 @@ TEST_P(Leftovers, OfDeadWritersGoAfterTheNextWrite) {
     const std::string linked = "Custa.dla.tmp-" + dead + "-2";  // not a regular file
     fs::create_symlink(folder.file(kept[0]), folder.file(linked));
 
-    ASSERT_TRUE(GetParam().run(data).ok());
+    ASSERT_OK(GetParam().run(data));
     for (const auto& name : removed) EXPECT_FALSE(fs::exists(folder.file(name))) << name;
     for (const auto& name : kept) EXPECT_EQ(FileBytes(folder.file(name)), "kept\r\n") << name;
     EXPECT_TRUE(fs::is_symlink(folder.file(linked)));
@@ -395,7 +398,7 @@ TEST_P(Leftovers, OfOtherUsersStay) {
     WriteBytes(foreign, "kept\r\n");
     ASSERT_EQ(::chown(foreign.c_str(), UserId("nobody"), GroupId("nogroup")), 0);
 
-    ASSERT_TRUE(GetParam().run(data).ok());
+    ASSERT_OK(GetParam().run(data));
     EXPECT_EQ(FileBytes(foreign), "kept\r\n");
 }
 
@@ -429,7 +432,7 @@ TEST(TemporaryNames, CarryRandomBitsAndDifferEveryTime) {
     CreationWatch watch;
     {
         ScopedFileSystem scoped(watch);
-        for (int i = 0; i < 20; ++i) ASSERT_TRUE(Rewrite(data, {"line " + std::to_string(i)}).ok());
+        for (int i = 0; i < 20; ++i) ASSERT_OK(Rewrite(data, {"line " + std::to_string(i)}));
     }
     ASSERT_EQ(watch.created.size(), 20u);
     const std::regex pattern(data + "\\.tmp-" + std::to_string(::getpid()) + "-([0-9a-f]{16})");
@@ -458,7 +461,7 @@ TEST(TemporaryNames, TakenNameIsDrawnAgain) {
         ScopedFileSystem scoped(watch);
         status = Rewrite(data, {"new"});
     }
-    ASSERT_TRUE(status.ok());
+    ASSERT_OK(status);
     EXPECT_EQ(watch.created.size(), 4u);
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", "new\r\n"}}));
 }

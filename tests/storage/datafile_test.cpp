@@ -12,9 +12,12 @@
 #include "storage/filesystem.h"
 #include "tests/support/faulty_filesystem.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using testing::FileBytes;
 using testing::FolderState;
@@ -33,7 +36,7 @@ protected:
 
 std::vector<std::string> LinesOf(const std::string& path) {
     std::vector<std::string> lines;
-    EXPECT_TRUE(ReadAllLines(path, lines).ok());
+    EXPECT_OK(ReadAllLines(path, lines));
     return lines;
 }
 
@@ -49,8 +52,8 @@ TEST_F(DataFileTest, EveryByteButCrSurvivesWritingAndReading) {
     std::string reversed(allBytes.rbegin(), allBytes.rend());
     const std::vector<std::string> lines = {allBytes, "\nstarts with LF", reversed, "\n", "ends with LF\n"};
 
-    ASSERT_TRUE(CreateDataFile(data, {lines[0], lines[1]}).ok());
-    for (std::size_t i = 2; i < lines.size(); ++i) ASSERT_TRUE(AppendLine(data, lines[i]).ok());
+    ASSERT_OK(CreateDataFile(data, {lines[0], lines[1]}));
+    for (std::size_t i = 2; i < lines.size(); ++i) ASSERT_OK(AppendLine(data, lines[i]));
 
     EXPECT_EQ(FileBytes(data), JoinLines(lines));
     EXPECT_EQ(LinesOf(data), lines);
@@ -131,7 +134,7 @@ TEST_F(DataFileTest, ForEachLineStopsWhenAsked) {
         seen.emplace_back(line);
         return seen.size() < 2;
     };
-    ASSERT_TRUE(ForEachLine(data, firstTwo, &stamp).ok());
+    ASSERT_OK(ForEachLine(data, firstTwo, &stamp));
     EXPECT_EQ(seen, (std::vector<std::string>{"header", "class"}));
     EXPECT_EQ(StampOf(data), stamp);
     EXPECT_EQ(ReadFirstLine(data), "header");
@@ -157,7 +160,7 @@ TEST_F(DataFileTest, CreateDataFileWritesOwnerOnlyCrLfLines) {
     const mode_t previous = ::umask(0);
     const Status status = CreateDataFile(data, oldLines);
     ::umask(previous);
-    ASSERT_TRUE(status.ok());
+    ASSERT_OK(status);
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", JoinLines(oldLines)}}));
     struct stat st {};
     ASSERT_EQ(::stat(data.c_str(), &st), 0);
@@ -173,7 +176,7 @@ TEST_F(DataFileTest, CreateDataFileNeverReplacesAFile) {
 
 TEST_F(DataFileTest, AppendLineAddsOneCrLfLine) {
     WriteBytes(data, JoinLines(oldLines));
-    ASSERT_TRUE(AppendLine(data, "appended").ok());
+    ASSERT_OK(AppendLine(data, "appended"));
     EXPECT_EQ(FileBytes(data), JoinLines(oldLines) + "appended\r\n");
 }
 
@@ -189,7 +192,7 @@ TEST_F(DataFileTest, RewriteLeavesExactlyTheNewLinesWithTheOldModeAndNoBackup) {
     const mode_t previous = ::umask(0);
     const Status status = Rewrite(data, newLines);
     ::umask(previous);
-    ASSERT_TRUE(status.ok());
+    ASSERT_OK(status);
     EXPECT_FALSE(status.keptOldBackup);
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", "header\r\n\r\n\xe9\xff\x80\r\nlast\r\n"}}));
     struct stat st {};
@@ -199,7 +202,7 @@ TEST_F(DataFileTest, RewriteLeavesExactlyTheNewLinesWithTheOldModeAndNoBackup) {
 
 TEST_F(DataFileTest, RewriteToNoLinesLeavesAnEmptyFile) {
     WriteBytes(data, JoinLines(oldLines));
-    ASSERT_TRUE(Rewrite(data, std::vector<std::string>{}).ok());
+    ASSERT_OK(Rewrite(data, std::vector<std::string>{}));
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", ""}}));
 }
 
@@ -207,7 +210,7 @@ TEST_F(DataFileTest, RewriteKeepsAnOlderBackupUntouched) {
     WriteBytes(data, JoinLines(oldLines));
     WriteBytes(backup, "left by an unfinished change\r\n");
     const Status status = Rewrite(data, std::vector<std::string>{"new"});
-    ASSERT_TRUE(status.ok());
+    ASSERT_OK(status);
     EXPECT_TRUE(status.keptOldBackup);
     EXPECT_EQ(StateOf(folder.path()),
               (FolderState{{"Custa.dla", "new\r\n"}, {"Custa.Bak", "left by an unfinished change\r\n"}}));
@@ -218,7 +221,7 @@ TEST_F(DataFileTest, RewriteRefusesAFileThatChangedSinceItWasRead) {
     const FileStamp read = *StampOf(data);
 
     // Another writer appended a line.
-    ASSERT_TRUE(AppendLine(data, "by another program").ok());
+    ASSERT_OK(AppendLine(data, "by another program"));
     const std::string appended = FileBytes(data);
     EXPECT_EQ(Rewrite(data, {"new"}, &read).failure, Failure::Stale);
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", appended}}));
@@ -231,7 +234,7 @@ TEST_F(DataFileTest, RewriteRefusesAFileThatChangedSinceItWasRead) {
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", appended}}));
 
     const FileStamp current = *StampOf(data);
-    EXPECT_TRUE(Rewrite(data, {"new"}, &current).ok());
+    EXPECT_OK(Rewrite(data, {"new"}, &current));
     EXPECT_EQ(FileBytes(data), "new\r\n");
 }
 
@@ -273,7 +276,7 @@ TEST_F(DataFileTest, RewriteHeaderReplacesTheFirstLineOnly) {
     WriteBytes(data, JoinLines(lines));
     ::chmod(data.c_str(), 0640);
     const Status status = RewriteHeader(data, "new header");
-    ASSERT_TRUE(status.ok());
+    ASSERT_OK(status);
     EXPECT_FALSE(status.keptOldBackup);
     lines[0] = "new header";
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", JoinLines(lines)}}));
@@ -286,7 +289,7 @@ TEST_F(DataFileTest, RewriteHeaderBesideAnOlderBackupKeepsIt) {
     WriteBytes(data, JoinLines(oldLines));
     WriteBytes(backup, "left by an unfinished change\r\n");
     const Status status = RewriteHeader(data, "new header");
-    ASSERT_TRUE(status.ok());
+    ASSERT_OK(status);
     EXPECT_TRUE(status.keptOldBackup);
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", "new header\r\nclass\r\nrecord one\r\nrecord two\r\n"},
                                                    {"Custa.Bak", "left by an unfinished change\r\n"}}));
@@ -296,7 +299,7 @@ TEST_F(DataFileTest, RewriteHeaderRefusesAFileThatChangedSinceItWasRead) {
     WriteBytes(data, JoinLines(oldLines));
     const auto stamp = StampOf(data);
     ASSERT_TRUE(stamp);
-    ASSERT_TRUE(AppendLine(data, "added meanwhile").ok());
+    ASSERT_OK(AppendLine(data, "added meanwhile"));
     const std::string changed = FileBytes(data);
     EXPECT_EQ(RewriteHeader(data, "new header", &*stamp).failure, Failure::Stale);
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", changed}}));
@@ -306,7 +309,7 @@ TEST_F(DataFileTest, RewriteHeaderRefusesAFileThatChangedSinceItWasRead) {
 
 TEST_F(DataFileTest, RestoreBackupGivesTheDataFileItsNameBack) {
     WriteBytes(backup, "backup");
-    ASSERT_TRUE(RestoreBackup(data).ok());
+    ASSERT_OK(RestoreBackup(data));
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", "backup"}}));
     EXPECT_EQ(RestoreBackup(data).failure, Failure::Missing);
 }

@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "storage/cipher.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using Labels = std::array<std::string, 9>;
 
@@ -42,6 +45,7 @@ struct RecordCase {
     int classNo;
     Fields plain;
 };
+void PrintTo(const RecordCase& c, std::ostream* os) { *os << "class " << c.classNo; }
 
 class RecordLineOfClass : public ::testing::TestWithParam<RecordCase> {};
 

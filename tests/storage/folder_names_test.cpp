@@ -9,9 +9,12 @@
 
 #include "storage/locate.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -21,6 +24,7 @@ struct NamePair {
     const char* onDisk;
     bool same;
 };
+void PrintTo(const NamePair& pair, std::ostream* os) { *os << pair.wanted << " / " << pair.onDisk; }
 
 class SameNameTest : public ::testing::TestWithParam<NamePair> {};
 

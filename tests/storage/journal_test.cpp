@@ -16,6 +16,7 @@
 #include "storage/dataformat.h"
 #include "storage/recordlines.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
@@ -43,7 +44,7 @@ protected:
     std::vector<JournalEvent> events() {
         std::vector<JournalEvent> read;
         if (!std::filesystem::exists(JournalPath(path, kMachine))) return read;  // nothing noted yet
-        EXPECT_TRUE(ReadJournal(JournalPath(path, kMachine), read).ok());
+        EXPECT_OK(ReadJournal(JournalPath(path, kMachine), read));
         return read;
     }
     TempFolder folder;
@@ -54,9 +55,9 @@ protected:
 TEST_F(Journal, EachWriterNotesWhatItAddedReplacedAndRemoved) {
     const std::string amex = Record(0, "Amex", "9876");
     const std::string amexNew = Record(0, "Amex", "5555");
-    ASSERT_TRUE(AppendLine(path, amex).ok());
-    ASSERT_TRUE(RewriteRecordLine(path, amex, amexNew).ok());
-    ASSERT_TRUE(RewriteRecordLine(path, Record(0, "Visa", "1234"), std::nullopt).ok());
+    ASSERT_OK(AppendLine(path, amex));
+    ASSERT_OK(RewriteRecordLine(path, amex, amexNew));
+    ASSERT_OK(RewriteRecordLine(path, Record(0, "Visa", "1234"), std::nullopt));
     LineIdentifier classes;
     classes.take("header");
     const auto id = [&](const std::string& line) { return LineIdentifier::RecordId(line, classes.classKey(0)); };
@@ -73,7 +74,7 @@ TEST_F(Journal, EachWriterNotesWhatItAddedReplacedAndRemoved) {
 }
 
 TEST_F(Journal, HoldsNoTextOfARecordAndOnlyItsOwnerReadsIt) {
-    ASSERT_TRUE(AppendLine(path, Record(0, "Amex", "9876")).ok());
+    ASSERT_OK(AppendLine(path, Record(0, "Amex", "9876")));
     const std::string journal = JournalPath(path, kMachine);
     const std::string bytes = FileBytes(journal);
     ASSERT_FALSE(bytes.empty());
@@ -110,10 +111,10 @@ TEST_F(Journal, StaysBoundedHowEverManyChangesAreMade) {
     std::vector<JournalEvent> burst;
     for (int i = 0; i < 2000; ++i)
         burst.push_back({NowMs(), JournalOp::Replaced, id(i % 2 ? two : one), id(i % 2 ? one : two)});
-    for (int round = 0; round < 20; ++round) ASSERT_TRUE(WriteJournalEvents(path, burst).ok());
+    for (int round = 0; round < 20; ++round) ASSERT_OK(WriteJournalEvents(path, burst));
     EXPECT_LT(std::filesystem::file_size(JournalPath(path, kMachine)), 2u * kJournalCompactAt);
     // An event past its time counts for nothing and is dropped.
-    ASSERT_TRUE(WriteJournalEvents(path, {{NowMs() - kJournalKeepMs - 1000, JournalOp::Removed, 42, 0}}).ok());
+    ASSERT_OK(WriteJournalEvents(path, {{NowMs() - kJournalKeepMs - 1000, JournalOp::Removed, 42, 0}}));
     EXPECT_EQ(ReadLineHistory(path, NowMs()).find(42), nullptr);
     const LineHistory history = ReadLineHistory(path, NowMs());
     ASSERT_NE(history.find(id(one)), nullptr);
@@ -123,7 +124,7 @@ TEST_F(Journal, StaysBoundedHowEverManyChangesAreMade) {
 
 TEST_F(Journal, AJournalOfAnotherUserCountsForNothing) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root (as in CI)";
-    ASSERT_TRUE(WriteJournalEvents(path, {{NowMs(), JournalOp::Removed, 42, 0}}).ok());
+    ASSERT_OK(WriteJournalEvents(path, {{NowMs(), JournalOp::Removed, 42, 0}}));
     EXPECT_TRUE(ReadLineHistory(path, NowMs()).removed(42));
     const passwd* nobody = ::getpwnam("nobody");
     ASSERT_NE(nobody, nullptr);
@@ -155,7 +156,7 @@ class RewriteJournal : public Journal, public ::testing::WithParamInterface<Rewr
 TEST_P(RewriteJournal, NotesTheLinesThatWentAndCame) {
     const RewriteCase& c = GetParam();
     WriteBytes(path, JoinLines(c.before));
-    ASSERT_TRUE(Rewrite(path, c.after).ok());
+    ASSERT_OK(Rewrite(path, c.after));
     // Identities as each side's own class lines give them.
     const auto ids = [](const std::vector<std::string>& file, const std::vector<std::string>& lines) {
         LineIdentifier identifier;

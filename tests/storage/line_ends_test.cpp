@@ -9,9 +9,12 @@
 #include "storage/datafile.h"
 #include "storage/linebuffer.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using testing::FileBytes;
 using testing::TempFolder;
@@ -33,14 +36,14 @@ protected:
 TEST_P(LineEndTest, EveryLoadGivesTheSameLines) {
     WriteBytes(path, GetParam().bytes);
     List streamed;
-    ASSERT_TRUE(ForEachLine(path, [&](std::string_view line) {
-                    streamed.emplace_back(line);
-                    return true;
-                }).ok());
+    ASSERT_OK(ForEachLine(path, [&](std::string_view line) {
+        streamed.emplace_back(line);
+        return true;
+    }));
     List strings;
-    ASSERT_TRUE(ReadAllLines(path, strings).ok());
+    ASSERT_OK(ReadAllLines(path, strings));
     LineBuffer buffer;
-    ASSERT_TRUE(ReadAllLines(path, buffer).ok());
+    ASSERT_OK(ReadAllLines(path, buffer));
     EXPECT_EQ(streamed, GetParam().lines);
     EXPECT_EQ(strings, GetParam().lines);
     EXPECT_EQ(List(buffer.begin(), buffer.end()), GetParam().lines);
@@ -89,9 +92,9 @@ TEST(LineBufferKeepIf, DropsAndChangesLinesInPlace) {
 // CR: the append writes the LF the CR lacks first.
 TEST_F(LineEndTest, AppendAfterABareCrKeepsALeadingLf) {
     WriteBytes(path, "h\r");
-    ASSERT_TRUE(AppendLine(path, "\nb").ok());
+    ASSERT_OK(AppendLine(path, "\nb"));
     List lines;
-    ASSERT_TRUE(ReadAllLines(path, lines).ok());
+    ASSERT_OK(ReadAllLines(path, lines));
     EXPECT_EQ(lines, (List{"h", "\nb"}));
 }
 

@@ -11,6 +11,7 @@
 
 #include "storage/datafile.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
@@ -74,10 +75,10 @@ TEST_F(FindDataFileTest, SecondLevelIsFoundAndJoinedWithOneSeparator) {
     EXPECT_EQ(search.folderList, (List{"Documenti", "A", "A/B/"}));
 
     std::vector<std::string> lines;
-    ASSERT_TRUE(ReadAllLines(search.DataPath, lines).ok());
+    ASSERT_OK(ReadAllLines(search.DataPath, lines));
     EXPECT_EQ(lines, (List{"header", "line"}));
-    ASSERT_TRUE(AppendLine(search.DataPath, "appended").ok());
-    ASSERT_TRUE(Rewrite(search.DataPath, List{"header", "rewritten"}).ok());
+    ASSERT_OK(AppendLine(search.DataPath, "appended"));
+    ASSERT_OK(Rewrite(search.DataPath, List{"header", "rewritten"}));
     EXPECT_EQ(FileBytes(baseDir + "A/B/Custa.dla"), "header\r\nrewritten\r\n");
     EXPECT_FALSE(FileExists(baseDir + "A/B/Custa.Bak"));
 }
@@ -250,12 +251,12 @@ TEST(MakeBaseFolderTest, MakesItOwnerOnlyAndLeavesWhatIsThereAlone) {
     const mode_t umask = ::umask(0);
     const Status made = MakeBaseFolder(base);
     ::umask(umask);
-    ASSERT_TRUE(made.ok()) << made.error;
+    ASSERT_OK(made) << made.error;
     EXPECT_EQ(fs::status(base).permissions() & fs::perms::all, fs::perms::owner_all);
 
     WriteBytes(base + "Custa.dla", "header\r\n");
     fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
-    EXPECT_TRUE(MakeBaseFolder(base).ok());
+    EXPECT_OK(MakeBaseFolder(base));
     EXPECT_EQ(fs::status(base).permissions() & fs::perms::all,
               fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
     EXPECT_EQ(FileBytes(base + "Custa.dla"), "header\r\n");

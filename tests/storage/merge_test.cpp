@@ -23,6 +23,7 @@
 #include "storage/recordlines.h"
 #include "tests/support/faulty_filesystem.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
@@ -59,27 +60,27 @@ const std::vector<std::string> kBase = {
 using Change = std::function<void(const std::string& path)>;
 
 Change Append(int classNo, const std::string& name, const std::string& value) {
-    return [=](const std::string& path) { ASSERT_TRUE(AppendLine(path, Record(classNo, name, value)).ok()); };
+    return [=](const std::string& path) { ASSERT_OK(AppendLine(path, Record(classNo, name, value))); };
 }
 
 // Replaces the record of that name, or deletes it without a value.
 Change Edit(int classNo, const std::string& name, std::optional<std::string> value) {
     return [=](const std::string& path) {
         RecordMatch match;
-        ASSERT_TRUE(FindRecord(path, classNo, Cifra(name), match).ok());
+        ASSERT_OK(FindRecord(path, classNo, Cifra(name), match));
         ASSERT_TRUE(match.line);
         const auto replacement = value ? std::optional(Record(classNo, name, *value)) : std::nullopt;
-        ASSERT_TRUE(RewriteRecordLine(path, *match.line, replacement).ok());
+        ASSERT_OK(RewriteRecordLine(path, *match.line, replacement));
     };
 }
 
 Change AddClass(const std::string& name) {
     return [=](const std::string& path) {
         std::vector<std::string> lines;
-        ASSERT_TRUE(ReadAllLines(path, lines).ok());
+        ASSERT_OK(ReadAllLines(path, lines));
         const ClassLines classes = ScanClassLines(lines);
         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(classes.firstRecordLine), ClassLine(name, kLabels));
-        ASSERT_TRUE(Rewrite(path, lines).ok());
+        ASSERT_OK(Rewrite(path, lines));
     };
 }
 
@@ -88,7 +89,7 @@ Change AddClass(const std::string& name) {
 Change DeleteClass(int classNo) {
     return [=](const std::string& path) {
         std::vector<std::string> lines, kept;
-        ASSERT_TRUE(ReadAllLines(path, lines).ok());
+        ASSERT_OK(ReadAllLines(path, lines));
         const ClassLines classes = ScanClassLines(lines);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             std::string line = lines[i];
@@ -99,7 +100,7 @@ Change DeleteClass(int classNo) {
             }
             kept.push_back(line);
         }
-        ASSERT_TRUE(Rewrite(path, kept).ok());
+        ASSERT_OK(Rewrite(path, kept));
     };
 }
 
@@ -114,7 +115,7 @@ std::vector<std::string> WithClassAuto() {
 // the user sees, whatever the classes' numbers and the lines' order.
 std::vector<std::string> Records(const std::string& path) {
     std::vector<std::string> lines;
-    EXPECT_TRUE(ReadAllLines(path, lines).ok());
+    EXPECT_OK(ReadAllLines(path, lines));
     const ClassLines classes = ScanClassLines(lines);
     std::vector<std::string> records;
     for (std::size_t i = classes.firstRecordLine; i < lines.size(); ++i) {
@@ -183,7 +184,7 @@ TEST_P(Merge, GivesTheSameRecordsEitherWayAndChangesNothingTheSecondTime) {
 
     const MergeResult first = MergeCopy(intoA, ab.file(kCopyName));
     ASSERT_TRUE(first.plan.ok());
-    ASSERT_TRUE(first.write.ok());
+    ASSERT_OK(first.write);
     EXPECT_TRUE(first.copyRemoved);
     EXPECT_FALSE(fs::exists(ab.file(kCopyName)));
     EXPECT_EQ(Records(intoA), d.expected);
@@ -193,7 +194,7 @@ TEST_P(Merge, GivesTheSameRecordsEitherWayAndChangesNothingTheSecondTime) {
     EXPECT_EQ(first.plan.counts.keptBoth, d.copyB.keptBoth);
     EXPECT_EQ(first.plan.counts.classesAdded, d.copyB.classesAdded);
 
-    ASSERT_TRUE(MergeCopy(intoB, ba.file(kCopyName)).write.ok());
+    ASSERT_OK(MergeCopy(intoB, ba.file(kCopyName)).write);
     EXPECT_EQ(Records(intoB), d.expected);
 
     // The same copy once more: nothing changes, not even the order of lines.
@@ -286,9 +287,9 @@ TEST_F(MergeFixture, TheCopysRecordsTakeTheStoresNumberOfTheirClass) {
              {}});
     const std::string intoA = meet(ab, a, b);
     const ScopedMachineId machine(kMerger);
-    ASSERT_TRUE(MergeCopy(intoA, ab.file(kCopyName)).write.ok());
+    ASSERT_OK(MergeCopy(intoA, ab.file(kCopyName)).write);
     std::vector<std::string> lines;
-    ASSERT_TRUE(ReadAllLines(intoA, lines).ok());
+    ASSERT_OK(ReadAllLines(intoA, lines));
     // Auto is class 3 in A's store, 4 in B's copy; Casa comes after it.
     EXPECT_EQ(lines[1], ClassLine("Auto", kLabels));
     EXPECT_EQ(lines[2], ClassLine("Casa", kLabels));
@@ -320,7 +321,7 @@ TEST_F(MergeRefusals, ACopyWithAnotherPasswordIsMergedOnlyWithTheUsersWord) {
     EXPECT_TRUE(fs::exists(copy));
 
     const MergeResult merged = MergeCopy(store, copy, {.allowDifferentPassword = true});
-    ASSERT_TRUE(merged.write.ok());
+    ASSERT_OK(merged.write);
     EXPECT_TRUE(merged.copyRemoved);
     std::vector<std::string> expected = kBase;  // the store keeps its own password
     expected.push_back(Record(0, "Amex", "3782"));
@@ -364,7 +365,7 @@ TEST_F(MergeRefusals, ACopyWithALineTheMergeCannotPlaceIsKept) {
     other.push_back("]" + Cifra("no closing separator"));
     WriteBytes(copy, JoinLines(other));
     const MergeResult result = MergeCopy(store, copy);
-    ASSERT_TRUE(result.write.ok());
+    ASSERT_OK(result.write);
     EXPECT_EQ(result.plan.unplaced, 1u);
     EXPECT_TRUE(result.verified);
     EXPECT_FALSE(result.copyRemoved);
@@ -387,7 +388,7 @@ TEST(CopyDifference, CountsRecordsOnlyInTheCopyAndRecordsThatDiffer) {
                                       Record(0, "Amex", "3782"), Record(2, "Monti", "2020")};
     WriteBytes(folder.file(kCopyName), JoinLines(other));
     const CopyDifference difference = CompareCopy(folder.file("Custa.dla"), folder.file(kCopyName));
-    ASSERT_TRUE(difference.read.ok());
+    ASSERT_OK(difference.read);
     EXPECT_TRUE(difference.samePassword);
     EXPECT_EQ(difference.onlyInCopy, 2u);
     EXPECT_EQ(difference.differ, 1u);

@@ -10,9 +10,12 @@
 
 #include "storage/builtin_classes.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using testing::TempFolder;
 using testing::WriteBytes;

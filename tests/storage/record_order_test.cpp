@@ -7,9 +7,12 @@
 #include <vector>
 
 #include "storage/cp1252.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 // Names written in UTF-8 here, as the file holds them in Windows-1252.
 std::string Cp(const std::string& utf8) { return *Utf8ToCp1252(utf8); }

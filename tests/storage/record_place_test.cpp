@@ -13,9 +13,12 @@
 #include "storage/dataformat.h"
 #include "storage/recordlines.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -73,7 +76,7 @@ protected:
     void SetUp() override {
         WriteBytes(path, StoreBytes());
         listed = *StampOf(path);
-        ASSERT_TRUE(ListRecordNames(path, 2, names).ok());
+        ASSERT_OK(ListRecordNames(path, 2, names));
     }
     // The place of the first entry named `name`, as the list keeps it.
     std::optional<LinePlace> firstPlace(const std::string& name) const {
@@ -114,9 +117,9 @@ TEST_P(ReadAtTable, FindsWhatTheSearchFinds) {
     const auto place = firstPlace(GetParam().plainName);
     ASSERT_TRUE(place);
     RecordMatch read;
-    ASSERT_TRUE(ReadRecordAt(path, listed, *place, 2, Cifra(GetParam().plainName), read).ok());
+    ASSERT_OK(ReadRecordAt(path, listed, *place, 2, Cifra(GetParam().plainName), read));
     RecordMatch searched;
-    ASSERT_TRUE(FindRecord(path, 2, Cifra(GetParam().plainName), searched).ok());
+    ASSERT_OK(FindRecord(path, 2, Cifra(GetParam().plainName), searched));
     ASSERT_TRUE(read.line);
     EXPECT_EQ(*read.line, kStore[GetParam().lineNo].text);
     EXPECT_EQ(read.line, searched.line);
@@ -143,8 +146,7 @@ struct ChangeCase {
 };
 
 const std::vector<ChangeCase> kChanges = {
-    {"LineAppended", [](const std::string& path) { ASSERT_TRUE(AppendLine(path, Record(2, "Nuovo")).ok()); },
-     Failure::Stale},
+    {"LineAppended", [](const std::string& path) { ASSERT_OK(AppendLine(path, Record(2, "Nuovo"))); }, Failure::Stale},
     // The same bytes under the same name, as a sync client puts a file in place.
     {"ReplacedByTheSameBytes",
      [](const std::string& path) {
@@ -272,7 +274,7 @@ TEST_P(RewriteShiftTable, TellsWhereTheLineWasAndHowFarTheOthersMoved) {
     const auto before = StampOf(path);
     WrittenChange change;
     const auto replacement = GetParam().removed ? std::nullopt : std::optional<std::string>(kLonger);
-    ASSERT_TRUE(RewriteRecordLine(path, GetParam().lines[GetParam().record].text, replacement, {}, &change).ok());
+    ASSERT_OK(RewriteRecordLine(path, GetParam().lines[GetParam().record].text, replacement, {}, &change));
     EXPECT_EQ(change.before, before);
     EXPECT_EQ(change.after, StampOf(path));
     EXPECT_NE(change.after, before);
@@ -291,13 +293,13 @@ TEST(RecordPlace, AnAppendTellsWhereItsLineStarts) {
         WriteBytes(path, bytes);
         const auto before = StampOf(path);
         WrittenChange change;
-        ASSERT_TRUE(AppendLine(path, kMare, {}, {}, &change).ok());
+        ASSERT_OK(AppendLine(path, kMare, {}, {}, &change));
         EXPECT_EQ(change.before, before);
         EXPECT_EQ(change.after, StampOf(path));
         // A line end is first given to a last line that lacked one.
         EXPECT_EQ(change.offset, bytes.size() + (ending.empty() ? 2 : 0));
         RecordNames names;
-        ASSERT_TRUE(ListRecordNames(path, 2, names).ok());
+        ASSERT_OK(ListRecordNames(path, 2, names));
         ASSERT_EQ(names.size(), 2u);
         EXPECT_EQ(UnpackPlace(names.place(1))->offset, change.offset);
     }

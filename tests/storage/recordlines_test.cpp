@@ -8,9 +8,12 @@
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using testing::FileBytes;
 using testing::FolderState;
@@ -61,15 +64,15 @@ TEST_F(RecordLinesTest, ListsTheNamesOfTheChosenClassInFileOrder) {
     ASSERT_EQ(static_cast<unsigned char>(ClassLine("Alfa", kShortLabels).front()), 92);
 
     RecordNames names;
-    ASSERT_TRUE(ListRecordNames(path, 2, names).ok());
+    ASSERT_OK(ListRecordNames(path, 2, names));
     EXPECT_EQ(Listed(names), (std::vector<std::string>{"Mare", "", "Monti"}));
 
     RecordNames cards;
-    ASSERT_TRUE(ListRecordNames(path, 0, cards).ok());
+    ASSERT_OK(ListRecordNames(path, 0, cards));
     EXPECT_EQ(Listed(cards), std::vector<std::string>{"Visa"});
 
     RecordNames none;
-    ASSERT_TRUE(ListRecordNames(path, 9, none).ok());
+    ASSERT_OK(ListRecordNames(path, 9, none));
     EXPECT_EQ(none.size(), 0u);
 }
 
@@ -105,7 +108,7 @@ TEST_P(FindRecordTable, FindsTheFirstLineOfTheClassWithThatName) {
     write(kFindLines);
     RecordMatch match;
     FileStamp stamp;
-    ASSERT_TRUE(FindRecord(path, GetParam().classNo, Cifra(GetParam().plainName), match, &stamp).ok());
+    ASSERT_OK(FindRecord(path, GetParam().classNo, Cifra(GetParam().plainName), match, &stamp));
     EXPECT_EQ(stamp, StampOf(path));
     if (!GetParam().lineNo) {
         EXPECT_EQ(match.line, std::nullopt);
@@ -162,7 +165,7 @@ TEST_P(RecordLineTable, TheRecordIsFoundByItsBytes) {
     for (const bool removed : {false, true}) {
         write(replaced.theirs);
         RecordMatch match;
-        ASSERT_TRUE(FindRecordLine(path, kRecord, match).ok());
+        ASSERT_OK(FindRecordLine(path, kRecord, match));
         ASSERT_EQ(match.line.has_value(), replaced.at.has_value());
         if (replaced.at) { EXPECT_EQ(match.lineNo, *replaced.at); }
 
@@ -172,7 +175,7 @@ TEST_P(RecordLineTable, TheRecordIsFoundByItsBytes) {
         if (!replaced.at) {
             EXPECT_EQ(status.failure, Failure::Stale) << removed;
         } else {
-            EXPECT_TRUE(status.ok()) << removed;
+            EXPECT_OK(status) << removed;
             if (removed)
                 lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*replaced.at));
             else

@@ -20,9 +20,12 @@
 #include "storage/locate.h"
 #include "storage/recordlines.h"
 #include "tests/support/files.h"
+#include "tests/support/gtest_printing.h"
 
 namespace arcavo {
 namespace {
+
+using arcavo::testing::PrintTo;  // the table cases below, by name
 
 using testing::TempFolder;
 using testing::WriteBytes;
@@ -131,7 +134,7 @@ TEST(RegularFileBehindALink, IsRead) {
     WriteBytes(folder.file("real"), "header\r\nline\r\n");
     std::filesystem::create_symlink(folder.file("real"), folder.file("Custa.dla"));
     LineBuffer lines;
-    ASSERT_TRUE(ReadAllLines(folder.file("Custa.dla"), lines).ok());
+    ASSERT_OK(ReadAllLines(folder.file("Custa.dla"), lines));
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), (std::vector<std::string>{"header", "line"}));
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ inline const char* OpName(Op op) {
     static_assert(std::size(kNames) == static_cast<std::size_t>(Op::Any) + 1);
     return kNames[static_cast<int>(op)];
 }
+
+inline void PrintTo(Op op, std::ostream* os) { *os << OpName(op); }
 
 class FaultyFileSystem : public FileSystem {
 public:

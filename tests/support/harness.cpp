@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "shell/cp1252.h"
+#include "shell/qt_text.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "shell/titles.h"
 #include "storage/filesystem.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/faulty_filesystem.h"
@@ -228,7 +229,7 @@ void ClassCreateTest::offerWithAClassChosenResetsTheViewFirst() {
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     const Message& box = h.dialogs.last();
     QCOMPARE(box, (Message{QString("Prima di aggiungere una Classe\r\n    premi OK per azzerare"),
-                           QString("Nuova classe"), Icon::Information, Buttons::Ok}));
+                           QString(title::kNewClass), Icon::Information, Buttons::Ok}));
     QVERIFY(!f.BLabel[0]->isVisible());
     QCOMPARE(f.Cbox1->currentText(), QString());
     QVERIFY(f.Check2->isVisible());
@@ -268,7 +269,7 @@ void ClassCreateTest::textThatCannotBeStoredIsRefused() {
     ClickAbut(h);
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     QVERIFY2(h.dialogs.last().text.contains(problem), qPrintable(h.dialogs.last().text));
-    QCOMPARE(h.dialogs.last().title, QString("Testo non valido"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kInvalidText));
     QCOMPARE(f.st.StepNo, 0);
     QCOMPARE(f.QLabel->text(), QString("Nome Classe"));
     QCOMPARE(f.Cbox1->currentText(), QString());
@@ -343,7 +344,7 @@ void ClassCreateTest::failedRewriteLeavesFileAndCatalogue() {
         QVERIFY(faulty.fired());
     }
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
-    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kError));
     QCOMPARE(FileBytes(h.dataPath()), before);
     QVERIFY(NoFileBesideTheDataFile(h));
     QCOMPARE(f.Cbox1->count(), 5);

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "shell/titles.h"
 #include "storage/filesystem.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/faulty_filesystem.h"
@@ -74,7 +75,7 @@ void ClassDeleteTest::deletingAMiddleClassMovesTheOnesAboveDown() {
 
     const Message& box = h.dialogs.last();
     QCOMPARE(box, (Message{QString("Se la Classe non è vuota\r\ni suoi records saranno annullati"),
-                           QString("Cancella Classe"), Icon::Warning, Buttons::OkCancel, Answer::Cancel}));
+                           QString(title::kDeleteClass), Icon::Warning, Buttons::OkCancel, Answer::Cancel}));
 
     QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(WithoutClass(ThreeClasses(), 4))));
     QVERIFY(!std::filesystem::exists(h.current() + "/Custa.Bak"));
@@ -251,7 +252,7 @@ void ClassDeleteTest::failedRewriteLeavesFileAndCatalogue() {
         arcavo::ScopedFileSystem scoped(faulty);
         DeleteClass(h, "Banca");
     }
-    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kError));
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(Entries(f.Cbox1).mid(3), QStringList({"Auto", "Banca", "Casa"}));
     QCOMPARE(f.st.Templates, templates);

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "shell/titles.h"
 #include "tests/support/harness.h"
 #include "tests/support/start_steps.h"
 
@@ -42,7 +43,7 @@ Message Notice(const std::string& path, const QString& date, const QString& extr
                     "viene tolta.\r\nCon No la copia resta dov'\u00e8 e il programma te la ricorda alla prossima "
                     "apertura.")
                 .arg(QString::fromStdString(path), date, extra),
-            "Copia in conflitto", Icon::Warning, Buttons::YesNo, Answer::No};
+            title::kConflictCopy, Icon::Warning, Buttons::YesNo, Answer::No};
 }
 
 int CountTitled(const ScriptedDialogs& dialogs, const QString& title) {
@@ -66,7 +67,7 @@ void ConflictNoticeTest::toldAtLoginAndMergedOnYes() {
     WriteBytes(copy, JoinLines(StoreLines(Copy())));
     h.writeStore(Store());
     Form1& f = h.start();
-    QCOMPARE(CountTitled(h.dialogs, "Copia in conflitto"), 0);  // nobody is connected yet
+    QCOMPARE(CountTitled(h.dialogs, title::kConflictCopy), 0);  // nobody is connected yet
     h.dialogs.answer(Answer::Yes);
     h.login("segreto");
     QCOMPARE(h.dialogs.shown.size(), 2u);
@@ -77,7 +78,7 @@ void ConflictNoticeTest::toldAtLoginAndMergedOnYes() {
              (Message{"La copia \u00e8 stata unita al file dati: 1 record aggiunti, 0 cambiati, 0 cancellati, 1 "
                       "tenuti in due versioni.\r\nDelle due versioni di un record, una ora si chiama \u00abPatente "
                       "(copia in conflitto)\u00bb.\r\nLa copia \u00e8 stata tolta.",
-                      "Copia in conflitto", Icon::Information, Buttons::Ok, Answer::Ok}));
+                      title::kConflictCopy, Icon::Information, Buttons::Ok, Answer::Ok}));
     QVERIFY(!std::filesystem::exists(copy));
     QVERIFY(FileBytes(h.dataPath()).starts_with(JoinLines({StoreLines(Store())[0], StoreLines(Store())[1]})));
     // The window shows what arrived.
@@ -101,12 +102,12 @@ void ConflictNoticeTest::toldOnceARunAndANewCopyBeforeAChange() {
     QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(Store())));
 
     f.Arec->trigger();  // a change: the copy told of already is not told again
-    QCOMPARE(CountTitled(h.dialogs, "Copia in conflitto"), 1);
+    QCOMPARE(CountTitled(h.dialogs, title::kConflictCopy), 1);
 
     const std::string later = h.current() + "/" + kLaterCopyName;
     WriteBytes(later, JoinLines(StoreLines(Copy())));
     f.Dcla->trigger();
-    QCOMPARE(CountTitled(h.dialogs, "Copia in conflitto"), 2);
+    QCOMPARE(CountTitled(h.dialogs, title::kConflictCopy), 2);
     QVERIFY(h.dialogs.last().text.contains(QString::fromStdString(later)));
     QVERIFY(h.dialogs.last().text.contains("lasciata da ownCloud/Nextcloud"));
     QVERIFY(h.dialogs.last().text.contains("del 26/12/2026 09:00:00."));
@@ -114,7 +115,7 @@ void ConflictNoticeTest::toldOnceARunAndANewCopyBeforeAChange() {
     // A new run tells again.
     h.restart();
     h.login("segreto");
-    QCOMPARE(CountTitled(h.dialogs, "Copia in conflitto"), 2);
+    QCOMPARE(CountTitled(h.dialogs, title::kConflictCopy), 2);
 }
 
 void ConflictNoticeTest::aCopyWithAnotherPasswordNeedsASecondYes() {

@@ -10,10 +10,12 @@
 
 #include <sys/xattr.h>
 
+#include "shell/titles.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/faulty_filesystem.h"
 #include "tests/support/harness.h"
+#include "tests/support/named_stores.h"
 
 using entry_steps::FileOf;
 using entry_steps::ShowRecord;
@@ -26,15 +28,11 @@ constexpr std::size_t kPassaporto = 1;
 constexpr std::size_t kPatente = 2;
 
 StoreContent Fixture() {
-    StoreContent content;
-    content.classes = {class_steps::UserClass("Banca")};
-    content.records = {
-        {0, {"Visa", "Banca X", "4000 1234", "Mario Rossi", "12/05", "0212", "Pin", "1234", "Free", "note varie"}},
-        {1, {"Passaporto", "YA555", "Questura", "03/03/2003", "2033", "p1", "p2", "p3", "p4", "p libera"}},
-        {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "libera"}},
-        {0, {"Amex", "Banca Y", "3400 99", "Anna Bianchi", "01/07", "800 123", "Pin", "5678", "Free", ""}},
-    };
-    return content;
+    return named_stores::WithBanca(
+        {named_stores::WithFreeText(named_stores::kVisa, "note varie"),
+         {1, {"Passaporto", "YA555", "Questura", "03/03/2003", "2033", "p1", "p2", "p3", "p4", "p libera"}},
+         named_stores::kPatente,
+         named_stores::kAmex});
 }
 
 ClickLabel* ValueLabel(Form1& f, int field) { return f.st.ClassNo == 0 ? f.CLabel[field] : f.ALabel[field]; }
@@ -124,7 +122,7 @@ void FieldEditTest::modificationRewritesOnlyItsField() {
 
     BeginEdit(h, field);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box, (Message{QString("Confermi di modificare\r\n  il campo selezionato ?"), QString("Modifica"),
+    QCOMPARE(box, (Message{QString("Confermi di modificare\r\n  il campo selezionato ?"), QString(title::kFieldEdit),
                            Icon::Warning, Buttons::YesNo, Answer::No}));
     QCOMPARE(f.Addbox->text(), startText);
     QVERIFY(!f.Addbox->isHidden());
@@ -146,7 +144,7 @@ void FieldEditTest::answeringNoChangesNothing() {
     Form1& f = ShowRecord(h, Fixture(), "Doc.Personali", "Patente");
     const std::string before = FileBytes(h.dataPath());
     QTest::mouseClick(f.ALabel[2], Qt::LeftButton);
-    QCOMPARE(h.dialogs.last().title, QString("Modifica"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kFieldEdit));
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(f.ALabel[2]->text(), QString("Motorizzazione"));
     QVERIFY(f.Addbox->isHidden());
@@ -225,7 +223,7 @@ void FieldEditTest::withoutARecordInViewNothingBegins() {
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     const Message& box = h.dialogs.last();
     QCOMPARE(box.text, reason);
-    QCOMPARE(box.title, QString("Modifica"));
+    QCOMPARE(box.title, QString(title::kFieldEdit));
     QCOMPARE(box.buttons, Buttons::Ok);
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(f.st.EditLineNo, -1);
@@ -273,7 +271,7 @@ void FieldEditTest::lineChangedByAnotherProgramIsNotOverwritten_data() {
     QTest::addColumn<bool>("beforeTheSave");
     QTest::addColumn<QString>("title");
     QTest::newRow("before the beginning") << false << "Modifica";
-    QTest::newRow("before the save") << true << "Errore !";
+    QTest::newRow("before the save") << true << title::kError;
 }
 
 void FieldEditTest::lineChangedByAnotherProgramIsNotOverwritten() {
@@ -304,7 +302,7 @@ void FieldEditTest::unstorableValueIsRefusedAndCanBeCorrected() {
     BeginEdit(h, 3);
     f.Addbox->setText("fatto ✓");
     QTest::mouseClick(f.Abut, Qt::LeftButton);
-    QCOMPARE(h.dialogs.last().title, QString("Testo non valido"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kInvalidText));
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(f.Abut->text(), QString("Modifica"));
     QVERIFY(!f.Addbox->isHidden());
@@ -344,7 +342,7 @@ void FieldEditTest::attributeTheNewFileCannotTakeKeepsTheFile() {
                               "non pu\u00f2 ridare al file riscritto (manca il permesso). Riprova come un utente che "
                               "pu\u00f2 impostarli, oppure toglili dal file.\r\nNulla \u00e8 stato scritto: il file "
                               "dati \u00e8 rimasto com'era."),
-                      QString("Errore !"), Icon::Error}));
+                      QString(title::kError), Icon::Error}));
     QCOMPARE(FileBytes(h.dataPath()), before);
     char value[8] = {};
     QCOMPARE(::getxattr(h.dataPath().c_str(), "user.arcavo", value, sizeof value), ssize_t(4));

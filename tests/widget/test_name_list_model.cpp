@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "records/name_list_model.h"
-#include "shell/cp1252.h"
+#include "shell/qt_text.h"
 
 namespace {
 

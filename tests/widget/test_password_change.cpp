@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "shell/titles.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
 #include "storage/filesystem.h"
@@ -97,7 +98,7 @@ void PasswordChangeTest::fileStaysInPlaceWhileTheNewPasswordIsTyped() {
     Form1& f = StartConnected(h, Store());
     const std::string before = FileBytes(h.dataPath());
     StartChange(h, Answer::Ok);
-    QCOMPARE(h.dialogs.last(), (Message{QString("Confermi il cambio password ?"), QString("Cambia Password"),
+    QCOMPARE(h.dialogs.last(), (Message{QString("Confermi il cambio password ?"), QString(title::kPasswordChange),
                                         Icon::Question, Buttons::OkCancel, Answer::Cancel}));
     QVERIFY(OnlyTheDataFile(h, before));
     QCOMPARE(f.LogLabel->text(), QString());
@@ -107,7 +108,7 @@ void PasswordChangeTest::fileStaysInPlaceWhileTheNewPasswordIsTyped() {
     QVERIFY(f.Cbox1->isVisible());
 
     h.login("nuova");
-    QCOMPARE(h.dialogs.last(), (Message{QString("Ripeti Password"), QString("Verifica"), Icon::Information}));
+    QCOMPARE(h.dialogs.last(), (Message{QString("Ripeti Password"), QString(title::kCheck), Icon::Information}));
     QVERIFY(OnlyTheDataFile(h, before));
     QVERIFY(f.st.PassMode);
 
@@ -169,7 +170,7 @@ void PasswordChangeTest::wrongConfirmationKeepsTheFirstEntry() {
     h.login("nuova");
     h.login("nuovo");
     QCOMPARE(h.dialogs.last().text, QString("Password Errata\r\n  Riprova"));
-    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kError));
     QCOMPARE(f.st.FirstPass, QString("nuova"));
     QCOMPARE(f.st.Tries, 2);
     h.login("nuova");
@@ -280,7 +281,7 @@ void PasswordChangeTest::firstLineHoldingMoreIsRefused() {
              (Message{QString("La password non \u00e8 stata cambiata: la prima riga del file dati contiene, oltre alla "
                               "password, altri dati (forse il file \u00e8 stato salvato da un altro programma), che il "
                               "cambio cancellerebbe.\r\nIl file dati \u00e8 rimasto com'era."),
-                      QString("Errore !"), Icon::Error}));
+                      QString(title::kError), Icon::Error}));
     QVERIFY(OnlyTheDataFile(h, longer));
     QVERIFY(f.session.Connected());
     QVERIFY(!f.st.KeyChange);
@@ -320,7 +321,7 @@ void PasswordChangeTest::failedRewriteLeavesTheOldFile() {
     QVERIFY(faulty.fired());
     QCOMPARE(h.dialogs.shown.size(), boxes + 1);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box.title, QString("Errore !"));
+    QCOMPARE(box.title, QString(title::kError));
     QCOMPARE(box.icon, Icon::Error);
     QVERIFY2(box.text.startsWith("La password non \u00e8 stata cambiata.\r\n"), qPrintable(box.text));
     QVERIFY2(box.text.contains(reason), qPrintable(box.text));
@@ -344,7 +345,7 @@ void PasswordChangeTest::startUpGivesBackALoneBackup() {
     QCOMPARE(FileBytes(h.dataPath()), content);
     QVERIFY(!fs::exists(BackupOf(h.dataPath())));
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
-    QCOMPARE(h.dialogs.last().title, QString("Ripristino"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kRestore));
     QVERIFY(f.st.PassMode);
     QVERIFY(!f.Combo1->isVisible());
     QCOMPARE(f.st.DataPath, h.dataPath());
@@ -387,7 +388,7 @@ void PasswordChangeTest::startUpTellsOfLeftoverBackupsOnce() {
         WriteBytes(h.current() + "/" + name.toStdString(), oldBackup);
         lines += "\r\n" + QString::fromStdString(h.current()) + "/" + name;
     }
-    const Message expected{text.arg(lines), QString("Backup"), Icon::Information};
+    const Message expected{text.arg(lines), QString(title::kBackup), Icon::Information};
     for (int run = 0; run < 2; ++run) {
         Form1& f = run == 0 ? h.start() : h.restart();
         QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
@@ -428,7 +429,7 @@ void PasswordChangeTest::changeBesideAnOldBackupLeavesItAndSaysSo() {
                               "e non lo tocca.\r\nSe vuoi tenerlo, spostalo in un luogo sicuro fuori da questa "
                               "cartella; altrimenti cancellalo.")
                           .arg(QString::fromStdString(BackupOf(h.dataPath()))),
-                      QString("Cambia Password"), Icon::Information}));
+                      QString(title::kPasswordChange), Icon::Information}));
 
     // A second change beside it works the same, and says so again.
     ChangePassword(h, "terza");

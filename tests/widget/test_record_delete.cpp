@@ -5,9 +5,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "shell/titles.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
+#include "tests/support/named_stores.h"
 
 using entry_steps::FileOf;
 using entry_steps::ShowRecord;
@@ -19,17 +21,14 @@ constexpr std::size_t kPatenteUpper = 1;
 constexpr std::size_t kPassaporto = 3;
 
 StoreContent Fixture() {
-    StoreContent content;
-    content.classes = {class_steps::UserClass("Banca")};
-    content.records = {
-        {0, {"Visa", "Banca X", "4000 1234", "Mario Rossi", "12/05", "0212", "Pin", "1234", "Free", "note"}},
-        {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "la prima"}},
+    return named_stores::WithBanca({
+        named_stores::kVisa,
+        named_stores::WithFreeText(named_stores::kPatente, "la prima"),
         {3, {"Conto", "IT60X", "Filiale 7", "", "", "", "", "", "", ""}},
         {1, {"Passaporto", "YA555", "Questura", "03/03/2003", "2033", "p1", "p2", "p3", "p4", ""}},
         {1, {"Patente", "V9876", "Prefettura", "05/06/2010", "2040", "e", "f", "g", "h", "la seconda"}},
-        {0, {"Amex", "Banca Y", "3400 99", "Anna Bianchi", "01/07", "800 123", "Pin", "5678", "Free", ""}},
-    };
-    return content;
+        named_stores::kAmex,
+    });
 }
 
 void Delete(Harness& h, Answer answer) {
@@ -76,7 +75,7 @@ void RecordDeleteTest::deletesExactlyTheShownLine() {
     Form1& f = ShowRecord(h, content, className, name);
     Delete(h, Answer::Yes);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box, (Message{QString("Confermi di cancellare \r\n  il presente Record ?"), QString("Cancella"),
+    QCOMPARE(box, (Message{QString("Confermi di cancellare \r\n  il presente Record ?"), QString(title::kDeleteRecord),
                            Icon::Warning, Buttons::YesNo, Answer::No}));
     QCOMPARE(FileBytes(h.dataPath()), FileOf(WithoutRecord(content, removed)));
     QCOMPARE(class_steps::Entries(f.Cbox2), listAfter);
@@ -90,7 +89,7 @@ void RecordDeleteTest::answeringNoChangesNothing() {
     Form1& f = ShowRecord(h, Fixture(), "Doc.Personali", "Passaporto");
     const std::string before = FileBytes(h.dataPath());
     Delete(h, Answer::No);
-    QCOMPARE(h.dialogs.last().title, QString("Cancella"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kDeleteRecord));
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(f.Cbox2->count(), 3);
     QCOMPARE(f.ALabel[0]->text(), QString("Passaporto"));
@@ -149,7 +148,7 @@ void RecordDeleteTest::withoutARecordInViewNothingIsRemoved() {
     QCOMPARE(h.dialogs.shown.size(), boxes + 1);
     const Message& box = h.dialogs.last();
     QCOMPARE(box.text, QString("Nessun record in vista:\r\nscegli prima il record da cancellare."));
-    QCOMPARE(box.title, QString("Cancella"));
+    QCOMPARE(box.title, QString(title::kDeleteRecord));
     QCOMPARE(box.buttons, Buttons::Ok);
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(f.Cbox2->count(), listed);
@@ -162,7 +161,7 @@ void RecordDeleteTest::lineChangedByAnotherProgramIsKept() {
     const std::string theirs = FileOf(entry_steps::WithValue(content, kPassaporto, 5, "cambiata"));
     WriteBytes(h.dataPath(), theirs);
     Delete(h, Answer::Yes);
-    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kError));
     QVERIFY(h.dialogs.last().text.startsWith("Il file dati è cambiato dopo essere stato letto"));
     QCOMPARE(FileBytes(h.dataPath()), theirs);
     QCOMPARE(f.Cbox2->count(), 3);

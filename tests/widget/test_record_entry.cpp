@@ -10,11 +10,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "shell/titles.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
+#include "tests/support/named_stores.h"
 #include "tests/support/ordinary_user.h"
 #include "tests/support/pictures_and_captions.h"
 
@@ -23,15 +25,7 @@ using entry_steps::TypeStep;
 
 namespace {
 
-StoreContent Fixture() {
-    StoreContent content;
-    content.classes = {class_steps::UserClass("Banca")};
-    content.records = {
-        {0, {"Visa", "Banca X", "4000 1234", "Mario Rossi", "12/05", "0212", "Pin", "1234", "Free", "note"}},
-        {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "libera"}},
-    };
-    return content;
-}
+StoreContent Fixture() { return named_stores::WithBanca({named_stores::kVisa, named_stores::kPatente}); }
 
 std::string LineOf(int classNo, const QStringList& values) {
     arcavo::Fields fields;
@@ -228,7 +222,7 @@ void RecordEntryTest::offerIsGuarded() {
     QCOMPARE(h.dialogs.shown.size(), boxes + (warned ? 1 : 0));
     if (warned) {
         const Message& box = h.dialogs.last();
-        QCOMPARE(box, (Message{QString("Prima scegli la Classe\r\ndi documenti desiderata"), QString("Nuovo Record"),
+        QCOMPARE(box, (Message{QString("Prima scegli la Classe\r\ndi documenti desiderata"), QString(title::kNewRecord),
                                Icon::Warning, Buttons::Ok}));
     }
 }
@@ -289,7 +283,8 @@ void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry() {
 
     QTest::mouseClick(f.Abut, Qt::LeftButton);
     const Message& box = h.dialogs.last();
-    QCOMPARE(box, (Message{shown + "\r\nIl record non \u00e8 stato salvato.", "Errore !", Icon::Error, Buttons::Ok}));
+    QCOMPARE(box,
+             (Message{shown + "\r\nIl record non \u00e8 stato salvato.", title::kError, Icon::Error, Buttons::Ok}));
     QCOMPARE(f.Cbox2->findText(kDocValues.at(0)), -1);
     QCOMPARE(f.Abut->text(), QString("SALVA"));
     QVERIFY(!f.Abut->isHidden());
@@ -333,7 +328,7 @@ void RecordEntryTest::unstorableValueDoesNotAdvance() {
         return;
     }
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
-    QCOMPARE(h.dialogs.last().title, QString("Testo non valido"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kInvalidText));
     QCOMPARE(h.dialogs.last().icon, Icon::Warning);
     QCOMPARE(f.st.StepNo, 0);
     QCOMPARE(f.QLabel->text(), QString("Nome Doc."));

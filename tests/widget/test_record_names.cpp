@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "records/record_names.h"
-#include "shell/cp1252.h"
+#include "shell/qt_text.h"
 
 class RecordNamesTest : public QObject {
     Q_OBJECT

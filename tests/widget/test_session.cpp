@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "shell/titles.h"
 #include "storage/dataformat.h"
 #include "tests/support/harness.h"
 
@@ -133,7 +134,7 @@ void SessionTest::wrongPasswordLeavesNothingTyped() {
     Form1& f = h.start();
     Harness::type(f.LogBox, "sbagliata");
     QTest::mouseClick(f.Pbut, Qt::LeftButton);
-    QCOMPARE(h.dialogs.last(), (Message{kWrongPassword, QString("Errore !"), Icon::Error, Buttons::Ok}));
+    QCOMPARE(h.dialogs.last(), (Message{kWrongPassword, QString(title::kError), Icon::Error, Buttons::Ok}));
     QCOMPARE(f.LogBox->text(), QString());
     QCOMPARE(f.st.PassText, QString());
     QCOMPARE(f.LogLabel->text(), QString());
@@ -181,7 +182,7 @@ void SessionTest::emptyFirstEntryOnAFirstRunKeepsWaiting() {
     Form1& f = h.start();
     h.login("");
     QCOMPARE(h.dialogs.last().text, QString("Ripeti Password"));
-    QCOMPARE(h.dialogs.last().title, QString("Verifica"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kCheck));
     QCOMPARE(h.dialogs.last().icon, Icon::Information);
     QCOMPARE(f.st.Tries, 1);
     QVERIFY(!f.st.PassMode);
@@ -334,7 +335,7 @@ void SessionTest::unreadableDataFileAtLoginIsReportedAndNotCounted() {
 
     h.login("segreto");
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
-    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kError));
     QCOMPARE(h.dialogs.last().icon, Icon::Error);
     QVERIFY2(h.dialogs.last().text.contains(reason), qPrintable(h.dialogs.last().text));
     QVERIFY(!f.session.Connected());
@@ -380,7 +381,7 @@ void SessionTest::folderThatCannotHoldTheDataFileKeepsTheFirstRunGoing() {
     ChooseFolder(f, entry);
     h.login("nuova");
     h.login("nuova");
-    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kError));
     QVERIFY2(h.dialogs.last().text.contains(reason), qPrintable(h.dialogs.last().text));
     QVERIFY2(h.dialogs.last().text.contains("\r\n" + QString::fromStdString(h.base()) + shown + "\r\n"),
              qPrintable(h.dialogs.last().text));
@@ -456,7 +457,7 @@ void SessionTest::passwordThatCannotBeStoredIsRefused() {
     const std::size_t boxesBefore = h.dialogs.shown.size();
     h.login(password);
     QCOMPARE(h.dialogs.shown.size(), boxesBefore + 1);
-    QCOMPARE(h.dialogs.last().title, QString("Testo non valido"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kInvalidText));
     QCOMPARE(h.dialogs.last().icon, Icon::Warning);
     QVERIFY2(h.dialogs.last().text.contains(reason), qPrintable(h.dialogs.last().text));
     // Not one character of a password shows anywhere.

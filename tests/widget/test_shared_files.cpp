@@ -22,12 +22,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "shell/titles.h"
 #include "storage/datafile.h"
 #include "storage/filesystem.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
 #include "tests/support/link_swap.h"
+#include "tests/support/named_stores.h"
 #include "tests/support/user_actions.h"
 
 namespace fs = std::filesystem;
@@ -35,15 +37,7 @@ using namespace user_actions;
 
 namespace {
 
-StoreContent Sample() {
-    StoreContent content;
-    content.classes = {class_steps::UserClass("Banca")};
-    content.records = {
-        {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "libera"}},
-        {3, {"Conto", "IT60X", "Centro"}},
-    };
-    return content;
-}
+StoreContent Sample() { return named_stores::WithBanca({named_stores::kPatente, named_stores::kConto}); }
 
 // Another program, in a process of its own, that runs `hold` (taking the
 // lock, or more) and keeps what it took until it is killed.
@@ -101,15 +95,8 @@ bool ReplacedBySync(const std::string& path, const std::string& bytes) {
 // The records of two classes as both machines had them, each a record above
 // "Patente" in the file.
 StoreContent Synced() {
-    StoreContent content;
-    content.classes = {class_steps::UserClass("Banca")};
-    content.records = {
-        {0, {"Visa", "Banca X", "4000 1234", "Mario Rossi", "12/05", "0212", "Pin", "1234", "Free", ""}},
-        {1, {"Passaporto", "YA555", "Questura", "03/03/2003", "2033", "", "", "", "", ""}},
-        {1, {"Patente", "U1234", "Motorizzazione", "01/02/2000", "2030", "a", "b", "c", "d", "libera"}},
-        {3, {"Conto", "IT60X", "Centro"}},
-    };
-    return content;
+    using namespace named_stores;
+    return WithBanca({WithFreeText(kVisa, ""), kPassaporto, kPatente, kConto});
 }
 
 std::size_t IndexOf(const StoreContent& content, const QString& name) {
@@ -453,7 +440,7 @@ void SharedFilesTest::storeSwappedAfterLoginIsNotWrittenTo() {
     for (const char* backup : {"/Custa.Bak", "/altrui.Bak", "/mio.Bak"}) QVERIFY(!fs::exists(h.current() + backup));
     QVERIFY2(h.dialogs.last().text.contains("non \u00e8 pi\u00f9 l'archivio a cui hai avuto accesso"),
              qPrintable(h.dialogs.last().text));
-    QCOMPARE(h.dialogs.last().title, QString("Errore !"));
+    QCOMPARE(h.dialogs.last().title, QString(title::kError));
     QVERIFY(h.form().session.Connected());
 }
 

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "shell/design.h"
+#include "shell/titles.h"
 #include "tests/support/harness.h"
 
 class WindowTest : public QObject {
@@ -239,7 +240,7 @@ void WindowTest::messageBoxesUseTheControlsFace() {
         }
     });
     DesktopDialogs dialogs;
-    dialogs.show({"Password Errata\r\n   Riprova", "Errore !", Icon::Error, Buttons::Ok, Answer::Ok});
+    dialogs.show({"Password Errata\r\n   Riprova", title::kError, Icon::Error, Buttons::Ok, Answer::Ok});
     QApplication::setFont(before);
 
     QCOMPARE(boxFace, QString("Liberation Sans"));

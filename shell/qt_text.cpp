@@ -1,4 +1,4 @@
-#include "shell/cp1252.h"
+#include "shell/qt_text.h"
 
 #include "storage/cipher.h"
 #include "storage/cp1252.h"
