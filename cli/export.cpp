@@ -1,7 +1,5 @@
 #include "cli/export.h"
 
-#include <sys/stat.h>
-
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSet>
@@ -20,9 +18,11 @@
 #include <emmintrin.h>
 #endif
 
+#include "shell/file_names.h"
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/cp1252.h"
+#include "storage/filesystem.h"
 #include "storage/linebuffer.h"
 
 namespace arcavo::cli {
@@ -551,7 +551,7 @@ public:
         name_.resize(DecifraInPlace(name_));
         const std::string file = pictures_.find(record.classNo, name_);
         if (file.empty()) return {};
-        QFile in(QFile::decodeName(QByteArray::fromStdString(file)));
+        QFile in(FromFileName(file));
         if (!in.open(QIODevice::ReadOnly)) {
             warn_(Line(record) + ": l'immagine " + file + " non si pu\u00f2 leggere e non \u00e8 stata allegata.");
             return {};
@@ -562,7 +562,7 @@ public:
             return {};
         }
         ++counts_.pictures;
-        return {QFile::decodeName(QByteArray::fromStdString(file.substr(file.rfind('/') + 1))), bytes};
+        return {FromFileName(file.substr(LastSeparator(file) + 1)), bytes};
     }
 
     PictureFinder pictures_;

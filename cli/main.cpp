@@ -8,6 +8,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -27,8 +30,10 @@
 #include "cli/output.h"
 #include "cli/password.h"
 #include "cli/store.h"
+#include "shell/file_names.h"
 #include "shell/hardening.h"
 #include "storage/cp1252.h"
+#include "storage/filesystem.h"
 #include "storage/system_reasons.h"
 
 using namespace arcavo;
@@ -154,7 +159,7 @@ int Fail(int status, const std::string& message) {
     return status;
 }
 
-std::string Bytes(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string Bytes(const QString& path) { return ToFileName(path); }
 
 // An argument in the data file's code page, or nothing when it has a
 // character the file cannot hold.
@@ -356,10 +361,10 @@ int PrepareOutput(const std::string& output, ExportTarget& target) {
         return kDone;
     }
     target.shown = output;
-    struct stat st {};
-    if (::lstat(output.c_str(), &st) == 0) {
-        struct stat followed {};
-        const bool resolved = ::stat(output.c_str(), &followed) == 0;
+    FileInfo st{};
+    if (Fs().lstat(output, &st) == 0) {
+        FileInfo followed{};
+        const bool resolved = Fs().stat(output, &followed) == 0;
         if (resolved && S_ISDIR(followed.st_mode))
             return Fail(kUnreadable, output + " \u00e8 una cartella: dai il nome di un file nuovo.");
         if (resolved && S_ISFIFO(followed.st_mode)) {
@@ -368,7 +373,7 @@ int PrepareOutput(const std::string& output, ExportTarget& target) {
         }
         if (resolved && S_ISCHR(followed.st_mode)) {
             target.stream = true;
-            target.fd = ::open(output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+            target.fd = Fs().open(output, O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
             if (target.fd < 0)
                 return Fail(kUnreadable,
                             "il file " + output + " non si pu\u00f2 scrivere (" + SystemReason(errno) + ").");
@@ -389,7 +394,7 @@ int Export(const std::string& path, ExportFormat format, ExportTarget& target) {
     const Catalogue catalogue = LoadCatalogue(path);
     if (!catalogue.read.ok()) return Fail(kUnreadable, ReadProblem(path, catalogue.read));
     if (target.stream && target.fd < 0) {
-        target.fd = ::open(target.name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        target.fd = Fs().open(target.name, O_WRONLY | O_NOCTTY | O_CLOEXEC, 0);
         if (target.fd < 0)
             return Fail(kUnreadable,
                         "il file " + target.name + " non si pu\u00f2 scrivere (" + SystemReason(errno) + ").");

@@ -10,6 +10,7 @@
 #include "storage/cipher.h"
 #include "storage/classlines.h"
 #include "storage/cp1252.h"
+#include "storage/filesystem.h"
 #include "storage/record_order.h"
 #include "storage/recordlines.h"
 
@@ -135,7 +136,7 @@ Status LookUp(const std::string& path, int classNo, std::string_view plainName, 
 }
 
 std::string FolderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
+    const auto slash = LastSeparator(path);
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 

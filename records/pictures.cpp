@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "shell/design.h"
+#include "shell/file_names.h"
 #include "shell/form1.h"
 #include "storage/builtin_classes.h"
 #include "storage/filesystem.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-QString FromFileSystem(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+QString FromFileSystem(const std::string& path) { return FromFileName(path); }
 
 // Larger than any picture a camera or a scanner makes.
 constexpr off_t kLargestPicture = off_t(512) << 20;
@@ -31,7 +32,7 @@ std::optional<QByteArray> ReadRegularFile(const std::string& path) {
     arcavo::FileSystem& fs = arcavo::Fs();
     const int fd = fs.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
     if (fd < 0) return std::nullopt;
-    struct stat st {};
+    arcavo::FileInfo st{};
     std::optional<QByteArray> bytes;
     if (fs.fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kLargestPicture) {
         QByteArray content(qsizetype(st.st_size), Qt::Uninitialized);
@@ -51,7 +52,7 @@ std::optional<QByteArray> ReadRegularFile(const std::string& path) {
 
 // Any failure to read the file gives a null picture, never an abort.
 QPixmap ReadPicture(const QString& file) {
-    const auto bytes = ReadRegularFile(QFile::encodeName(file).toStdString());
+    const auto bytes = ReadRegularFile(ToFileName(file));
     return bytes ? QPixmap::fromImage(QImage::fromData(*bytes)) : QPixmap();
 }
 }  // namespace
@@ -62,13 +63,13 @@ std::string Pictures::DataFolder() const {
 }
 
 QString Pictures::PictureFile(int classNo) const {
-    return FromFileSystem(arcavo::FindPicture(classNo, QFile::encodeName(f.Cbox2->currentText()).toStdString(),
-                                              DataFolder(), f.places.currentDir + "/"));
+    return FromFileSystem(
+        arcavo::FindPicture(classNo, ToFileName(f.Cbox2->currentText()), DataFolder(), f.places.currentDir + "/"));
 }
 
 // Only a regular file counts, after links are followed, and not a hidden one.
 bool Pictures::filefind(const QString& iput) const {
-    return !iput.isEmpty() && arcavo::IsPictureFile(QFile::encodeName(iput).toStdString());
+    return !iput.isEmpty() && arcavo::IsPictureFile(ToFileName(iput));
 }
 
 void Pictures::CardPicture() {

@@ -6,6 +6,11 @@
 # summary names every stage's outcome and every skipped test, and the exit
 # status is non-zero when any stage failed.
 #   ARCAVO_QUICK=1 scripts/test.sh   runs the format and commit checks, the plain suite and clang-tidy only
+#   ARCAVO_WINDOWS=1 scripts/test.sh also cross-builds for Windows and runs the
+#                                    storage tests, arcavo-cli.exe and Arcavo6.exe
+#                                    under Wine (scripts/windows.sh --test); the
+#                                    first run builds Qt for Windows, about 22
+#                                    minutes on 2 free cores
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -86,6 +91,9 @@ if [ "${ARCAVO_QUICK:-0}" != 1 ]; then
     # seconds for each of the two targets
     stage "fuzzing the data-file readers and writers" scripts/fuzz.sh "${ARCAVO_FUZZ_SECONDS:-30}"
 fi
+if [ "${ARCAVO_WINDOWS:-0}" = 1 ]; then
+    stage "the Windows build under Wine (scripts/windows.sh --test)" scripts/windows.sh --test
+fi
 
 echo
 echo "== Summary"
@@ -96,6 +104,10 @@ for report in build/junit.xml build-asan/junit.xml; do
     echo "SKIPPED, not passed, in ${report%/junit.xml}/:"
     sed 's/^/    /' <<<"$skips"
 done
+if [ "${ARCAVO_WINDOWS:-0}" = 1 ]; then
+    echo "NOT RUN on Windows, each with its reason:"
+    grep -v '^#' tests/windows/excluded.txt | sed 's/^/    /'
+fi
 elapsed=$((SECONDS - started))
 printf 'Time: %dm %02ds\n' $((elapsed / 60)) $((elapsed % 60))
 exit "$failed"

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "shell/file_names.h"
 #include "shell/form1.h"
 #include "shell/titles.h"
 #include "storage/datafile.h"
@@ -15,7 +16,7 @@ QString SystemReason(int error) { return QString::fromStdString(arcavo::SystemRe
 
 QString FolderReason(int error) { return QString::fromStdString(arcavo::FolderReason(error)); }
 
-QString Shown(const std::string& path) { return QFile::decodeName(path.c_str()); }
+QString Shown(const std::string& path) { return FromFileName(path); }
 
 void FileMessages::SayReadFailed(const arcavo::Status& status, const QString& consequence) {
     const QString problem = QString::fromStdString(arcavo::ReadReason(status));

@@ -7,6 +7,7 @@
 #include <QTextBrowser>
 #include <QUrl>
 
+#include "shell/file_names.h"
 #include "shell/form1.h"
 #include "storage/filesystem.h"
 #include "storage/folder_names.h"
@@ -20,7 +21,7 @@ const QStringList kDisclaimerLines = {"       ", "        ", "         ", "     
 const QUrl kGuide("qrc:/guida/guida.html");
 
 bool IsRegularFile(const std::string& path) {
-    struct stat st {};
+    arcavo::FileInfo st{};
     return arcavo::Fs().stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -31,9 +32,9 @@ QString WinePath(const QString& path) { return "Z:" + QString(path).replace('/',
 
 QString Help::HelpFile() const {
     const std::string& folder = f.places.currentDir;
-    const std::string name = QFile::encodeName(f.build.helpFile.mid(1)).toStdString();
+    const std::string name = ToFileName(f.build.helpFile.mid(1));
     const auto found = arcavo::FindName(folder, name, IsRegularFile);
-    return found ? QFile::decodeName(QByteArray::fromStdString(folder + "/" + *found)) : QString();
+    return found ? FromFileName(folder + "/" + *found) : QString();
 }
 
 // One argument, never through a shell: the folder may hold blanks.

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 
+#include "shell/file_names.h"
 #include "shell/font_warm_up.h"
 #include "shell/form1.h"
 #include "shell/hardening.h"
@@ -21,8 +22,12 @@ int main(int argc, char* argv[]) {
 
     DesktopDialogs dialogs;
     DesktopPlatform platform;
+#ifdef _WIN32
+    Places places{ToFileName(QDir::toNativeSeparators(QDir::currentPath())), "C:\\Documenti\\"};
+#else
     // This system has no drive letters: the base folder is ~/Documenti/.
     Places places{QDir::currentPath().toStdString(), (QDir::homePath() + "/Documenti/").toStdString()};
+#endif
     Form1 window(build, dialogs, platform, places);
     window.Start();
     return app.exec();

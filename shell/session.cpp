@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "shell/file_messages.h"
+#include "shell/file_names.h"
 #include "shell/form1.h"
 #include "shell/qt_text.h"
 #include "shell/titles.h"
@@ -198,7 +199,7 @@ std::string Session::ChosenDataPath() const {
     const QString entry = f.Combo1->currentText();
     if (entry.isEmpty()) return arcavo::InFolder(f.places.currentDir, fileName);
     if (entry == "Documenti") return arcavo::InFolder(f.st.BaseDir, fileName);
-    return arcavo::InFolder(f.st.BaseDir + QFile::encodeName(entry).toStdString(), fileName);
+    return arcavo::InFolder(f.st.BaseDir + ToFileName(entry), fileName);
 }
 
 void Session::OpenSession() {

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QFile>
 
+#include "shell/file_names.h"
 #include "shell/form1.h"
 #include "shell/titles.h"
 #include "storage/locate.h"
@@ -13,7 +14,7 @@ void Startup::Form_Load() {
     const arcavo::DataFileSearch search = arcavo::FindDataFile(f.places.currentDir, f.places.baseDir);
     f.st.BaseDir = search.BaseDir;
     f.st.DataPath = search.DataPath;
-    for (const auto& entry : search.folderList) f.Combo1->addItem(QFile::decodeName(entry.c_str()));
+    for (const auto& entry : search.folderList) f.Combo1->addItem(FromFileName(entry));
     // A choose-only list selects its first entry by itself; nothing is chosen
     // until the user picks a folder, so that a first run without a choice
     // lands in the current folder.
@@ -22,18 +23,18 @@ void Startup::Form_Load() {
     for (const auto& path : search.restored)
         f.Say(QString("Un cambio di password non si era concluso: il file dati\r\n%1\r\n"
                       "\u00e8 stato ripristinato dal suo backup. Si apre con la password di prima.")
-                  .arg(QFile::decodeName(path.c_str())),
+                  .arg(FromFileName(path)),
               title::kRestore, Icon::Information);
     for (const auto& path : search.unrestored)
         f.Say(QString("Il backup\r\n%1\r\nnon ha potuto riprendere il nome del file dati. "
                       "Non \u00e8 stato toccato.")
-                  .arg(QFile::decodeName(path.c_str())),
+                  .arg(FromFileName(path)),
               title::kRestore, Icon::Warning);
     for (const auto& path : search.inUse)
         f.Say(QString("Un altro programma sta cambiando la password del file dati: per ora il suo contenuto "
                       "\u00e8 nel backup\r\n%1\r\nche non \u00e8 stato toccato. Chiudi questo programma e "
                       "riaprilo quando l'altro ha finito.")
-                  .arg(QFile::decodeName(path.c_str())),
+                  .arg(FromFileName(path)),
               title::kRestore, Icon::Warning);
     f.fileMessages.TellOfLeftoverBackups();
     f.fileMessages.WarnOfExposure();

@@ -129,7 +129,7 @@ std::optional<ConflictCopy> ParseConflictName(std::string_view name, std::string
 
 std::vector<ConflictCopy> FindConflictCopies(const std::string& dataPath) {
     const std::string target = ResolvedPath(dataPath);
-    const auto slash = target.find_last_of('/');
+    const auto slash = LastSeparator(target);
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string dataName = slash == std::string::npos ? target : target.substr(slash + 1);
     std::vector<std::string> names;
@@ -140,7 +140,7 @@ std::vector<ConflictCopy> FindConflictCopies(const std::string& dataPath) {
         auto copy = ParseConflictName(name, dataName);
         if (!copy) continue;
         copy->path = folder + name;
-        struct stat st {};
+        FileInfo st{};
         if (Fs().stat(copy->path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
         copy->modifiedSeconds = static_cast<long long>(st.st_mtim.tv_sec);
         copies.push_back(std::move(*copy));

@@ -33,13 +33,13 @@ constexpr mode_t kOwnerOnly = S_IRUSR | S_IWUSR;
 
 Status Fail(Failure failure, int error = errno) { return Status{failure, error, false}; }
 
-FileStamp StampFrom(const struct stat& st) {
+FileStamp StampFrom(const FileInfo& st) {
     return FileStamp{st.st_dev, st.st_ino, st.st_size,
                      static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
 std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = LastSeparator(path);
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
@@ -51,7 +51,7 @@ constexpr std::string_view kFreshTag = ".tmp-";
 std::string FreshName(const std::string& path) {
     static std::random_device random;  // the kernel's random source
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string name = path + std::string(kFreshTag) + std::to_string(::getpid()) + "-";
+    std::string name = path + std::string(kFreshTag) + std::to_string(Fs().processId()) + "-";
     for (int i = 0; i < 4; ++i) {
         unsigned bits = random();
         for (int nibble = 0; nibble < 4; ++nibble, bits >>= 4) name += kHex[bits & 0xf];
@@ -116,7 +116,7 @@ private:
 // What a new file takes from the file it replaces.
 using Attributes = std::map<std::string, std::string>;
 struct Original {
-    struct stat st {};
+    FileInfo st{};
     Attributes attributes;
 };
 
@@ -137,12 +137,12 @@ Status ReadAttributes(int fd, Attributes& attributes) {
 
 // Reads what a new file is to take from the regular file at `path`, which
 // must still be the one `st` describes.
-Status DescribeOriginal(const std::string& path, const struct stat& st, Original& original) {
+Status DescribeOriginal(const std::string& path, const FileInfo& st, Original& original) {
     original.st = st;
     const int fd = Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
     if (fd < 0) return Fail(errno == ENOENT ? Failure::Missing : Failure::Open);
     FileCloser closer(fd);
-    struct stat now {};
+    FileInfo now{};
     if (Fs().fstat(fd, &now) != 0) return Fail(Failure::Open);
     if (now.st_dev != st.st_dev || now.st_ino != st.st_ino) return Fail(Failure::Stale, 0);
     if (!S_ISREG(now.st_mode)) return Fail(Failure::NotAFile, 0);
@@ -151,8 +151,8 @@ Status DescribeOriginal(const std::string& path, const struct stat& st, Original
 
 // Gives a new file the owner, group and permission bits of the file it
 // replaces, before it has a name anyone uses.
-Status TakeOwnerAndMode(int fd, const struct stat& like) {
-    struct stat mine {};
+Status TakeOwnerAndMode(int fd, const FileInfo& like) {
+    FileInfo mine{};
     if (Fs().fstat(fd, &mine) != 0) return Fail(Failure::Owner);
     if ((mine.st_uid != like.st_uid || mine.st_gid != like.st_gid) && Fs().fchown(fd, like.st_uid, like.st_gid) != 0)
         return Fail(Failure::Owner);
@@ -228,12 +228,12 @@ std::string BackupName(const std::string& backup, int attempt) {
 // A file with more names than its own and the backups' (a rewrite cut short
 // leaves the data file linked under the backup's name, or under the free
 // name beside an older backup) would be parted from them.
-bool HasOtherNames(const std::string& path, const struct stat& st) {
+bool HasOtherNames(const std::string& path, const FileInfo& st) {
     if (st.st_nlink <= 1) return false;
     const std::string backup = BackupPath(path);
-    nlink_t names = 1;
+    decltype(st.st_nlink) names = 1;
     for (int attempt = 0; attempt < kBackupNames && names < st.st_nlink; ++attempt) {
-        struct stat linked {};
+        FileInfo linked{};
         if (Fs().lstat(BackupName(backup, attempt), &linked) == 0 && linked.st_dev == st.st_dev &&
             linked.st_ino == st.st_ino)
             ++names;
@@ -242,7 +242,7 @@ bool HasOtherNames(const std::string& path, const struct stat& st) {
 }
 
 std::string NameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = LastSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -275,11 +275,11 @@ void RemoveLeftovers(const std::string& path) {
     if (Fs().listFolder(folder, names) != 0) return;
     for (const auto& name : names) {
         const pid_t pid = LeftoverPid(name, dataName);
-        if (pid <= 0 || pid == ::getpid()) continue;
-        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        if (pid <= 0 || pid == Fs().processId()) continue;
+        if (Fs().processRuns(pid)) continue;
         const std::string leftover = (folder == "." ? std::string() : folder) + name;
-        struct stat st {};
-        if (Fs().lstat(leftover, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+        FileInfo st{};
+        if (Fs().lstat(leftover, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != Fs().userId()) continue;
         Fs().unlink(leftover);
     }
 }
@@ -337,13 +337,13 @@ Status TakeFreeName(const std::string& fresh, const std::string& path) {
 constexpr auto kLockWait = std::chrono::milliseconds(400);
 using Clock = std::chrono::steady_clock;
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const FileInfo& a, const FileInfo& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // A socket cannot be opened at all (ENXIO), nor a device without its
 // driver: special files as a FIFO is, not a device that is away.
 bool IsUnopenableSpecial(const std::string& path) {
     const int error = errno;
-    struct stat st {};
+    FileInfo st{};
     const bool special = error == ENXIO && Fs().stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
     errno = error;
     return special;
@@ -366,8 +366,8 @@ Status WaitForLock(int fd, bool wait, Clock::time_point deadline) {
 // what cannot be given stays, and the lock on the data file holds anyway.
 // A lock file is empty and has one name: anything else may be another
 // file linked under its name, which must not change hands.
-void MatchDataFile(int fd, const struct stat& lockFile, const struct stat& data) {
-    const uid_t me = ::geteuid();
+void MatchDataFile(int fd, const FileInfo& lockFile, const FileInfo& data) {
+    const uid_t me = Fs().userId();
     if ((lockFile.st_uid != me && me != 0) || lockFile.st_nlink != 1 || lockFile.st_size != 0) return;
     if (me == 0 && lockFile.st_uid != data.st_uid)
         Fs().fchown(fd, data.st_uid, data.st_gid);
@@ -376,7 +376,7 @@ void MatchDataFile(int fd, const struct stat& lockFile, const struct stat& data)
     // After fchown, which may clear bits. No execute bits: it is no program.
     // Its owner keeps reading and writing it, so that it can mend it again.
     const mode_t bits = (data.st_mode & 0666) | S_IRUSR | S_IWUSR;
-    struct stat now {};
+    FileInfo now{};
     if (Fs().fstat(fd, &now) == 0 && (now.st_mode & 07777) != bits) Fs().fchmod(fd, bits);
 }
 
@@ -404,7 +404,7 @@ Status CheckStoreHeader(int fd, std::string_view header) {
 // Opens a file to read it without waiting on whatever stands in its place,
 // and only when it is a regular file. O_NONBLOCK lets the open of a FIFO
 // return at once; a regular file then reads as it always does.
-Status OpenForReading(const std::string& path, int& fd, struct stat& st) {
+Status OpenForReading(const std::string& path, int& fd, FileInfo& st) {
     fd = Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
     if (fd < 0) return IsUnopenableSpecial(path) ? Fail(Failure::NotAFile, 0) : Fail(Failure::Open);
     FileCloser closer(fd);
@@ -442,7 +442,7 @@ public:
     static Status take(const std::string& target, const std::string& locked, WriteLock& lock, bool wait) {
         lock.release();
         const auto deadline = Clock::now() + kLockWait;
-        struct stat data {};
+        FileInfo data{};
         const bool dataThere = Fs().stat(locked, &data) == 0 && S_ISREG(data.st_mode);
         if (Status status = takeLockFile(LockPath(target), dataThere ? &data : nullptr, lock, wait, deadline);
             !status.ok())
@@ -462,11 +462,11 @@ public:
     }
 
 private:
-    static Status takeLockFile(const std::string& path, const struct stat* data, WriteLock& lock, bool wait,
+    static Status takeLockFile(const std::string& path, const FileInfo* data, WriteLock& lock, bool wait,
                                Clock::time_point deadline) {
         for (;;) {
             // Never through a link, onto a FIFO or into a device someone put in its place.
-            struct stat named {};
+            FileInfo named{};
             if (Fs().lstat(path, &named) == 0 && !S_ISREG(named.st_mode)) return Fail(Failure::LockFile, 0);
             const int fd = Fs().open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, kOwnerOnly);
             if (fd < 0) {
@@ -475,7 +475,7 @@ private:
                 return Fail(Failure::LockFile);
             }
             FileCloser closer(fd);
-            struct stat st {};
+            FileInfo st{};
             if (Fs().fstat(fd, &st) != 0) return Fail(Failure::LockFile);
             if (!S_ISREG(st.st_mode)) return Fail(Failure::LockFile, 0);
             if (data) MatchDataFile(fd, st, *data);
@@ -494,13 +494,13 @@ private:
         for (;;) {
             // Nothing to lock: the writer itself finds the file missing or
             // not a regular one, or creates it under a name still free.
-            struct stat named {};
+            FileInfo named{};
             if (Fs().stat(path, &named) != 0 || !S_ISREG(named.st_mode)) return {};
             const int fd = Fs().open(path, O_RDWR | O_NONBLOCK | O_NOCTTY, 0);
             if (fd < 0 && errno != ENOENT) return {};  // not this user's to write: the writer says so
             if (fd >= 0) {
                 FileCloser closer(fd);
-                struct stat st {};
+                FileInfo st{};
                 if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
                 if (!S_ISREG(st.st_mode)) return {};
                 if (Status status = WaitForLock(fd, wait, deadline); !status.ok()) return status;
@@ -518,21 +518,21 @@ private:
 std::string ResolvedPath(const std::string& path) {
     std::string resolved = path;
     for (int hop = 0; hop < 40; ++hop) {
-        struct stat st {};
+        FileInfo st{};
         std::string target;
         if (Fs().lstat(resolved, &st) != 0 || !S_ISLNK(st.st_mode) || Fs().readLink(resolved, target) != 0 ||
             target.empty())
             break;
-        const auto slash = resolved.find_last_of('/');
+        const auto slash = LastSeparator(resolved);
         resolved =
-            target.front() == '/' || slash == std::string::npos ? target : resolved.substr(0, slash + 1) + target;
+            IsAbsolutePath(target) || slash == std::string::npos ? target : resolved.substr(0, slash + 1) + target;
     }
     return resolved;
 }
 
 std::string LockPath(const std::string& dataPath) {
     const std::string resolved = ResolvedPath(dataPath);
-    const auto slash = resolved.find_last_of('/');
+    const auto slash = LastSeparator(resolved);
     const std::string folder = slash == std::string::npos ? std::string() : resolved.substr(0, slash + 1);
     return folder + "." + NameOf(resolved) + ".lock";
 }
@@ -542,10 +542,10 @@ namespace {
 // The file at the data file's name, `named`, must be the one locked (a
 // writer that keeps to no lock may have replaced it) and must begin with
 // `storeHeader`, read through the file itself, never the name again.
-Status CheckLockedFile(const WriteLock& lock, const std::string& target, const struct stat& named,
+Status CheckLockedFile(const WriteLock& lock, const std::string& target, const FileInfo& named,
                        std::string_view storeHeader) {
     int fd = WriteLockTaker::dataFd(lock);
-    struct stat locked {};
+    FileInfo locked{};
     if (fd >= 0 && (Fs().fstat(fd, &locked) != 0 || !SameFile(locked, named))) return Fail(Failure::Stale, 0);
     if (storeHeader.empty()) return {};
     FileCloser own(-1);
@@ -568,11 +568,11 @@ Exposure ExposureOf(const std::string& dataPath) {
     Exposure exposure;
     const std::string resolved = ResolvedPath(dataPath);
     constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
-    struct stat st {};
+    FileInfo st{};
     if (Fs().stat(resolved, &st) == 0 && (st.st_mode & kOthersWrite)) exposure.file = resolved;
     std::string folder = FolderOf(resolved);
     if (Fs().stat(folder, &st) == 0 && (st.st_mode & kOthersWrite)) {
-        if (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        if (folder.size() > 1 && EndsWithSeparator(folder)) folder.pop_back();
         exposure.folder = folder;
         exposure.addOnly = st.st_mode & S_ISVTX;
     }
@@ -580,7 +580,7 @@ Exposure ExposureOf(const std::string& dataPath) {
 }
 
 std::optional<FileStamp> StampOf(const std::string& path) {
-    struct stat st {};
+    FileInfo st{};
     if (Fs().stat(path, &st) != 0) return std::nullopt;
     return StampFrom(st);
 }
@@ -601,7 +601,7 @@ Status ForEachLineInPlace(const std::string& path, const std::function<bool(std:
 
 Status ForEachLineAt(const std::string& path, const std::function<bool(std::span<char>, std::uint64_t)>& line,
                      FileStamp* stamp) {
-    struct stat st {};
+    FileInfo st{};
     int fd = -1;
     if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
     FileCloser closer(fd);
@@ -684,7 +684,7 @@ Status ReadAllLines(const std::string& path, std::vector<std::string>& lines, Fi
 
 Status ReadAllLines(const std::string& path, LineBuffer& lines, FileStamp* stamp) {
     lines.clear();
-    struct stat st {};
+    FileInfo st{};
     int fd = -1;
     if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
     FileCloser closer(fd);
@@ -722,7 +722,7 @@ std::optional<std::string> ReadFirstLine(const std::string& path) {
 
 Status ReadLineAt(const std::string& path, const FileStamp& expected, std::uint64_t offset, std::string& line) {
     line.clear();
-    struct stat st {};
+    FileInfo st{};
     int fd = -1;
     if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
     FileCloser closer(fd);
@@ -752,7 +752,7 @@ Status ReadLineAt(const std::string& path, const FileStamp& expected, std::uint6
     }
     // Changed in place while it was read (no writer of ours does that): the
     // bytes may be half old, half new.
-    struct stat now {};
+    FileInfo now{};
     if (Fs().fstat(fd, &now) != 0) {
         line.clear();
         return Fail(Failure::Read);
@@ -768,7 +768,7 @@ Status CreateDataFile(const std::string& path, const std::vector<std::string>& l
     const std::string target = ResolvedPath(path);
     // A folder that already holds the name gets no lock file either; the
     // rename below refuses a name taken in the meantime all the same.
-    struct stat st {};
+    FileInfo st{};
     if (Fs().lstat(target, &st) == 0) return Fail(Failure::Exists, EEXIST);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
@@ -796,7 +796,7 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
                     : IsUnopenableSpecial(target) ? Failure::NotAFile
                                                   : Failure::Open);
     FileCloser closer(fd);
-    struct stat st {};
+    FileInfo st{};
     if (Fs().fstat(fd, &st) != 0) return Fail(Failure::Open);
     if (!S_ISREG(st.st_mode)) return Fail(Failure::NotAFile, 0);
     if (Status status = CheckLockedFile(lock, target, st, storeHeader); !status.ok()) return status;
@@ -804,7 +804,7 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
     // The path must still name the file being written: a line appended to a
     // file another writer has just replaced would be lost with it.
     const auto stillNamed = [&] {
-        struct stat now {};
+        FileInfo now{};
         return Fs().stat(target, &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino;
     };
     if (!stillNamed()) return Fail(Failure::Stale, 0);
@@ -829,7 +829,7 @@ Status AppendLine(const std::string& path, std::string_view line, const std::fun
         *change = WrittenChange{};
         change->before = StampFrom(st);
         change->offset = static_cast<std::uint64_t>(st.st_size) + text.size() - line.size() - 2;
-        if (struct stat now{}; Fs().fstat(fd, &now) == 0) change->after = StampFrom(now);
+        if (FileInfo now{}; Fs().fstat(fd, &now) == 0) change->after = StampFrom(now);
     }
     // The line is on disk once flushed; a failing close cannot take it back,
     // and reporting it would make the user save the record twice.
@@ -844,7 +844,7 @@ Status RewriteFromOldAt(const std::string& path, const ReworkerAt& rework, const
     const std::string target = ResolvedPath(path);
     WriteLock lock;
     if (Status status = TakeWriteLock(target, lock); !status.ok()) return status;
-    struct stat old {};
+    FileInfo old{};
     if (Fs().stat(target, &old) != 0) return Fail(Failure::Missing, ENOENT);
     if (Status status = CheckLockedFile(lock, target, old, storeHeader); !status.ok()) return status;
     const FileStamp before = StampFrom(old);
@@ -896,7 +896,7 @@ Status RewriteFromOldAt(const std::string& path, const ReworkerAt& rework, const
             change->before = before;
             // The new file itself, still locked: not whatever another program
             // may put under the name later.
-            if (struct stat written{}; freshLock.get() >= 0 && Fs().fstat(freshLock.get(), &written) == 0)
+            if (FileInfo written{}; freshLock.get() >= 0 && Fs().fstat(freshLock.get(), &written) == 0)
                 change->after = StampFrom(written);
         }
         if (const int held = freshLock.release(); held >= 0) WriteLockTaker::moveDataLock(lock, held);

@@ -21,9 +21,9 @@ namespace arcavo {
 
 // Identity and version of a file on disk, to notice another writer.
 struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
     long long modifiedNs = 0;
     bool operator==(const FileStamp&) const = default;
 };

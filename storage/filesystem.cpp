@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include <utility>
@@ -12,12 +13,6 @@
 namespace arcavo {
 
 namespace {
-FileSystem& PosixFileSystem() {
-    static FileSystem posix;
-    return posix;
-}
-FileSystem* current = nullptr;
-
 template <typename Call>
 auto RetryOnSignal(Call call) {
     decltype(call()) result;
@@ -57,8 +52,8 @@ int FileSystem::renameNoReplace(const std::string& from, const std::string& to) 
 int FileSystem::rename(const std::string& from, const std::string& to) { return ::rename(from.c_str(), to.c_str()); }
 int FileSystem::link(const std::string& from, const std::string& to) { return ::link(from.c_str(), to.c_str()); }
 int FileSystem::unlink(const std::string& path) { return ::unlink(path.c_str()); }
-int FileSystem::stat(const std::string& path, struct stat* st) { return ::stat(path.c_str(), st); }
-int FileSystem::fstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int FileSystem::stat(const std::string& path, FileInfo* st) { return ::stat(path.c_str(), st); }
+int FileSystem::fstat(int fd, FileInfo* st) { return ::fstat(fd, st); }
 int FileSystem::clearNonBlocking(int fd) {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0) return -1;
@@ -90,7 +85,7 @@ int FileSystem::listFolder(const std::string& folder, std::vector<std::string>& 
     return -1;
 }
 
-int FileSystem::lstat(const std::string& path, struct stat* st) { return ::lstat(path.c_str(), st); }
+int FileSystem::lstat(const std::string& path, FileInfo* st) { return ::lstat(path.c_str(), st); }
 int FileSystem::readLink(const std::string& path, std::string& target) {
     std::string buffer(256, '\0');
     for (;;) {
@@ -154,9 +149,10 @@ int FileSystem::setAttribute(int fd, const std::string& name, const std::string&
 }
 int FileSystem::removeAttribute(int fd, const std::string& name) { return ::fremovexattr(fd, name.c_str()); }
 
-FileSystem& Fs() { return current ? *current : PosixFileSystem(); }
+long FileSystem::processId() { return ::getpid(); }
+bool FileSystem::processRuns(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
+uid_t FileSystem::userId() { return ::geteuid(); }
 
-ScopedFileSystem::ScopedFileSystem(FileSystem& replacement) : previous_(current) { current = &replacement; }
-ScopedFileSystem::~ScopedFileSystem() { current = previous_; }
+bool IsAbsolutePath(std::string_view path) { return path.starts_with('/'); }
 
 }  // namespace arcavo

@@ -1,6 +1,8 @@
 // The file operations the storage layer performs, behind one seam so that a
 // test can make any single operation fail. Production code uses the POSIX
-// calls; every function returns -1 and sets errno on failure, as they do.
+// calls, or on Windows the Win32 ones (filesystem_win32.cpp) with the same
+// meaning; every function returns -1 and sets errno on failure, as they do.
+// Paths are UTF-8.
 #pragma once
 
 #include <sys/stat.h>
@@ -8,9 +10,30 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#include "storage/posix_win32.h"
+#endif
+
 namespace arcavo {
+
+#ifdef _WIN32
+// The path separators: Windows takes both.
+inline constexpr std::string_view kSeparators = "/\\";
+#else
+using FileInfo = struct ::stat;
+inline constexpr std::string_view kSeparators = "/";
+#endif
+
+// Where the last folder separator of `path` is, or npos.
+inline std::string::size_type LastSeparator(std::string_view path) { return path.find_last_of(kSeparators); }
+inline bool EndsWithSeparator(std::string_view path) {
+    return !path.empty() && kSeparators.find(path.back()) != std::string_view::npos;
+}
+// True for a path that does not start from the current folder.
+bool IsAbsolutePath(std::string_view path);
 
 class FileSystem {
 public:
@@ -28,13 +51,13 @@ public:
     virtual int rename(const std::string& from, const std::string& to);
     virtual int link(const std::string& from, const std::string& to);
     virtual int unlink(const std::string& path);
-    virtual int stat(const std::string& path, struct stat* st);
-    virtual int fstat(int fd, struct stat* st);
+    virtual int stat(const std::string& path, FileInfo* st);
+    virtual int fstat(int fd, FileInfo* st);
     // Makes reads on a file opened with O_NONBLOCK wait again.
     virtual int clearNonBlocking(int fd);
     virtual int syncFolder(const std::string& folder);
     // Does not follow a symbolic link: describes the link itself.
-    virtual int lstat(const std::string& path, struct stat* st);
+    virtual int lstat(const std::string& path, FileInfo* st);
     // The target a symbolic link names; fails with EINVAL for anything else.
     virtual int readLink(const std::string& path, std::string& target);
     virtual int fchown(int fd, uid_t owner, gid_t group);
@@ -55,6 +78,12 @@ public:
     virtual int getAttribute(int fd, const std::string& name, std::string& value);
     virtual int setAttribute(int fd, const std::string& name, const std::string& value);
     virtual int removeAttribute(int fd, const std::string& name);
+    // This process's id, and whether the process with id `pid` still runs
+    // (true as well when the system cannot tell).
+    virtual long processId();
+    virtual bool processRuns(long pid);
+    // The user this process runs as, compared with the owner of a file.
+    virtual uid_t userId();
 };
 
 // The file system in use; tests swap it with ScopedFileSystem.

@@ -64,12 +64,12 @@ bool ParseHex(std::string_view text, std::uint64_t& value) {
 }
 
 std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = LastSeparator(path);
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string NameOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
+    const auto slash = LastSeparator(path);
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -174,10 +174,10 @@ void Compact(const std::string& path, long long nowMs) {
     Fs().unlink(fresh);  // one left by a compaction that died; the lock keeps out any other
     const int fd = Fs().open(fresh, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kOwnerOnly);
     if (fd < 0) return;
-    struct stat old {};
+    FileInfo old{};
     bool ok = Fs().stat(path, &old) == 0;
     if (ok) {
-        struct stat mine {};
+        FileInfo mine{};
         if (Fs().fstat(fd, &mine) == 0 && (mine.st_uid != old.st_uid || mine.st_gid != old.st_gid))
             Fs().fchown(fd, old.st_uid, old.st_gid);
     }
@@ -248,11 +248,17 @@ long long NowMs() {
 }
 
 std::string StateFolder() {
+#ifdef _WIN32
+    const char* local = std::getenv("LOCALAPPDATA");
+    if (local && local[0] != '\0') return std::string(local) + "\\arcavo";
+    return {};
+#else
     const char* state = std::getenv("XDG_STATE_HOME");
     if (state && state[0] == '/') return std::string(state) + "/arcavo";
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return std::string(home) + "/.local/state/arcavo";
     return {};
+#endif
 }
 
 std::string MachineId() {
@@ -267,7 +273,7 @@ std::string MachineId() {
     MakeFolders(folder);
     // Written whole under another name first: a second program starting at
     // the same moment either finds no id or a whole one, never half of one.
-    const std::string fresh = path + ".tmp-" + std::to_string(::getpid()) + "-" + RandomHex();
+    const std::string fresh = path + ".tmp-" + std::to_string(Fs().processId()) + "-" + RandomHex();
     const int fd = Fs().open(fresh, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, kOwnerOnly);
     if (fd < 0) return {};
     id = RandomHex();
@@ -302,7 +308,7 @@ std::vector<std::string> JournalPaths(const std::string& dataPath) {
     std::vector<std::string> paths;
     // Only the data file's owner's journals count: one planted by another
     // user could otherwise have a merge drop records.
-    struct stat store {};
+    FileInfo store{};
     if (Fs().stat(target, &store) != 0 || Fs().listFolder(folder, names) != 0) return paths;
     std::sort(names.begin(), names.end());
     for (const auto& name : names) {
@@ -310,7 +316,7 @@ std::vector<std::string> JournalPaths(const std::string& dataPath) {
             !name.ends_with(kJournalSuffix))
             continue;
         const std::string path = folder + name;
-        struct stat st {};
+        FileInfo st{};
         if (Fs().lstat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == store.st_uid) paths.push_back(path);
     }
     return paths;
@@ -353,13 +359,13 @@ Status WriteJournalEvents(const std::string& dataPath, const std::vector<Journal
     const std::string path = JournalPath(target, machine);
     const int fd = Fs().open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, kOwnerOnly);
     if (fd < 0) return Fail(Failure::Open);
-    struct stat st {};
+    FileInfo st{};
     if (Fs().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         Fs().close(fd);
         return Fail(Failure::NotAFile, 0);
     }
     // As protected as the data file, and its owner's, as the lock file is.
-    struct stat store {};
+    FileInfo store{};
     if (Fs().stat(target, &store) == 0 && (st.st_uid != store.st_uid || st.st_gid != store.st_gid))
         Fs().fchown(fd, store.st_uid, store.st_gid);
     if ((st.st_mode & 0777) != kOwnerOnly) Fs().fchmod(fd, kOwnerOnly);
@@ -391,7 +397,7 @@ namespace {
 class Reader {
 public:
     explicit Reader(const std::string& path) : fd_(Fs().open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW, 0)) {
-        struct stat st {};
+        FileInfo st{};
         if (fd_ >= 0 && Fs().fstat(fd_, &st) == 0 && S_ISREG(st.st_mode)) size_ = st.st_size;
     }
     ~Reader() {

@@ -15,14 +15,14 @@ namespace arcavo {
 namespace {
 
 bool IsFolder(const std::string& path) {
-    struct stat st {};
+    FileInfo st{};
     return Fs().stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsRegularFile(const std::string& path) {
-    struct stat st {};
+    FileInfo st{};
     return Fs().stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
@@ -58,7 +58,7 @@ std::string ProbeFolder(const std::string& folder, DataFileSearch& search) {
 }  // namespace
 
 bool FileExists(const std::string& path) {
-    struct stat st {};
+    FileInfo st{};
     return Fs().stat(path, &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
@@ -72,18 +72,18 @@ std::vector<std::string> ListFolderItems(const std::string& folder) {
 }
 
 std::string InFolder(const std::string& folder, const std::string& name) {
-    return folder.ends_with('/') ? folder + name : folder + "/" + name;
+    return EndsWithSeparator(folder) ? folder + name : folder + "/" + name;
 }
 
 Status MakeBaseFolder(const std::string& baseDir) {
     std::string folder = baseDir;
-    while (folder.size() > 1 && folder.ends_with('/')) folder.pop_back();
+    while (folder.size() > 1 && EndsWithSeparator(folder)) folder.pop_back();
     if (Fs().mkdir(folder, S_IRWXU) != 0) {
         if (errno == EEXIST) return {};
         return {Failure::Open, errno};
     }
     // The new folder's name must reach the disk before the data file in it.
-    const std::size_t slash = folder.rfind('/');
+    const std::size_t slash = LastSeparator(folder);
     const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
     if (Fs().syncFolder(parent) != 0) return {Failure::Sync, errno};
     return {};
@@ -91,10 +91,10 @@ Status MakeBaseFolder(const std::string& baseDir) {
 
 std::vector<std::string> LeftoverBackups(const std::string& dataPath) {
     const std::string target = ResolvedPath(dataPath);
-    struct stat data {};
+    FileInfo data{};
     if (Fs().stat(target, &data) != 0) return {};
     const std::string backup = BackupPath(target);
-    const auto slash = backup.find_last_of('/');
+    const auto slash = LastSeparator(backup);
     const std::string folder = slash == std::string::npos ? std::string(".") : backup.substr(0, slash + 1);
     const std::string_view backupName = std::string_view(backup).substr(slash == std::string::npos ? 0 : slash + 1);
     std::vector<std::string> names;
@@ -109,7 +109,7 @@ std::vector<std::string> LeftoverBackups(const std::string& dataPath) {
         stem.remove_suffix(digits);
         if (!SameNameIgnoringCase(stem, backupName)) continue;
         const std::string path = slash == std::string::npos ? name : folder + name;
-        struct stat st {};
+        FileInfo st{};
         if (Fs().stat(path, &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (st.st_dev == data.st_dev && st.st_ino == data.st_ino) continue;
         found.push_back(path);

@@ -34,11 +34,11 @@ std::span<const std::string_view> PictureExtensions(int classNo) {
 }
 
 bool IsPictureFile(const std::string& path) {
-    const auto slash = path.rfind('/');
+    const auto slash = LastSeparator(path);
     const std::string_view name =
         slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
     if (name.empty() || name.front() == '.') return false;
-    struct stat st {};
+    FileInfo st{};
     return Fs().stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "storage/datafile.h"
+#include "storage/filesystem.h"  // the error numbers its Windows side adds
 
 namespace arcavo {
 

@@ -2,8 +2,6 @@
 // failing. Whatever fails, the folder must hold the whole old content or the
 // whole new content: never a mix, never a shortened file, no stray file.
 #include <gtest/gtest.h>
-#include <sys/xattr.h>
-
 #include <algorithm>
 #include <functional>
 #include <optional>
@@ -55,8 +53,9 @@ struct Scenario {
         if (data) WriteBytes(folder.file("Custa.dla"), *data);
         if (backup) WriteBytes(folder.file("Custa.Bak"), *backup);
         const std::string file = folder.file(data ? "Custa.dla" : "Custa.Bak");
-        if (attribute && ::setxattr(file.c_str(), "user.arcavo", "nota", 4, 0) != 0)
-            throw std::runtime_error("the file system of " + folder.path() + " keeps no user attributes");
+        if (attribute)
+            if (const std::string problem = testing::GiveAttribute(file, "user.arcavo", "nota"); !problem.empty())
+                throw std::runtime_error(problem);
     }
 };
 

@@ -229,7 +229,7 @@ TEST_F(DataFileTest, RewriteRefusesAFileThatChangedSinceItWasRead) {
     // Another writer replaced the file by one of the same bytes.
     const FileStamp second = *StampOf(data);
     WriteBytes(folder.file("other"), appended);
-    ASSERT_EQ(::rename(folder.file("other").c_str(), data.c_str()), 0);
+    ASSERT_EQ(Fs().rename(folder.file("other"), data), 0);
     EXPECT_EQ(Rewrite(data, {"new"}, &second).failure, Failure::Stale);
     EXPECT_EQ(StateOf(folder.path()), (FolderState{{"Custa.dla", appended}}));
 

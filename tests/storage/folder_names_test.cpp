@@ -77,8 +77,10 @@ TEST_F(FindNameTest, ANameTheTestRefusesIsPassedOver) {
 
 TEST_F(FindNameTest, NothingInAFolderThatCannotBeListed) {
     EXPECT_EQ(FindName(folder.file("absent"), "Custa.dla", FileExists), std::nullopt);
+#ifndef _WIN32  // Windows has no FIFO in a folder
     ASSERT_EQ(::mkfifo(folder.file("fifo").c_str(), 0600), 0);
     EXPECT_EQ(FindName(folder.file("fifo"), "Custa.dla", FileExists), std::nullopt);
+#endif
 }
 
 }  // namespace

@@ -225,7 +225,9 @@ TEST(LeftoverBackupsTest, FindsTheBackupNamesARewriteUses) {
         WriteBytes(folder.file(name), "older\r\n");
     std::filesystem::create_directory(folder.file("Custa.Bak3"));
     std::filesystem::create_hard_link(data, folder.file("Custa.Bak4"));
+#ifndef _WIN32  // Windows has no FIFO in a folder
     ::mkfifo(folder.file("Custa.Bak5").c_str(), 0600);
+#endif
     EXPECT_EQ(LeftoverBackups(data),
               (List{folder.file("CUSTA.BAK99"), folder.file("Custa.Bak"), folder.file("Custa.Bak7")}));
     EXPECT_TRUE(LeftoverBackups(folder.file("none.dla")).empty());

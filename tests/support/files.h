@@ -3,7 +3,9 @@
 #pragma once
 
 #include <stdlib.h>
+#ifndef _WIN32
 #include <sys/xattr.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -20,9 +23,19 @@ namespace arcavo::testing {
 class TempFolder {
 public:
     TempFolder() {
+#ifdef _WIN32
+        // No mkdtemp: a random name, made only when free.
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() / ("arcavo-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate)) path_ = candidate.string();
+        }
+        if (path_.empty()) throw std::runtime_error("no temporary folder");
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "arcavo-test-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
+#endif
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -55,8 +68,13 @@ inline std::string FileBytes(const std::string& path) {
 // Gives a file or folder an extended attribute (an access list among them);
 // empty when done, otherwise why not: a file system without them, for one.
 inline std::string GiveAttribute(const std::string& path, const std::string& name, const std::string& value) {
+#ifdef _WIN32
+    (void)value;
+    return "Windows keeps no extended attribute " + name + " on " + path;
+#else
     if (::setxattr(path.c_str(), name.c_str(), value.data(), value.size(), 0) == 0) return {};
     return "the file system of " + path + " does not keep " + name + ": " + std::strerror(errno);
+#endif
 }
 
 // Each line followed by CR LF, as the program writes them.
