@@ -59,7 +59,8 @@ bool RecordNames::insert(std::size_t i, std::string_view name, PackedPlace packe
     } else {
         bytes.insert(at, length, '\0');
         std::memcpy(bytes.data() + at, &packed, kPlaceBytes);
-        std::memcpy(bytes.data() + at + kPlaceBytes, name.data(), name.size());
+        // An empty name may have no data pointer, which memcpy must not be given.
+        if (!name.empty()) std::memcpy(bytes.data() + at + kPlaceBytes, name.data(), name.size());
     }
     ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(i), static_cast<std::uint32_t>(at));
     shiftEnds(i, static_cast<std::ptrdiff_t>(length));
