@@ -207,6 +207,20 @@ public:
     std::size_t writing = 0;  // the boxes shown before the writing click
 };
 
+// A change that other programs' writes can refuse (one came in between
+// reading and writing) is tried again a few times, each try logged, so that
+// every kind of change is done at least once however busy the machine is.
+template <typename Change>
+bool RetriedWhileRefused(Log& log, const std::string& kind, const std::string& name, Change change) {
+    constexpr int kTries = 12;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const bool done = change();
+        log.add(kind, name, "", done);
+        if (done) return true;
+    }
+    return false;
+}
+
 int RunWindow(const std::string& folder, const std::string& id, int rounds, Log& log) {
     Window w(folder);
     if (!w.login()) return 1;
@@ -229,8 +243,8 @@ int RunWindow(const std::string& folder, const std::string& id, int rounds, Log&
         }
         if (round % 4 == 3) {
             const QString className = "K" + suffix;
-            const bool created = w.done([&] { return w.createClass(className); });
-            log.add("class", className.toStdString(), "", created);
+            const bool created = RetriedWhileRefused(log, "class", className.toStdString(),
+                                                     [&] { return w.done([&] { return w.createClass(className); }); });
             // Tried again when another program's change came in between, so
             // that the seven places for classes do not fill up.
             for (int attempt = 0; created && attempt < 3; ++attempt) {
@@ -239,7 +253,8 @@ int RunWindow(const std::string& folder, const std::string& id, int rounds, Log&
                 if (deleted) break;
             }
         }
-        if (id == "0" && round % 5 == 4) log.add("password", "-", "", w.done([&] { return w.changePassword(); }));
+        if (id == "0" && round % 5 == 4)
+            RetriedWhileRefused(log, "password", "-", [&] { return w.done([&] { return w.changePassword(); }); });
         if (!w.f.session.Connected()) return 1;
         w.dialogs.shown.clear();
     }

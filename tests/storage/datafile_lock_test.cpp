@@ -20,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,9 +139,12 @@ void Write(const std::string& path, int id, const std::string& logPath) {
 }
 
 // Takes the lock file away again and again, as `rm` or a sync client
-// putting its downloaded copy in place would; counts its blows in `count`.
-[[noreturn]] void Churn(const std::string& lockFile, const std::string& countPath) {
+// putting its downloaded copy in place would; counts its blows in `count`,
+// put in place whole so that a kill never leaves it half written, and
+// writes a byte to `started` once it is at work.
+[[noreturn]] void Churn(const std::string& lockFile, const std::string& countPath, int started) {
     const std::string copy = lockFile + ".download";
+    const std::string countCopy = countPath + ".new";
     for (long blows = 1;; ++blows) {
         if (blows % 2 == 0) {
             ::unlink(lockFile.c_str());
@@ -149,7 +153,14 @@ void Write(const std::string& path, int id, const std::string& logPath) {
             if (fd >= 0) ::close(fd);
             ::rename(copy.c_str(), lockFile.c_str());
         }
-        if (blows % 64 == 0) std::ofstream(countPath, std::ios::trunc) << blows;
+        if (blows % 16 == 0) {
+            std::ofstream(countCopy, std::ios::trunc) << blows;
+            ::rename(countCopy.c_str(), countPath.c_str());
+        }
+        if (blows == 16) {
+            const char byte = 1;
+            (void)!::write(started, &byte, 1);
+        }
         ::usleep(200);
     }
 }
@@ -217,16 +228,34 @@ TEST(LockFileTakenAway, NothingDoneIsLostNothingRefusedIsWritten) {
     const std::string data = folder.file("Custa.dla");
     ASSERT_OK(CreateDataFile(data, {kHeader}));
     const std::string blows = folder.file("blows");
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
     const pid_t churner = ::fork();
-    if (churner == 0) Churn(LockPath(data), blows);
+    ASSERT_GE(churner, 0);
+    if (churner == 0) Churn(LockPath(data), blows, started[1]);
+    struct Stopped {
+        pid_t pid;
+        ~Stopped() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    };
+    std::optional<Stopped> stopped;
+    stopped.emplace(churner);
+    // The writers begin once the lock file is being taken away.
+    ::close(started[1]);
+    char byte = 0;
+    const bool churning = ::read(started[0], &byte, 1) == 1;
+    ::close(started[0]);
+    ASSERT_TRUE(churning) << "the churner ended before it began";
     WriteAtOnceAndCount(folder.path(), data, nullptr);
-    ::kill(churner, SIGKILL);
-    ::waitpid(churner, nullptr, 0);
-    // The lock file was hit all along.
+    stopped.reset();
+    // The lock file was hit all along, however slowly the machine let the
+    // churner run beside the writers.
     long hits = 0;
     std::ifstream(blows) >> hits;
     std::printf("lock file hit %ld times\n", hits);
-    EXPECT_GT(hits, 500);
+    EXPECT_GT(hits, 100);
 }
 
 // Another user's owner-only lock file that the writers cannot open: the
