@@ -10,12 +10,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "storage/builtin_classes.h"
 #include "storage/datafile.h"
 #include "storage/filesystem.h"
+#include "storage/journal.h"
+#include "storage/picture_lookup.h"
 #include "tests/support/files.h"
 
 namespace arcavo {
@@ -104,8 +108,9 @@ private:
     std::thread release_;
 };
 
-// Windows refuses to replace a file that any handle holds open, even one
-// sharing its deletion: the rewrite waits such a reader out.
+// Unless the volume replaces as POSIX does (NTFS on Windows 10), Windows
+// refuses to replace a file that any handle holds open, even one sharing
+// its deletion: the rewrite waits such a reader out.
 TEST(WindowsSharing, ARewriteWaitsOutAShortReader) {
     for (const DWORD share :
          {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
@@ -140,6 +145,57 @@ TEST(WindowsSharing, AReaderThatHoldsOnIsRefusedWithTheFileAsItWas) {
     if (state.contains("Custa.Bak")) { EXPECT_EQ(state["Custa.Bak"], "old\r\n"); }
     state.erase("Custa.Bak");
     EXPECT_EQ(state, (testing::FolderState{{"Custa.dla", "old\r\n"}}));
+}
+
+// A file deleted while another program still has it open leaves its name
+// free at once, as on POSIX: the next backup or data file may take it, and
+// nothing of it is left once the reader lets go.
+TEST(WindowsSharing, ADeletedFileStillOpenFreesItsNameAtOnce) {
+    TempFolder folder;
+    const std::string data = folder.file("Custa.dla");
+    ASSERT_TRUE(CreateDataFile(data, {"old"}).ok());
+    const std::string backup = folder.file("Custa.Bak");
+    ASSERT_EQ(Fs().link(data, backup), 0);
+    HeldFile reader(backup, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, std::chrono::milliseconds(300));
+    ASSERT_TRUE(reader.held());
+    ASSERT_EQ(Fs().unlink(backup), 0);
+    FileInfo st;
+    EXPECT_EQ(Fs().stat(backup, &st), -1);
+    EXPECT_EQ(errno, ENOENT);
+    ASSERT_EQ(Fs().link(data, backup), 0);
+    ASSERT_EQ(Fs().unlink(backup), 0);
+    // Where the deletion waits for the reader, the name it waits under is
+    // still a link of the data file, which a rewrite refuses until then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const Status status = Rewrite(data, {"new"});
+    EXPECT_TRUE(status.ok()) << static_cast<int>(status.failure) << " " << status.error;
+    EXPECT_FALSE(status.keptOldBackup);
+    EXPECT_EQ(testing::StateOf(folder.path()), (testing::FolderState{{"Custa.dla", "new\r\n"}}));
+}
+
+// A folder in the lock file's place is refused by every writer, the data
+// file and the folder left as they were.
+TEST(WindowsLock, AFolderInTheLockFilesPlaceIsRefused) {
+    const std::vector<std::pair<const char*, std::function<Status(const std::string&)>>> writers = {
+        {"AppendLine", [](const std::string& p) { return AppendLine(p, "appended"); }},
+        {"Rewrite", [](const std::string& p) { return Rewrite(p, {"header"}); }},
+        {"RewriteHeader", [](const std::string& p) { return RewriteHeader(p, "new header"); }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        const std::string data = folder.file("Custa.dla");
+        WriteBytes(data, JoinLines({"header", "record"}));
+        ASSERT_EQ(Fs().mkdir(LockPath(data), 0700), 0);
+        const Status status = write(data);
+        EXPECT_EQ(status.failure, Failure::LockFile);
+        EXPECT_EQ(status.error, 0);
+        EXPECT_EQ(FileBytes(data), JoinLines({"header", "record"}));
+        FileInfo st;
+        ASSERT_EQ(Fs().stat(LockPath(data), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(NamesIn(folder.path()).size(), 2u);
+    }
 }
 
 // Paths with backslashes, and a drive letter, work as with slashes: the lock
@@ -179,6 +235,24 @@ TEST(WindowsPaths, EuroAndSharpSInFolderAndFileNames) {
     std::vector<std::string> listed;
     ASSERT_EQ(Fs().listFolder(inner, listed), 0);
     EXPECT_NE(std::find(listed.begin(), listed.end(), "Stra\u00dfe \u20ac.dla"), listed.end());
+}
+
+// A picture whose record and folder names hold "€" and "ß" is found by its
+// name, whatever the case of its extension. (Windows opens a name in any
+// letter case, so the spelling found may be the one asked for.)
+TEST(WindowsPaths, EuroAndSharpSInPictureNames) {
+    TempFolder folder;
+    const std::string data = Backslashed(folder.file("Foto \u20ac \u00df")) + "\\";
+    const std::string current = Backslashed(folder.file("Corrente \u20ac")) + "\\";
+    ASSERT_EQ(Fs().mkdir(data, 0700), 0);
+    ASSERT_EQ(Fs().mkdir(current, 0700), 0);
+    WriteBytes(data + "Stra\u00dfe \u20ac.JPG", "picture");
+    WriteBytes(current + "Mare \u20ac.bmp", "picture");
+    const auto found = [&](const std::string& name) { return StampOf(FindPicture(kPhotoClass, name, data, current)); };
+    EXPECT_EQ(found("Stra\u00dfe \u20ac"), StampOf(data + "Stra\u00dfe \u20ac.JPG"));
+    EXPECT_EQ(found("Mare \u20ac"), StampOf(current + "Mare \u20ac.bmp"));
+    EXPECT_TRUE(found("Mare \u20ac"));
+    EXPECT_EQ(FindPicture(kPhotoClass, "Strasse \u20ac", data, current), "");
 }
 
 // Windows finds a name in another letter case itself, and refuses a second
@@ -329,6 +403,13 @@ TEST(WindowsAccess, OwnerOnlyIsThisUserAlone) {
     EXPECT_EQ(AccessOf(data).denied, 0);
     ASSERT_TRUE(Rewrite(data, {"header", "new"}).ok());
     EXPECT_TRUE(OnlyThisUser(AccessOf(data), user));
+    // The journal beside it and the lock file too.
+    {
+        const ScopedMachineId machine("0123456789abcdef");
+        ASSERT_TRUE(WriteJournalEvents(data, {{NowMs(), JournalOp::Added, 42, 0}}).ok());
+        EXPECT_TRUE(OnlyThisUser(AccessOf(JournalPath(data, "0123456789abcdef")), user));
+    }
+    EXPECT_TRUE(OnlyThisUser(AccessOf(LockPath(data)), user));
     // A file made without owner-only lets others in, as the folder says.
     EXPECT_FALSE(OnlyThisUser(AccessOf(plain), user));
 }
