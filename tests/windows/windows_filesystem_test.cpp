@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -291,8 +292,8 @@ TEST(WindowsIdentity, FromTheVolumeAndTheFileIndex) {
     EXPECT_EQ(FileBytes(data), "header\r\n");
 }
 
-// The write lock excludes a second writer, in this process as in another,
-// and never a reader of the lock file.
+// The write lock excludes a second writer in this process, and never a
+// reader of the lock file.
 TEST(WindowsLock, ExcludesWritersAndNoReader) {
     TempFolder folder;
     const std::string data = folder.file("Custa.dla");
@@ -307,6 +308,75 @@ TEST(WindowsLock, ExcludesWritersAndNoReader) {
     EXPECT_TRUE(ReadAllLines(data, lines).ok());
     first.release();
     EXPECT_TRUE(TakeWriteLock(data, second, false).ok());
+}
+
+// This test program as a second program: started with ARCAVO_TEST_HOLD_LOCK
+// naming a data file, it takes the write lock, says so with a file beside,
+// and keeps it until it ends or is killed, before any test runs.
+const bool kHolder = [] {
+    const char* data = std::getenv("ARCAVO_TEST_HOLD_LOCK");
+    if (!data) return false;
+    WriteLock lock;
+    if (!TakeWriteLock(data, lock).ok()) ExitProcess(2);
+    WriteBytes(std::string(data) + ".held", "");
+    Sleep(5000);
+    ExitProcess(0);
+}();
+
+class Holder {
+public:
+    explicit Holder(const std::string& data) {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        SetEnvironmentVariableW(L"ARCAVO_TEST_HOLD_LOCK", Wide(Backslashed(data)).c_str());
+        std::wstring command = L"\"" + std::wstring(self) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        started_ = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_);
+        SetEnvironmentVariableW(L"ARCAVO_TEST_HOLD_LOCK", nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        FileInfo st;
+        while (started_ && Fs().stat(data + ".held", &st) != 0 && std::chrono::steady_clock::now() < deadline &&
+               WaitForSingleObject(info_.hProcess, 10) == WAIT_TIMEOUT) {}
+        holds_ = started_ && Fs().stat(data + ".held", &st) == 0;
+    }
+    ~Holder() {
+        if (!started_) return;
+        kill();
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+    bool holds() const { return holds_; }
+    void kill() {
+        TerminateProcess(info_.hProcess, 9);
+        WaitForSingleObject(info_.hProcess, INFINITE);
+    }
+
+private:
+    PROCESS_INFORMATION info_{};
+    bool started_ = false;
+    bool holds_ = false;
+};
+
+// Another program's lock keeps every writer out, the file as it was, and
+// ends with that program, killed as it is here.
+TEST(WindowsLock, AnotherProgramsLockKeepsWritersOutUntilItEnds) {
+    ASSERT_FALSE(kHolder);
+    TempFolder folder;
+    const std::string data = folder.file("Custa.dla");
+    ASSERT_TRUE(CreateDataFile(data, {"header", "record"}).ok());
+    Holder holder(data);
+    ASSERT_TRUE(holder.holds());
+    WriteLock lock;
+    EXPECT_EQ(TakeWriteLock(data, lock, false).failure, Failure::Busy);
+    EXPECT_EQ(AppendLine(data, "appended").failure, Failure::Busy);
+    EXPECT_EQ(Rewrite(data, {"header"}).failure, Failure::Busy);
+    EXPECT_EQ(FileBytes(data), JoinLines({"header", "record"}));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadAllLines(data, lines).ok());
+    holder.kill();
+    EXPECT_TRUE(AppendLine(data, "appended").ok());
+    EXPECT_EQ(FileBytes(data), JoinLines({"header", "record", "appended"}));
 }
 
 // Offsets and sizes beyond 4 GiB, in a sparse file that takes no room.
