@@ -119,7 +119,11 @@ bool NamesDevice(const std::string& path) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" || name == "CONOUT$")
         return true;
-    return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' && name[3] <= '9';
+    if (!name.starts_with("COM") && !name.starts_with("LPT")) return false;
+    const std::string number = name.substr(3);
+    // The superscript digits count as well: "COM¹" is a port too.
+    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\u00b9" || number == "\u00b2" ||
+           number == "\u00b3";
 }
 
 // The open files, by the number the seam hands out. A reserved device name

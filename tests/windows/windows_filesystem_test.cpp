@@ -65,7 +65,7 @@ std::vector<std::wstring> NamesIn(const std::string& folder) {
 TEST(WindowsDeviceNames, AreSpecialFilesAndNeverRead) {
     TempFolder folder;
     for (const char* name : {"NUL", "nul.bmp", "Con.dla", "PRN", "aux.jpg", "COM1", "com9.dla", "LPT1.txt",
-                             "lpt9.tar.gz", "NUL .bmp", "CONIN$", "conout$.txt"}) {
+                             "lpt9.tar.gz", "NUL .bmp", "CONIN$", "conout$.txt", "COM\u00b9.dla", "lpt\u00b3"}) {
         SCOPED_TRACE(name);
         const std::string path = folder.file(name);
         const auto started = std::chrono::steady_clock::now();
@@ -76,7 +76,8 @@ TEST(WindowsDeviceNames, AreSpecialFilesAndNeverRead) {
         EXPECT_TRUE(S_ISCHR(st.st_mode));
         EXPECT_NE(CreateDataFile(path, {"header"}).failure, Failure::None);
     }
-    for (const char* name : {"NULL.bmp", "COM0.dla", "COM10.dla", "LPT.txt", "xNUL.bmp", "Console.dla", "AUXI"}) {
+    for (const char* name :
+         {"NULL.bmp", "COM0.dla", "COM10.dla", "LPT.txt", "xNUL.bmp", "Console.dla", "AUXI", "COM\u2074.dla"}) {
         SCOPED_TRACE(name);
         const std::string path = folder.file(name);
         ASSERT_TRUE(CreateDataFile(path, {"header", "line"}).ok());
