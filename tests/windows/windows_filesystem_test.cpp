@@ -200,6 +200,32 @@ TEST(WindowsLock, AFolderInTheLockFilesPlaceIsRefused) {
     }
 }
 
+// A writer that keeps to no lock appends while the rewrite waits for a
+// reader to let go: its line is not replaced by content made without it.
+TEST(WindowsSharing, AFileChangedWhileAReaderIsWaitedOutIsNotReplaced) {
+    TempFolder folder;
+    const std::string data = folder.file("Custa.dla");
+    ASSERT_TRUE(CreateDataFile(data, {"old"}).ok());
+    HeldFile reader(data, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, std::chrono::milliseconds(300));
+    ASSERT_TRUE(reader.held());
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        HANDLE file =
+            CreateFileW(Wide(Backslashed(data)).c_str(), FILE_APPEND_DATA,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, "appended\r\n", 10, &written, nullptr);
+        CloseHandle(file);
+    });
+    const Status status = Rewrite(data, {"new"});
+    other.join();
+    EXPECT_FALSE(status.ok());
+    // Seen by the rewrite's own last look, or by the rename that waited.
+    EXPECT_TRUE(status.failure == Failure::Stale || (status.failure == Failure::Rename && status.error == ESTALE))
+        << static_cast<int>(status.failure) << " " << status.error;
+    EXPECT_EQ(FileBytes(data), "old\r\nappended\r\n");
+}
+
 // Paths with backslashes, and a drive letter, work as with slashes: the lock
 // file lies beside the data file, hidden, and the backup beside it too.
 TEST(WindowsPaths, BackslashesAndDriveLettersWork) {
