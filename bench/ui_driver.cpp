@@ -456,6 +456,9 @@ void BM_ChangeAnswer(benchmark::State& state) {
     const LastOfClass last = LastRecordOf(kChangeClass);
     if (last.lineNo < 0 || !CopyAndSync(Bench().store, ChangeCopy()))
         return Problem(state, "no record of class 1, or the data file cannot be copied");
+    // What earlier benchmarks left to the disk (files written, files freed)
+    // is not this one's to flush.
+    ::sync();
     auto window = std::make_unique<Window>(ChangeFolder());
     window->Connect();
     window->dialogs.sayYes = true;
@@ -554,6 +557,7 @@ void BM_ChangeFileWork(benchmark::State& state) {
     const std::string added = RecordLine(kChangeClass, fields);
     const std::string classLine = NewClassLine();
     std::string header = *ReadFirstLine(ChangeCopy());
+    ::sync();
     std::string line = last.line;
     int turn = 0;
     for (auto _ : state) {
@@ -578,6 +582,9 @@ void BM_ChangeFileWork(benchmark::State& state) {
             FileStamp stamp;
             ClassLines after;
             bool recordsOfNewClass = false;
+            // The deletion opens the file before it asks for the confirmation.
+            if (change == Change::DropClass)
+                Require(ForEachLine(ChangeCopy(), [](std::string_view) { return false; }), ChangeCopy());
             Require(ScanClassLines(ChangeCopy(), classes, &stamp), ChangeCopy());
             status = RewriteFromOld(
                 ChangeCopy(),
@@ -910,9 +917,19 @@ BENCHMARK(BM_OpenRecordList)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kM
 BENCHMARK(BM_OpenRecordListChanged)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFolderList)->Arg(3000)->Arg(300000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond);
-// The argument: a Change.
-BENCHMARK(BM_ChangeAnswer)->DenseRange(0, 5)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChangeFileWork)->DenseRange(0, 5)->Iterations(10)->Unit(benchmark::kMillisecond);
+// The argument: a Change; each answer right before its baseline.
+BENCHMARK(BM_ChangeAnswer)->Arg(0)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(0)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeAnswer)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeAnswer)->Arg(2)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(2)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeAnswer)->Arg(3)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(3)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeAnswer)->Arg(4)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(4)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeAnswer)->Arg(5)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(5)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassCreate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassDelete)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryListing)->Iterations(1)->Unit(benchmark::kMillisecond);
