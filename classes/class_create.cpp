@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "shell/form1.h"
@@ -265,7 +266,8 @@ bool ClassCreate::Classbuild(const arcavo::ClassLines& classes, const std::strin
     const auto producer = [&](arcavo::LineSink& sink, const arcavo::OldLines& oldLines) {
         return arcavo::CopyAddingClass(oldLines, classes, newClassLine, sink, recordsOfNewClass);
     };
-    const arcavo::Status status = arcavo::RewriteFromOld(f.st.DataPath, producer, &read, f.st.StoreHeader);
+    arcavo::WrittenChange change;
+    const arcavo::Status status = arcavo::RewriteFromOld(f.st.DataPath, producer, &read, f.st.StoreHeader, &change);
     if (recordsOfNewClass) {
         SayRecordsWithoutClass(arcavo::kBuiltinClasses + static_cast<int>(classes.templates.size()));
         return false;
@@ -278,5 +280,7 @@ bool ClassCreate::Classbuild(const arcavo::ClassLines& classes, const std::strin
     f.st.StepNo = 0;
     f.Cbox1->clear();
     f.catalogue.Syncro();
+    // The class line went in before the first record line, with its CR LF.
+    f.catalogue.NoteTopRewritten(change, static_cast<std::int64_t>(newClassLine.size()) + 2, 1);
     return true;
 }

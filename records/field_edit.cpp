@@ -140,10 +140,14 @@ void FieldEdit::Save() {
     // The line is replaced only if it still reads as it did at the beginning,
     // wherever the view has gone and whatever other lines another program
     // has added or removed since.
-    const arcavo::Status status = arcavo::RewriteRecordLine(f.st.DataPath, f.st.EditLine, newLine, f.st.StoreHeader);
+    arcavo::WrittenChange change;
+    const arcavo::Status status =
+        arcavo::RewriteRecordLine(f.st.DataPath, f.st.EditLine, newLine, f.st.StoreHeader, &change);
     const bool inView = EditedRecordInView();
     if (status.ok()) {
         f.fileMessages.NoteOldBackup(status);
+        // The name is never modified here: only the places of the lines after it move.
+        f.catalogue.NoteMoved(change, 0);
         if (inView) {
             f.st.RecLine = newLine;
             ShowValue(text);

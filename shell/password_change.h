@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstddef>
+
 #include "storage/datafile.h"
 
 class Form1;
@@ -21,7 +23,8 @@ public:
 private:
     // True, with the refusal told, when the first line holds more than the
     // password and its tag. `stamp` receives the identity of the file read.
-    bool RefusedForFirstLine(arcavo::FileStamp* stamp = nullptr);
+    // `firstSize`, when given, receives the first line's length.
+    bool RefusedForFirstLine(arcavo::FileStamp* stamp = nullptr, std::size_t* firstSize = nullptr);
     void SayReheadingFailed(const arcavo::Status& status);
     void NoteKeptBackup();
     // A change that wrote nothing: connected again, the typed entry dropped.
