@@ -180,6 +180,10 @@ public:
             specials_ = {'"'};
         else
             specials_ = {'"', '&', '<', '>'};
+#ifdef __SSE2__
+        for (std::size_t k = 0; k < specialBytes_.size(); ++k)
+            specialBytes_[k] = static_cast<char>(specials_[format == Format::Csv ? 0 : k]);
+#endif
         for (int b = 0; b < 256; ++b) {
             Form& form = forms_[static_cast<std::size_t>(b)];
             std::string text;
@@ -260,6 +264,9 @@ public:
         const std::size_t n = field.size();
         if (n == 0) return 0;  // a field the line does not hold has no bytes
         const auto* in = reinterpret_cast<const unsigned char*>(field.data());
+#ifdef __SSE2__
+        if (n <= kShiftTableLength) return appendDeciphered16(out, in, n, from, to, readable, dropped);
+#endif
         char* at = out.room((to - from) * kLongest + sizeof(Form::text));
         std::size_t i = from;
         if (n < 8 && readable - field.data() >= 8) {
@@ -321,6 +328,71 @@ public:
     }
 
 private:
+#ifdef __SSE2__
+    // Sixteen bytes at once: deciphered, tested for a byte that cannot be
+    // and for one that needs its form, and stored whole; only the bytes up
+    // to the first such one count. Most fields are shorter than sixteen,
+    // so a field mostly costs one pass.
+    std::size_t appendDeciphered16(Buffer& out, const unsigned char* in, std::size_t n, std::size_t from,
+                                   std::size_t to, const char* readable, bool& dropped) const {
+        char* at = out.room((to - from) * kLongest + 16);
+        const unsigned char* shifts = kPaddedShiftRows[n % 2].data() + (kShiftTableLength - n);
+        const __m128i below = _mm_set1_epi8(0x20);
+        const __m128i quote = _mm_set1_epi8(specialBytes_[0]), amp = _mm_set1_epi8(specialBytes_[1]),
+                      lt = _mm_set1_epi8(specialBytes_[2]), gt = _mm_set1_epi8(specialBytes_[3]);
+        std::size_t i = from;
+        while (i < to) {
+            const std::size_t left = to - i;
+            __m128i bytes;
+            if (readable - reinterpret_cast<const char*>(in + i) >= 16) {
+                bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            } else {
+                // Near the end of what may be read: the rest of the field
+                // alone, from a copy.
+                std::array<unsigned char, 16> tail{};
+                std::memcpy(tail.data(), in + i, std::min<std::size_t>(left, 16));
+                bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail.data()));
+            }
+            const __m128i shift = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shifts + i));
+            const __m128i plain = _mm_sub_epi8(bytes, shift);
+            // Signed, the test below 0x20 takes every byte from 0x80 too.
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(plain, below), _mm_cmpeq_epi8(plain, quote)),
+                             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(plain, amp), _mm_cmpeq_epi8(plain, lt)),
+                                          _mm_cmpeq_epi8(plain, gt)));
+            const auto deciphers =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, shift), bytes)));
+            unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(special)) | (~deciphers & 0xFFFFu);
+            if (left < 16) marks |= 1u << left;  // the field's end stops the bytes that count
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), plain);
+            if (marks == 0) {
+                at += 16;
+                i += 16;
+                continue;
+            }
+            const auto plainBytes = static_cast<std::size_t>(std::countr_zero(marks));
+            at += plainBytes;
+            i += plainBytes;
+            if (i == to || in[i] < shifts[i]) break;
+            at = put(at, static_cast<unsigned char>(in[i] - shifts[i]), dropped);
+            ++i;
+        }
+        out.advance(at);
+        return i;
+    }
+
+    // The two rows of shifts with sixteen bytes after each, so that sixteen
+    // can be loaded from any position of a field.
+    using PaddedRow = std::array<unsigned char, kShiftTableLength + 16>;
+    static constexpr std::array<PaddedRow, 2> kPaddedShiftRows = [] {
+        std::array<PaddedRow, 2> rows{};
+        for (std::size_t r = 0; r < 2; ++r)
+            for (std::size_t q = 0; q < kShiftTableLength; ++q) rows[r][q] = cipher_detail::kShiftRows[r][q];
+        return rows;
+    }();
+    std::array<char, 4> specialBytes_{};  // the specials, the CSV's one four times: the test stays the same
+#endif
+
     static std::uint64_t Eight(const unsigned char* bytes) {
         std::uint64_t eight;
         std::memcpy(&eight, bytes, 8);
