@@ -708,7 +708,7 @@ struct KeptLine {
     Offset start;
 };
 
-constexpr std::size_t kLinesAhead = 8;
+constexpr std::size_t kLinesAhead = 16;
 
 template <typename Offset>
 Status ExportXmlIndexed(LineBuffer& file, const std::string& dataPath, const Catalogue& catalogue, QIODevice& out,
@@ -761,9 +761,11 @@ Status ExportXmlIndexed(LineBuffer& file, const std::string& dataPath, const Cat
             // A class's lines lie apart among the others', too far for the
             // processor to guess: the lines a few entries on are asked for now.
             if (i + kLinesAhead < found.size()) {
+                // Three cache lines: a line of some 150 bytes mostly spans three.
                 const char* ahead = kept.data() + found[i + kLinesAhead].start;
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + 128);
             }
             const KeptLine<Offset>& line = found[i];
             CipheredRecord record = FieldsOf(kept.data() + line.start, kept.data() + kept.size(), line.lineNo);

@@ -693,6 +693,9 @@ Status ReadAllLines(const std::string& path, LineBuffer& lines, FileStamp* stamp
     try {
         // One byte more than the file: the read that finds its end, then
         // room for a last line end.
+        bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
+        static_cast<void>(
+            Fs().adviseLargePages(bytes.data(), bytes.capacity()));  // advice: the read goes on without it
         bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
         std::size_t filled = 0;
         for (;;) {
