@@ -71,11 +71,20 @@ CipheredRecord FieldsOf(const char* line, const char* end, std::size_t lineNo) {
     const char* at = line;
 #ifdef __SSE2__
     const __m128i rs = _mm_set1_epi8(RS), cr = _mm_set1_epi8('\r');
+    const auto ends16 = [&](const char* from) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        return static_cast<std::uint64_t>(static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, rs), _mm_cmpeq_epi8(bytes, cr)))));
+    };
+    // Sixty-four bytes a step: a line then takes two or three, and the walk
+    // over the bits is left fewer times.
+    for (; end - at >= 64; at += 64) {
+        for (std::uint64_t ends = ends16(at) | ends16(at + 16) << 16 | ends16(at + 32) << 32 | ends16(at + 48) << 48;
+             ends != 0; ends &= ends - 1)
+            if (!take(at + std::countr_zero(ends))) return record;
+    }
     for (; end - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        auto ends = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, rs), _mm_cmpeq_epi8(bytes, cr))));
-        for (; ends != 0; ends &= ends - 1)
+        for (std::uint64_t ends = ends16(at); ends != 0; ends &= ends - 1)
             if (!take(at + std::countr_zero(ends))) return record;
     }
 #endif
@@ -146,6 +155,36 @@ private:
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+};
+
+// A text the output repeats for every record (a key, a group), copied
+// whole when short: a copy of one fixed size has no branch on the length,
+// where the general copy has several.
+class Piece {
+public:
+    Piece() = default;
+    explicit Piece(std::string_view text) : text_(text) {
+        if (text.size() > kRoom) return;
+        std::copy(text.begin(), text.end(), short_.begin());
+        fits_ = true;
+    }
+    std::string_view view() const { return text_; }
+    bool empty() const { return text_.empty(); }
+    void appendTo(Buffer& out) const {
+        if (!fits_) {
+            out += std::string_view(text_);
+            return;
+        }
+        char* at = out.room(kRoom);
+        std::memcpy(at, short_.data(), kRoom);
+        out.advance(at + text_.size());
+    }
+
+private:
+    static constexpr std::size_t kRoom = 64;
+    std::string text_;
+    std::array<char, kRoom> short_{};
+    bool fits_ = false;
 };
 
 // The shifts of a field shorter than eight bytes, in the memory order of
@@ -659,10 +698,11 @@ struct XmlKeys {
                                 : place.place == Place::Url      ? QString("URL")
                                                                  : place.key;
             const bool secret = place.secret || place.place == Place::Password;
-            open[n] = "<String><Key>" + XmlText(key) + "</Key><Value" + (secret ? " ProtectInMemory=\"True\">" : ">");
+            open[n] =
+                Piece("<String><Key>" + XmlText(key) + "</Key><Value" + (secret ? " ProtectInMemory=\"True\">" : ">"));
         }
     }
-    std::array<std::string, kFieldCount> open;  // "" for the title and the notes
+    std::array<Piece, kFieldCount> open;  // "" for the title and the notes
 };
 
 constexpr std::string_view kCloseString = "</Value></String>";
@@ -680,7 +720,7 @@ void WriteEntry(Chunked& chunked, Writer& writer, CipheredRecord& record, const 
     out += kCloseString;
     for (int n = 1; n < kFieldCount - 1; ++n) {
         if (!Exported(record, n)) continue;
-        out += keys.open[n];
+        keys.open[n].appendTo(out);
         dropped[n] = writer.value(chunked, record, n);
         out += kCloseString;
     }
@@ -808,8 +848,8 @@ void AppendCsvField(Chunked& out, std::string_view field, const char* readable, 
 Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
                  ExportCounts& counts) {
     struct CsvClass {
-        std::string group;                           // UTF-8, quoted
-        std::array<std::string, kFieldCount> keys;   // UTF-8, escaped, with ": "
+        Piece group;                                 // UTF-8, quoted
+        std::array<Piece, kFieldCount> keys;         // UTF-8, escaped, with ": "
         std::array<bool, kFieldCount> keyDropped{};  // a key that lost a control character
         int user = -1, password = -1, url = -1;      // the fields of the standard columns, -1 for none
     };
@@ -821,9 +861,10 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         bool dropped = false;
         Buffer group;
         AppendCsvField(group, c.name, dropped);
-        csv.group = group.view();
+        std::string quoted(group.view());
         // A slash would make nested groups of one class name.
-        std::replace(csv.group.begin(), csv.group.end(), '/', '-');
+        std::replace(quoted.begin(), quoted.end(), '/', '-');
+        csv.group = Piece(quoted);
         const auto keys = FieldKeys(c);
         const auto places = FieldPlaces(c);
         for (int n = 0; n < kFieldCount; ++n) {
@@ -837,7 +878,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
             if (const auto bytes = Utf8ToCp1252(keys[n].toStdString()); bytes && !bytes->empty()) {
                 Buffer key;
                 csv.keyDropped[n] = CsvBytes().append(key, *bytes + ": ");
-                csv.keys[n] = key.view();
+                csv.keys[n] = Piece(key.view());
             }
         return &csv;
     };
@@ -872,11 +913,11 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         if (Blank(record.fields[kFieldCount - 1]))
             for (int n = 1; n < kFieldCount; ++n)
                 if (!csv.keys[n].empty() && !Blank(record.fields[n]) && !IsFixedCardText(record, n)) {
-                    notesFormula = LooksLikeFormula(csv.keys[n]);
+                    notesFormula = LooksLikeFormula(csv.keys[n].view());
                     break;
                 }
-        counts.formulaLike += LooksLikeFormula(std::string_view(csv.group).substr(1)) + formulaLike(0) +
-                              formulaLike(user) + formulaLike(password) + formulaLike(url) + notesFormula;
+        counts.formulaLike += LooksLikeFormula(csv.group.view().substr(1)) + formulaLike(0) + formulaLike(user) +
+                              formulaLike(password) + formulaLike(url) + notesFormula;
         bool dropped = false;
         const auto cell = [&](int n) {
             chunk += ',';
@@ -887,7 +928,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
             AppendCsvField(chunked, record.fields[n], record.readable, record.partly[n], dropped);
             written[n] = true;
         };
-        chunk += csv.group;
+        csv.group.appendTo(chunk);
         cell(0);
         cell(user);
         cell(password);
@@ -906,7 +947,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
             if (csv.keys[n].empty() || written[n] || !Exported(record, n)) continue;
             if (!first) chunk += '\n';
             first = false;
-            chunk += csv.keys[n];
+            csv.keys[n].appendTo(chunk);
             dropped = dropped || csv.keyDropped[n];
             dropped = AppendSliced(chunked, bytes, record.fields[n], record.readable, record.partly[n]) || dropped;
             written[n] = true;
