@@ -220,8 +220,10 @@ public:
         else
             specials_ = {'"', '&', '<', '>'};
 #ifdef __SSE2__
-        for (std::size_t k = 0; k < specialBytes_.size(); ++k)
-            specialBytes_[k] = static_cast<char>(specials_[format == Format::Csv ? 0 : k]);
+        const auto special = [&](std::size_t k) {
+            return _mm_set1_epi8(static_cast<char>(specials_[format == Format::Csv ? 0 : k]));
+        };
+        specials16_ = {special(0), special(1), special(2), special(3)};
 #endif
         for (int b = 0; b < 256; ++b) {
             Form& form = forms_[static_cast<std::size_t>(b)];
@@ -377,8 +379,7 @@ private:
         char* at = out.room((to - from) * kLongest + 16);
         const unsigned char* shifts = kPaddedShiftRows[n % 2].data() + (kShiftTableLength - n);
         const __m128i below = _mm_set1_epi8(0x20);
-        const __m128i quote = _mm_set1_epi8(specialBytes_[0]), amp = _mm_set1_epi8(specialBytes_[1]),
-                      lt = _mm_set1_epi8(specialBytes_[2]), gt = _mm_set1_epi8(specialBytes_[3]);
+        const __m128i quote = specials16_.quote, amp = specials16_.amp, lt = specials16_.lt, gt = specials16_.gt;
         std::size_t i = from;
         while (i < to) {
             const std::size_t left = to - i;
@@ -429,7 +430,11 @@ private:
             for (std::size_t q = 0; q < kShiftTableLength; ++q) rows[r][q] = cipher_detail::kShiftRows[r][q];
         return rows;
     }();
-    std::array<char, 4> specialBytes_{};  // the specials, the CSV's one four times: the test stays the same
+    // The specials in every byte, the CSV's one four times: the test stays the same.
+    struct Specials16 {
+        __m128i quote, amp, lt, gt;
+    };
+    Specials16 specials16_{};
 #endif
 
     static std::uint64_t Eight(const unsigned char* bytes) {
@@ -554,21 +559,25 @@ private:
 void AppendUuid(Buffer& out) {
     static FastRandom generator;
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    // Two digits a look-up: twelve bits at once.
+    static constexpr auto kPairs = [] {
+        std::array<std::array<char, 2>, 4096> pairs{};
+        for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = {kDigits[i >> 6], kDigits[i & 63]};
+        return pairs;
+    }();
     std::array<std::uint64_t, 2> bits = {generator.generate(), generator.generate()};
     std::array<unsigned char, 18> bytes{};  // 16 and two zeros, for the last group of three
     std::memcpy(bytes.data(), bits.data(), 16);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // variant 1
-    std::array<char, 24> text{};
+    char* const text = out.room(24);
     for (std::size_t i = 0, o = 0; i < 18; i += 3, o += 4) {
         const unsigned group = (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
-        text[o] = kDigits[(group >> 18) & 63];
-        text[o + 1] = kDigits[(group >> 12) & 63];
-        text[o + 2] = kDigits[(group >> 6) & 63];
-        text[o + 3] = kDigits[group & 63];
+        std::memcpy(text + o, kPairs[group >> 12].data(), 2);
+        std::memcpy(text + o + 2, kPairs[group & 4095].data(), 2);
     }
     text[22] = text[23] = '=';  // 16 bytes end with one byte in the last group
-    out += std::string_view(text.data(), text.size());
+    out.advance(text + 24);
 }
 
 // The output goes out in large writes: a device write for each piece would
