@@ -629,6 +629,12 @@ bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view field, 
     return dropped;
 }
 
+// Whether every flag of a record's fields is false, in one comparison.
+bool None(const std::array<bool, kFieldCount>& flags) {
+    static constexpr std::array<bool, kFieldCount> kNone{};
+    return std::memcmp(flags.data(), kNone.data(), sizeof flags) == 0;
+}
+
 // The name under which records of a class without a class line are filed.
 StoreClass Unnamed(int classNo) {
     StoreClass c;
@@ -650,6 +656,7 @@ public:
 
     // Told once the entry is written, in the order the fields are written.
     void dropped(const CipheredRecord& record, const std::array<bool, kFieldCount>& dropped) {
+        if (None(dropped)) return;
         for (const int n : {0, kFieldCount - 1, 1, 2, 3, 4, 5, 6, 7, 8})
             if (dropped[static_cast<std::size_t>(n)])
                 warn_(Line(record) + ": il campo " + std::to_string(n) +
@@ -657,6 +664,7 @@ public:
     }
 
     void partly(const CipheredRecord& record) {
+        if (None(record.partly)) return;  // as nearly always: one test, not ten
         for (int n = 0; n < kFieldCount; ++n)
             if (record.partly[n])
                 warn_(Line(record) + ": il campo " + std::to_string(n) +
@@ -666,7 +674,7 @@ public:
 
     // The picture beside the data file, or an empty name.
     std::pair<QString, QByteArray> picture(const CipheredRecord& record) {
-        if (record.classNo != kCardClass && record.classNo != kPhotoClass) return {};
+        if (!pictures_.mayFind(record.classNo)) return {};
         name_.assign(record.fields[0]);
         name_.resize(DecifraInPlace(name_));
         const std::string file = pictures_.find(record.classNo, name_);
