@@ -651,7 +651,7 @@ public:
     // A field's value, deciphered and escaped, into the XML; true when a
     // control character was left out.
     bool value(Chunked& out, CipheredRecord& record, int n) {
-        return AppendSliced(out, XmlBytes(), record.fields[n], record.readable, record.partly[n]);
+        return AppendSliced(out, xml_, record.fields[n], record.readable, record.partly[n]);
     }
 
     // Told once the entry is written, in the order the fields are written.
@@ -694,7 +694,8 @@ public:
     }
 
     PictureFinder pictures_;
-    std::string name_;  // kept: its room serves every record
+    const ByteTable& xml_ = XmlBytes();  // asked once, not at every value
+    std::string name_;                   // kept: its room serves every record
     const Warn& warn_;
     ExportCounts& counts_;
 };
@@ -856,9 +857,10 @@ void AppendCsvField(Buffer& row, std::string_view bytes, bool& dropped) {
     dropped = CsvBytes().append(row, bytes) || dropped;
     row += '"';
 }
-void AppendCsvField(Chunked& out, std::string_view field, const char* readable, bool& partly, bool& dropped) {
+void AppendCsvField(Chunked& out, const ByteTable& bytes, std::string_view field, const char* readable, bool& partly,
+                    bool& dropped) {
     out.text += '"';
-    dropped = AppendSliced(out, CsvBytes(), field, readable, partly) || dropped;
+    dropped = AppendSliced(out, bytes, field, readable, partly) || dropped;
     out.text += '"';
 }
 
@@ -906,6 +908,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
     chunk += "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n";
     bool failed = false;
     std::size_t lineNo = 0;
+    const ByteTable& bytes = CsvBytes();  // asked once, not at every cell
     // Deciphered where the reader holds the line: no copy of a line that may
     // be as long as the file.
     const Status read = ForEachLineInPlace(dataPath, [&](std::span<char> line) {
@@ -942,7 +945,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
                 chunk += "\"\"";
                 return;
             }
-            AppendCsvField(chunked, record.fields[n], record.readable, record.partly[n], dropped);
+            AppendCsvField(chunked, bytes, record.fields[n], record.readable, record.partly[n], dropped);
             written[n] = true;
         };
         csv.group.appendTo(chunk);
@@ -953,7 +956,6 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         chunk += ',';
         // The CSV import knows no fields of its own: they go into the notes,
         // one "label: value" line each, after the free text.
-        const ByteTable& bytes = CsvBytes();
         chunk += '"';
         dropped = AppendSliced(chunked, bytes, record.fields[kFieldCount - 1], record.readable,
                                record.partly[kFieldCount - 1]) ||
