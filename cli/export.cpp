@@ -37,6 +37,13 @@ QString Text(std::string_view bytes) {
     return text;
 }
 
+// Where the bytes around a line's fields may be read, for loads wider than
+// a field.
+struct Readable {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+};
+
 // A record line's fields, still enciphered, where they lie in the file's
 // buffer (field 0 without its class character): each is deciphered only as
 // it goes out, straight into the output, so that a field is read once and
@@ -46,7 +53,7 @@ struct CipheredRecord {
     std::size_t lineNo = 0;  // 0-based
     std::array<std::string_view, kFieldCount> fields{};
     std::array<bool, kFieldCount> partly{};  // fields cut short, known once written
-    const char* readable = nullptr;          // where the bytes that may be read end
+    Readable readable;                       // the bytes that may be read around the fields
 };
 
 // The fields of the record line at `line`, which ends at its first CR or at
@@ -57,7 +64,7 @@ CipheredRecord FieldsOf(const char* line, const char* end, std::size_t lineNo) {
     CipheredRecord record;
     record.classNo = ClassNumber(std::string_view(line, 1));
     record.lineNo = lineNo;
-    record.readable = end;
+    record.readable = {line, end};
     int n = 0;
     const char* start = line;
     // The field that ends at `stop`; false once it is the last.
@@ -298,10 +305,11 @@ public:
     // whole field at most kShiftTableLength bytes long, or any part of a
     // longer one) and appends it in its output form. Returns where it
     // stopped: `to`, or the first byte that cannot be deciphered.
-    // `readable` is where the bytes that may be read end: a field shorter
-    // than eight goes at once when eight can be read from its start.
+    // `readable` is where the bytes around the field may be read: a field
+    // goes sixteen bytes a load, and one shorter than eight at once when
+    // eight can be read from its start.
     std::size_t appendDeciphered(Buffer& out, std::string_view field, std::size_t from, std::size_t to,
-                                 const char* readable, bool& dropped) const {
+                                 const Readable& readable, bool& dropped) const {
         const std::size_t n = field.size();
         if (n == 0) return 0;  // a field the line does not hold has no bytes
         const auto* in = reinterpret_cast<const unsigned char*>(field.data());
@@ -310,7 +318,7 @@ public:
 #endif
         char* at = out.room((to - from) * kLongest + sizeof(Form::text));
         std::size_t i = from;
-        if (n < 8 && readable - field.data() >= 8) {
+        if (n < 8 && readable.end - field.data() >= 8) {
             // The bytes past the field are masked out, and stand as plain
             // letters for the test.
             const Short& shorter = kShorts[n];
@@ -375,7 +383,7 @@ private:
     // to the first such one count. Most fields are shorter than sixteen,
     // so a field mostly costs one pass.
     std::size_t appendDeciphered16(Buffer& out, const unsigned char* in, std::size_t n, std::size_t from,
-                                   std::size_t to, const char* readable, bool& dropped) const {
+                                   std::size_t to, const Readable& readable, bool& dropped) const {
         char* at = out.room((to - from) * kLongest + 16);
         const unsigned char* shifts = kPaddedShiftRows[n % 2].data() + (kShiftTableLength - n);
         const __m128i below = _mm_set1_epi8(0x20);
@@ -384,8 +392,16 @@ private:
         while (i < to) {
             const std::size_t left = to - i;
             __m128i bytes;
-            if (readable - reinterpret_cast<const char*>(in + i) >= 16) {
+            const auto* here = reinterpret_cast<const char*>(in + i);
+            if (readable.end - here >= 16) {
                 bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            } else if (readable.end - readable.begin >= 16) {
+                // The sixteen bytes that end where reading must stop, moved
+                // down to the field's: one copy of a fixed size, no branch
+                // on the length.
+                std::array<unsigned char, 32> two{};
+                std::memcpy(two.data(), readable.end - 16, 16);
+                bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(two.data() + (here - (readable.end - 16))));
             } else {
                 // Near the end of what may be read: the rest of the field
                 // alone, from a copy.
@@ -607,7 +623,8 @@ private:
 // written out as the buffer fills: one value may be as long as the file,
 // and its escaped form must not be held whole beside it. True when a
 // control character was left out; `partly` when the field was cut short.
-bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view field, const char* readable, bool& partly) {
+bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view field, const Readable& readable,
+                  bool& partly) {
     constexpr std::size_t kSlice = 1 << 16;
     bool dropped = false;
     if (field.size() <= kSlice) {  // the buffer is drained for each record
@@ -857,8 +874,8 @@ void AppendCsvField(Buffer& row, std::string_view bytes, bool& dropped) {
     dropped = CsvBytes().append(row, bytes) || dropped;
     row += '"';
 }
-void AppendCsvField(Chunked& out, const ByteTable& bytes, std::string_view field, const char* readable, bool& partly,
-                    bool& dropped) {
+void AppendCsvField(Chunked& out, const ByteTable& bytes, std::string_view field, const Readable& readable,
+                    bool& partly, bool& dropped) {
     out.text += '"';
     dropped = AppendSliced(out, bytes, field, readable, partly) || dropped;
     out.text += '"';
