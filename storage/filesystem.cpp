@@ -161,7 +161,7 @@ int FileSystem::adviseLargePages(void* buffer, std::size_t size) {
     const auto start = reinterpret_cast<std::uintptr_t>(buffer);
     const std::uintptr_t first = (start + page - 1) / page * page, end = (start + size) / page * page;
     if (end <= first) return 0;
-    return ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    return ::madvise(static_cast<char*>(buffer) + (first - start), end - first, MADV_HUGEPAGE);
 #else
     (void)buffer;
     (void)size;
