@@ -150,6 +150,8 @@ public:
     std::string_view view() const { return {data_.get(), size_}; }
     std::size_t size() const { return size_; }
     void clear() { size_ = 0; }
+    // Drops what was written after the first `size` bytes.
+    void shrink(std::size_t size) { size_ = std::min(size, size_); }
 
 private:
     void grow(std::size_t atLeast) {
@@ -623,9 +625,10 @@ private:
 // written out as the buffer fills: one value may be as long as the file,
 // and its escaped form must not be held whole beside it. True when a
 // control character was left out; `partly` when the field was cut short.
+constexpr std::size_t kSlice = 1 << 16;
+
 bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view field, const Readable& readable,
                   bool& partly) {
-    constexpr std::size_t kSlice = 1 << 16;
     bool dropped = false;
     if (field.size() <= kSlice) {  // the buffer is drained for each record
         partly = table.appendDeciphered(out.text, field, 0, field.size(), readable, dropped) < field.size();
@@ -888,6 +891,8 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         std::array<Piece, kFieldCount> keys;         // UTF-8, escaped, with ": "
         std::array<bool, kFieldCount> keyDropped{};  // a key that lost a control character
         int user = -1, password = -1, url = -1;      // the fields of the standard columns, -1 for none
+        std::array<int, kFieldCount> noted{};        // the fields with a key, which go into the notes
+        std::size_t notedCount = 0;
     };
     std::map<int, CsvClass> classes;
     std::array<const CsvClass*, kMaxClasses> byNumber{};  // a look-up a record costs no search
@@ -916,6 +921,8 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
                 csv.keyDropped[n] = CsvBytes().append(key, *bytes + ": ");
                 csv.keys[n] = Piece(key.view());
             }
+        for (int n = 1; n < kFieldCount; ++n)
+            if (!csv.keys[n].empty()) csv.noted[csv.notedCount++] = n;
         return &csv;
     };
     for (const auto& c : catalogue.classes) add(c);
@@ -979,15 +986,32 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
                   dropped;
         written[kFieldCount - 1] = true;
         bool first = Blank(record.fields[kFieldCount - 1]);
-        for (int n = 1; n < kFieldCount; ++n) {
-            if (csv.keys[n].empty() || written[n] || !Exported(record, n)) continue;
-            if (!first) chunk += '\n';
-            first = false;
+        for (std::size_t k = 0; k < csv.notedCount; ++k) {
+            const int n = csv.noted[k];
+            const std::string_view field = record.fields[n];
+            if (field.size() > kSlice) {  // it may go out in slices, before it is known whole
+                if (!Exported(record, n)) continue;
+                if (!first) chunk += '\n';
+                first = false;
+                csv.keys[n].appendTo(chunk);
+                dropped = dropped || csv.keyDropped[n];
+                dropped = AppendSliced(chunked, bytes, field, record.readable, record.partly[n]) || dropped;
+                continue;
+            }
+            // Written whatever it holds and taken back when it does not go
+            // out: whether a field is empty is a guess the processor gets
+            // wrong too often.
+            const std::size_t mark = chunk.size();
+            chunk += '\n';
+            chunk.shrink(mark + (first ? 0 : 1));
             csv.keys[n].appendTo(chunk);
-            dropped = dropped || csv.keyDropped[n];
-            dropped = AppendSliced(chunked, bytes, record.fields[n], record.readable, record.partly[n]) || dropped;
-            written[n] = true;
+            const bool valueDropped = AppendSliced(chunked, bytes, field, record.readable, record.partly[n]);
+            const bool exported = !Blank(field) && !IsFixedCardText(record, n);
+            chunk.shrink(exported ? chunk.size() : mark);
+            dropped = dropped || (exported && (csv.keyDropped[n] || valueDropped));
+            first = first && !exported;
         }
+        for (std::size_t k = 0; k < csv.notedCount; ++k) written[csv.noted[k]] = true;
         chunk += "\"\r\n";
         for (int n = 0; n < kFieldCount; ++n)
             if (!written[n]) record.partly[n] = DecipherablePart(record.fields[n]) < record.fields[n].size();
