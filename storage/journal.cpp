@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <random>
 #include <unordered_map>
 #include <utility>
@@ -118,20 +119,22 @@ void MakeFolders(const std::string& folder) {
 std::string* gMachineOverride = nullptr;
 JournalOverride* gJournalOverride = nullptr;
 
+void AppendEventText(const JournalEvent& event, std::string& text) {
+    text += std::to_string(event.timeMs);
+    text += ' ';
+    text += static_cast<char>(event.op);
+    text += ' ';
+    text += Hex(event.id);
+    if (event.op == JournalOp::Replaced) {
+        text += ' ';
+        text += Hex(event.replacement);
+    }
+    text += "\r\n";
+}
+
 std::string JournalText(const std::vector<JournalEvent>& events) {
     std::string text;
-    for (const auto& event : events) {
-        text += std::to_string(event.timeMs);
-        text += ' ';
-        text += static_cast<char>(event.op);
-        text += ' ';
-        text += Hex(event.id);
-        if (event.op == JournalOp::Replaced) {
-            text += ' ';
-            text += Hex(event.replacement);
-        }
-        text += "\r\n";
-    }
+    for (const auto& event : events) AppendEventText(event, text);
     return text;
 }
 
@@ -354,8 +357,15 @@ Status ReadJournal(const std::string& journalPath, std::vector<JournalEvent>& ev
     });
 }
 
-Status WriteJournalEvents(const std::string& dataPath, const std::vector<JournalEvent>& events) {
-    if (events.empty()) return {};
+namespace {
+
+// Appends `count` events, the text of event i being what `event(i, text)`
+// adds to `text`, a piece at a time: a rewrite that removes a million lines
+// never holds their text whole. A new journal written from `oneEachLine`
+// events (no line twice, none expired) counts as compacted already.
+Status AppendEvents(const std::string& dataPath, std::size_t count,
+                    const std::function<void(std::size_t, std::string&)>& event, bool oneEachLine) {
+    if (count == 0) return {};
     const std::string machine = MachineId();
     if (machine.empty()) return Fail(Failure::Open, ENOENT);
     const std::string target = ResolvedPath(dataPath);
@@ -372,14 +382,40 @@ Status WriteJournalEvents(const std::string& dataPath, const std::vector<Journal
     if (Fs().stat(target, &store) == 0 && (st.st_uid != store.st_uid || st.st_gid != store.st_gid))
         Fs().fchown(fd, store.st_uid, store.st_gid);
     if ((st.st_mode & 0777) != kOwnerOnly) Fs().fchmod(fd, kOwnerOnly);
-    std::string text = st.st_size == 0 ? JournalHeader(0) : std::string();
-    text += JournalText(events);
-    Status status = WriteAll(fd, text);
-    const off_t size = st.st_size + static_cast<off_t>(text.size());
+    constexpr std::size_t kPiece = 1 << 20;
+    std::string text;
+    off_t written = 0;
+    if (st.st_size == 0) {
+        std::size_t compacted = 0;
+        if (oneEachLine) {
+            compacted = JournalHeader(0).size();
+            for (std::size_t i = 0; i < count; ++i, text.clear()) {
+                event(i, text);
+                compacted += text.size();
+            }
+        }
+        text = JournalHeader(compacted);
+    }
+    Status status;
+    for (std::size_t i = 0; i < count && status.ok(); ++i) {
+        event(i, text);
+        if (text.size() < kPiece && i + 1 < count) continue;
+        status = WriteAll(fd, text);
+        written += static_cast<off_t>(text.size());
+        text.clear();
+    }
+    const off_t size = st.st_size + written;
     const bool due = status.ok() && size > kJournalCompactAt && size > 2 * CompactedSize(fd);
     if (Fs().close(fd) != 0 && status.ok()) status = Fail(Failure::Write);
     if (due) Compact(path, NowMs());
     return status;
+}
+
+}  // namespace
+
+Status WriteJournalEvents(const std::string& dataPath, const std::vector<JournalEvent>& events) {
+    return AppendEvents(
+        dataPath, events.size(), [&](std::size_t i, std::string& text) { AppendEventText(events[i], text); }, false);
 }
 
 void JournalAppend(const std::string& target, std::string_view line) {
@@ -542,40 +578,71 @@ void JournalRewrite(const std::string& target, const std::string& before) {
         return;
     }
     if (before.empty()) return;  // the old content is gone: nothing to compare with
-    std::vector<LineId> oldMiddle, newMiddle;
-    if (!ChangedRecordLines(before, target, oldMiddle, newMiddle)) {
-        oldMiddle.clear();
-        newMiddle.clear();
+    // `removed` starts as the old lines' identities and keeps those the new
+    // file lacks; the new file's are looked up in it one by one, never all
+    // held: a rewrite holds eight bytes per old line, once.
+    std::vector<LineId> removed, now, added;
+    using EachId = std::function<bool(const std::function<void(LineId)>&)>;
+    EachId eachNew = [&](const std::function<void(LineId)>& take) {
+        for (const LineId id : now) take(id);
+        return true;
+    };
+    if (!ChangedRecordLines(before, target, removed, now)) {
+        removed.clear();
+        now.clear();
+        now.shrink_to_fit();
         // Identities only: eight bytes a line, whatever the line's length.
-        const auto identities = [](const std::string& path, std::vector<LineId>& ids) {
+        const auto identities = [](const std::string& path, const std::function<void(LineId)>& take) {
             LineIdentifier identifier;
             return ForEachLine(path,
                                [&](std::string_view line) {
-                                   if (const LineId id = identifier.take(line).id) ids.push_back(id);
+                                   if (const LineId id = identifier.take(line).id) take(id);
                                    return true;
                                })
                 .ok();
         };
-        if (!identities(before, oldMiddle) || !identities(target, newMiddle)) return;
+        if (!identities(before, [&](LineId id) { removed.push_back(id); })) return;
+        eachNew = [&](const std::function<void(LineId)>& take) { return identities(target, take); };
     }
-    std::sort(oldMiddle.begin(), oldMiddle.end());
-    std::sort(newMiddle.begin(), newMiddle.end());
-    std::vector<LineId> removed, added;
-    std::set_difference(oldMiddle.begin(), oldMiddle.end(), newMiddle.begin(), newMiddle.end(),
-                        std::back_inserter(removed));
-    std::set_difference(newMiddle.begin(), newMiddle.end(), oldMiddle.begin(), oldMiddle.end(),
-                        std::back_inserter(added));
+    std::sort(removed.begin(), removed.end());
+    // Each new identity matches one old one of the same value not matched yet.
+    std::vector<bool> matched(removed.size());
+    std::unordered_map<std::size_t, std::size_t> runNext;  // a run of equal old identities: its next one unmatched
+    if (!eachNew([&](LineId id) {
+            auto at = static_cast<std::size_t>(std::lower_bound(removed.begin(), removed.end(), id) - removed.begin());
+            if (at < removed.size() && removed[at] == id && matched[at]) {
+                auto& next = runNext.try_emplace(at, at + 1).first->second;
+                at = next;
+                if (at < removed.size() && removed[at] == id) ++next;
+            }
+            if (at < removed.size() && removed[at] == id)
+                matched[at] = true;
+            else
+                added.push_back(id);
+        }))
+        return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < removed.size(); ++i)
+        if (!matched[i]) removed[kept++] = removed[i];
+    removed.resize(kept);
+    // The history keeps the latest event per line: a line twice in the file needs one.
+    removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+    std::sort(added.begin(), added.end());
+    added.erase(std::unique(added.begin(), added.end()), added.end());
     const long long time = NowMs();
-    std::vector<JournalEvent> events;
     // One record line for another: a field change, the one rewrite that
     // replaces a record.
     if (removed.size() == 1 && added.size() == 1 && (removed[0] & 1) && (added[0] & 1)) {
-        events.push_back({time, JournalOp::Replaced, removed[0], added[0]});
-    } else {
-        for (const LineId id : removed) events.push_back({time, JournalOp::Removed, id, 0});
-        for (const LineId id : added) events.push_back({time, JournalOp::Added, id, 0});
+        Disregard(WriteJournalEvents(target, {{time, JournalOp::Replaced, removed[0], added[0]}}));  // a hook
+        return;
     }
-    Disregard(WriteJournalEvents(target, events));  // a hook: see journal.h
+    const auto event = [&](std::size_t i, std::string& text) {
+        AppendEventText(i < removed.size() ? JournalEvent{time, JournalOp::Removed, removed[i], 0}
+                                           : JournalEvent{time, JournalOp::Added, added[i - removed.size()], 0},
+                        text);
+    };
+    // A hook: see journal.h.
+    Disregard(AppendEvents(target, removed.size() + added.size(), event, true));
 }
 
 JournalOverride::JournalOverride(std::string dataPath, std::vector<JournalEvent> events)
