@@ -215,9 +215,11 @@ std::string Unhex(const std::string& hex) {
 Measure InChild(const char* self, Operation operation, const Store& store, const std::string& headerFolder) {
     const std::string folder = Bench().scratch + "/run";
     const std::string base = Bench().scratch + "/base/";
+    // Emptied: a journal left by a run on another file would be compacted here.
+    std::error_code emptied;
+    std::filesystem::remove_all(folder, emptied);
     ::mkdir(folder.c_str(), 0700);
     ::mkdir(base.c_str(), 0700);
-    ::unlink((folder + "/Custa.dla").c_str());
     // A copy, not a link: the program refuses to rewrite a file with a second name.
     std::error_code copied;
     if (!std::filesystem::copy_file(store.path, folder + "/Custa.dla", copied)) return {};

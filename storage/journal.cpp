@@ -370,7 +370,8 @@ Status AppendEvents(const std::string& dataPath, std::size_t count,
     if (machine.empty()) return Fail(Failure::Open, ENOENT);
     const std::string target = ResolvedPath(dataPath);
     const std::string path = JournalPath(target, machine);
-    const int fd = Fs().open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, kOwnerOnly);
+    // Read too: the first line says when the journal is due for compaction.
+    const int fd = Fs().open(path, O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK, kOwnerOnly);
     if (fd < 0) return Fail(Failure::Open);
     FileInfo st{};
     if (Fs().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

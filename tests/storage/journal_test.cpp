@@ -126,6 +126,24 @@ TEST_F(Journal, StaysBoundedHowEverManyChangesAreMade) {
     EXPECT_TRUE(history.removed(id(two)));
 }
 
+TEST_F(Journal, IsCompactedOnlyOnceItHasDoubledSinceTheLastTime) {
+    // Distinct lines: compaction keeps every one, so the journal cannot shrink.
+    std::vector<JournalEvent> many;
+    for (LineId id = 1; many.size() * 40 < 2 * static_cast<std::size_t>(kJournalCompactAt); id += 2)
+        many.push_back({NowMs(), JournalOp::Removed, id, 0});
+    ASSERT_OK(WriteJournalEvents(path, many));
+    const std::string journal = JournalPath(path, kMachine);
+    struct stat compacted {};
+    ASSERT_EQ(::stat(journal.c_str(), &compacted), 0);
+    // A compaction writes a new file in the journal's place; an append does not.
+    ASSERT_OK(WriteJournalEvents(path, {{NowMs(), JournalOp::Added, 2, 0}}));
+    struct stat appended {};
+    ASSERT_EQ(::stat(journal.c_str(), &appended), 0);
+    EXPECT_EQ(appended.st_ino, compacted.st_ino);
+    EXPECT_GT(appended.st_size, compacted.st_size);
+    EXPECT_TRUE(ReadLineHistory(path, NowMs()).removed(many.back().id));
+}
+
 #ifndef _WIN32  // Windows describes every file as this user's
 TEST_F(Journal, AJournalOfAnotherUserCountsForNothing) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root (as in CI)";
