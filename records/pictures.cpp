@@ -57,8 +57,9 @@ QPixmap ReadPicture(const QString& file) {
 }
 }  // namespace
 
+// On Windows the data file's path is C:\Documenti\Custa.dla: either separator ends the folder.
 std::string Pictures::DataFolder() const {
-    const auto slash = f.st.DataPath.rfind('/');
+    const auto slash = arcavo::LastSeparator(f.st.DataPath);
     return slash == std::string::npos ? std::string() : f.st.DataPath.substr(0, slash + 1);
 }
 

@@ -88,25 +88,98 @@ for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/
     cp -u "$qt/plugins/$plugin" "$build/$plugin"
 done
 
+# What a Windows user installs: one folder holding the programs, what they
+# load and the guide, as a portable zip and as an NSIS installer.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+stage="$build/package/Arcavo-$version"
+packaging_started=$SECONDS
+rm -rf "$build/package"
+mkdir -p "$stage/platforms" "$stage/styles" "$stage/imageformats" "$stage/translations" "$stage/guida"
+cp "$build"/Arcavo6.exe "$build"/Arcavo5.exe "$build"/arcavo-cli.exe "$build"/*.dll "$stage/"
+for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll imageformats/qgif.dll \
+              imageformats/qico.dll; do
+    cp "$build/$plugin" "$stage/$plugin"
+done
+# Qt's own texts in Italian, the catalogue the Linux build takes from
+# Debian's qt6-translations-l10n; it holds no code, so one file serves both.
+cp /usr/share/qt6/translations/qtbase_it.qm "$stage/translations/"
+# Qt finds its plugins and translations from the program's own folder.
+printf '[Paths]\r\nPrefix = .\r\n' >"$stage/qt.conf"
+cp docs/guida/guida.html docs/arcavo-login.png docs/arcavo-card.png docs/arcavo-entry.png docs/arcavo-photo.png \
+    "$stage/guida/"
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+# The debugging symbols stay in build-windows/; the user gets the code.
+find "$stage" -name '*.exe' -o -name '*.dll' | xargs x86_64-w64-mingw32-strip --strip-debug
+# Every DLL of Qt's or the compiler's that a program or a plugin imports is there.
+missing=$(find "$stage" -name '*.exe' -o -name '*.dll' | while read -r binary; do
+    x86_64-w64-mingw32-objdump -p "$binary" | sed -n 's/^\tDLL Name: //p' | grep -Ei '^(qt6|lib)' |
+        while read -r dll; do [ -f "$stage/$dll" ] || echo "$(basename "$binary") needs $dll"; done
+done)
+[ -z "$missing" ] || { echo "Missing from the package: $missing" >&2; exit 1; }
+(cd "$build/package" && rm -f "../Arcavo-$version.zip" && zip -qrX "../Arcavo-$version.zip" "Arcavo-$version")
+# The uninstaller removes these files alone, and then the folders they leave empty.
+{
+    (cd "$stage" && find . -type f | sed 's|^\./||; s|/|\\|g' | sort |
+        sed 's/.*/    Delete "$INSTDIR\\&"/')
+    (cd "$stage" && find . -mindepth 1 -type d | sed 's|^\./||; s|/|\\|g' | sort -r |
+        sed 's/.*/    RMDir "$INSTDIR\\&"/')
+} >"$build/package/files.nsh"
+makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$build/package/files.nsh" \
+    -DOUTFILE="$build/Arcavo-$version-setup.exe" packaging/windows/arcavo.nsi
+echo "Packaged in $((SECONDS - packaging_started)) s: $build/Arcavo-$version-setup.exe, $build/Arcavo-$version.zip"
+
 [ "$run_tests" -eq 1 ] || exit 0
 
-# The storage tests under Wine, in a Wine folder of their own, less the rows
-# that cannot exist on Windows, named here with their reasons.
+# Each check in a Wine folder of its own, copied from one made once.
 wine=/usr/lib/wine/wine64
+work=$(mktemp -d "${TMPDIR:-/tmp}/arcavo-wine-XXXXXX")
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+stop_wine() { [ -z "${WINEPREFIX:-}" ] || /usr/lib/wine/wineserver -k 2>/dev/null || true; }
+trap 'stop_wine; rm -rf "$work"' EXIT
+WINEPREFIX="$work/template" "$wine" wineboot -i >/dev/null 2>&1
+WINEPREFIX="$work/template" /usr/lib/wine/wineserver -w
+prefixes=0
+new_prefix() {
+    stop_wine
+    prefixes=$((prefixes + 1))
+    export WINEPREFIX="$work/prefix-$prefixes"
+    cp -a "$work/template" "$WINEPREFIX"
+}
+status=0
+check_started=$SECONDS
+timed() {
+    echo "($((SECONDS - check_started)) s)"
+    check_started=$SECONDS
+}
+
+# The storage tests under Wine, less the rows that cannot exist on Windows,
+# named here with their reasons.
 excluded="$root/tests/windows/excluded.txt"
 echo "Not run on Windows:"
 grep -v '^#' "$excluded" | sed 's/^/    /'
 filter=$(grep -v '^#' "$excluded" | grep -v '^[a-z_]*\.cpp:' | sed 's/: .*//' | paste -sd: -)
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/arcavo-wine-XXXXXX")
-trap 'WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-status=0
+new_prefix
 "$wine" "$build/storage_tests.exe" --gtest_brief=1 "--gtest_filter=-$filter" || status=1
+timed
 
 # arcavo-cli.exe against this machine's own build, on one store.
 echo "arcavo-cli.exe under Wine beside the Linux build:"
 [ -f build/build.ninja ] || cmake --preset default >/dev/null
-cmake --build build --target arcavo-cli cli_fixture_store >/dev/null
+cmake --build build --parallel "$jobs" --target Arcavo6 arcavo-cli cli_fixture_store arcavo_expected_lines >/dev/null
 tests/windows/compare_cli.sh "$root/build" "$build" || status=1
-tests/windows/start_window.sh "$build" || status=1
+timed
+
+# The portable zip as a user unpacks it, its Arcavo6.exe and the Linux
+# build on one store.
+echo "Arcavo6.exe from the zip, under Wine, and the Linux build on one store:"
+new_prefix
+mkdir "$work/portable"
+(cd "$work/portable" && unzip -q "$build/Arcavo-$version.zip")
+tests/windows/start_window.sh "$work/portable/Arcavo-$version" "$root/build" || status=1
+timed
+
+echo "The installer under Wine:"
+new_prefix
+tests/windows/installer.sh "$build" "$root/build" || status=1
+timed
 exit "$status"
