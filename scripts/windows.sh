@@ -81,12 +81,18 @@ cmake --build "$build" --parallel "$jobs"
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
     cp -u "$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)" "$build/"
 done
-cp -u "$qt"/bin/Qt6Core.dll "$qt"/bin/Qt6Gui.dll "$qt"/bin/Qt6Widgets.dll "$build/"
-for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll imageformats/qico.dll \
-              imageformats/qgif.dll; do
+cp -u "$qt"/bin/Qt6Core.dll "$qt"/bin/Qt6Gui.dll "$qt"/bin/Qt6Widgets.dll "$qt"/bin/Qt6Test.dll "$build/"
+for plugin in platforms/qwindows.dll platforms/qoffscreen.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll \
+              imageformats/qico.dll imageformats/qgif.dll; do
     mkdir -p "$build/$(dirname "$plugin")"
     cp -u "$qt/plugins/$plugin" "$build/$plugin"
 done
+# Qt's Italian texts, found through qt.conf, for the programs and the widget
+# tests; the offscreen platform of those takes its fonts from lib/fonts.
+mkdir -p "$build/translations" "$build/lib"
+cp -u /usr/share/qt6/translations/qtbase_it.qm "$build/translations/"
+printf '[Paths]\r\nPrefix = .\r\n' >"$build/qt.conf"
+ln -sfn /usr/share/fonts/truetype/liberation "$build/lib/fonts"
 
 # What a Windows user installs: one folder holding the programs, what they
 # load and the guide, as a portable zip and as an NSIS installer.
@@ -95,16 +101,18 @@ stage="$build/package/Arcavo-$version"
 packaging_started=$SECONDS
 rm -rf "$build/package"
 mkdir -p "$stage/platforms" "$stage/styles" "$stage/imageformats" "$stage/translations" "$stage/guida"
-cp "$build"/Arcavo6.exe "$build"/Arcavo5.exe "$build"/arcavo-cli.exe "$build"/*.dll "$stage/"
+cp "$build"/Arcavo6.exe "$build"/Arcavo5.exe "$build"/arcavo-cli.exe "$build"/Qt6Core.dll "$build"/Qt6Gui.dll \
+    "$build"/Qt6Widgets.dll "$build"/libstdc++-6.dll "$build"/libgcc_s_seh-1.dll "$build"/libwinpthread-1.dll "$stage/"
 for plugin in platforms/qwindows.dll styles/qwindowsvistastyle.dll imageformats/qjpeg.dll imageformats/qgif.dll \
               imageformats/qico.dll; do
     cp "$build/$plugin" "$stage/$plugin"
 done
 # Qt's own texts in Italian, the catalogue the Linux build takes from
-# Debian's qt6-translations-l10n; it holds no code, so one file serves both.
-cp /usr/share/qt6/translations/qtbase_it.qm "$stage/translations/"
-# Qt finds its plugins and translations from the program's own folder.
-printf '[Paths]\r\nPrefix = .\r\n' >"$stage/qt.conf"
+# Debian's qt6-translations-l10n (it holds no code, so one file serves
+# both), and qt.conf, through which Qt finds it and the plugins in the
+# program's own folder.
+cp "$build/translations/qtbase_it.qm" "$stage/translations/"
+cp "$build/qt.conf" "$stage/"
 cp docs/guida/guida.html docs/arcavo-login.png docs/arcavo-card.png docs/arcavo-entry.png docs/arcavo-photo.png \
     "$stage/guida/"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
@@ -157,7 +165,7 @@ timed() {
 excluded="$root/tests/windows/excluded.txt"
 echo "Not run on Windows:"
 grep -v '^#' "$excluded" | sed 's/^/    /'
-filter=$(grep -v '^#' "$excluded" | grep -v '^[a-z_]*\.cpp:' | sed 's/: .*//' | paste -sd: -)
+filter=$(grep -v '^#' "$excluded" | grep -v '^[a-z_]*\.cpp:' | grep -v '^widget/' | sed 's/: .*//' | paste -sd: -)
 new_prefix
 "$wine" "$build/storage_tests.exe" --gtest_brief=1 "--gtest_filter=-$filter" || status=1
 timed
@@ -181,5 +189,18 @@ timed
 echo "The installer under Wine:"
 new_prefix
 tests/windows/installer.sh "$build" "$root/build" || status=1
+timed
+# The widget tests, each program in turn on Qt's offscreen platform, with
+# the failed rows named.
+echo "The widget tests under Wine:"
+new_prefix
+mkdir -p "$build/widget-results"
+while read -r name; do
+    result="widget-results/$name.txt"
+    rm -f "$build/$result"
+    (cd "$build" && timeout 300 "$wine" "$name.exe" -platform offscreen -o "$result,txt" >/dev/null 2>&1) || status=1
+    echo "    $name: $(grep -a '^Totals' "$build/$result" 2>/dev/null || echo 'no totals: it ended or was stopped first')"
+    grep -a '^FAIL!' "$build/$result" 2>/dev/null | sed 's/^FAIL!  : [A-Za-z]*::/        FAIL /; s/) .*/)/' || true
+done <"$build/widget_tests.txt"
 timed
 exit "$status"

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#ifndef _WIN32
 #include <sys/xattr.h>
+#endif
 
 #include "shell/titles.h"
 #include "tests/support/class_steps.h"
@@ -73,7 +75,9 @@ private slots:
     void lineChangedByAnotherProgramIsNotOverwritten();
     void unstorableValueIsRefusedAndCanBeCorrected();
     void datoEndsAModificationUnsaved();
+#ifndef _WIN32  // extended attributes
     void attributeTheNewFileCannotTakeKeepsTheFile();
+#endif
 };
 
 void FieldEditTest::modificationRewritesOnlyItsField_data() {
@@ -325,6 +329,7 @@ void FieldEditTest::datoEndsAModificationUnsaved() {
     QCOMPARE(FileBytes(h.dataPath()), before);
 }
 
+#ifndef _WIN32
 // The data file has an attribute the rewritten file would be refused: the
 // user is told why, and the file keeps its content and its attribute.
 void FieldEditTest::attributeTheNewFileCannotTakeKeepsTheFile() {
@@ -349,6 +354,7 @@ void FieldEditTest::attributeTheNewFileCannotTakeKeepsTheFile() {
     QCOMPARE(std::string(value), std::string("nota"));
     QCOMPARE(f.ALabel[3]->text(), QString("01/02/2000"));
 }
+#endif
 
 QTEST_MAIN(FieldEditTest)
 #include "test_field_edit.moc"

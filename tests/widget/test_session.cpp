@@ -40,7 +40,8 @@ void ChooseFolder(Form1& f, const QString& entry) {
 QStringList FolderItems(const std::string& folder) {
     QStringList names;
     for (const auto& item : fs::directory_iterator(folder))
-        if (item.path().filename() != ".Custa.dla.lock") names << QString::fromStdString(item.path().filename());
+        if (item.path().filename() != ".Custa.dla.lock")
+            names << QString::fromStdU16String(item.path().filename().u16string());
     names.sort();
     return names;
 }
