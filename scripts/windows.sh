@@ -2,16 +2,20 @@
 # Builds Arcavo for 64-bit Windows on Debian 12: installs mingw-w64 and Wine
 # (scripts/setup.sh --windows), builds Qt for Windows once from Debian's own
 # qt6-base source package and keeps it outside the tree, then cross-builds
-# Arcavo6.exe, Arcavo5.exe, arcavo-cli.exe and the storage tests into
-# build-windows/.
-#   scripts/windows.sh           Qt (first time only) and the programs
-#   scripts/windows.sh --test    also runs the storage tests under Wine, and
-#                                compares arcavo-cli.exe with the Linux build
-#                                and starts Arcavo6.exe on a virtual display
+# Arcavo6.exe, Arcavo5.exe, arcavo-cli.exe and the tests into
+# build-windows/, and packs what a Windows user installs: an installer and
+# a portable zip (docs/windows.md).
+#   scripts/windows.sh           Qt (first time only), the programs, the packages
+#   scripts/windows.sh --test    also, under Wine: the storage tests, arcavo-cli.exe
+#                                beside the Linux build, Arcavo6.exe from the zip
+#                                and the Linux build in turns on one store, the
+#                                installer and its uninstaller, the widget tests
 #   ARCAVO_WIN_QT=DIR            where Qt for Windows is kept
 #                                (default ~/.cache/arcavo/qt6-mingw)
 #   ARCAVO_WIN_BUILD=DIR         the build folder (default build-windows/)
 #   ARCAVO_JOBS=N                parallel jobs (default: every core)
+#   ARCAVO_WIN_SLOW=1            --test also runs the widget tests' fault walk
+#                                (five minutes under Wine on two cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -124,7 +128,10 @@ missing=$(find "$stage" -name '*.exe' -o -name '*.dll' | while read -r binary; d
         while read -r dll; do [ -f "$stage/$dll" ] || echo "$(basename "$binary") needs $dll"; done
 done)
 [ -z "$missing" ] || { echo "Missing from the package: $missing" >&2; exit 1; }
-(cd "$build/package" && rm -f "../Arcavo-$version.zip" && zip -qrX "../Arcavo-$version.zip" "Arcavo-$version")
+# The zip beside the installer: each of them takes one core.
+rm -f "$build/Arcavo-$version.zip"
+(cd "$build/package" && zip -qrX "../Arcavo-$version.zip" "Arcavo-$version") &
+zipping=$!
 # The uninstaller removes these files alone, and then the folders they leave empty.
 {
     (cd "$stage" && find . -type f | sed 's|^\./||; s|/|\\|g' | sort |
@@ -134,6 +141,7 @@ done)
 } >"$build/package/files.nsh"
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DSTAGE="$stage" -DFILES="$build/package/files.nsh" \
     -DOUTFILE="$build/Arcavo-$version-setup.exe" packaging/windows/arcavo.nsi
+wait "$zipping"
 echo "Packaged in $((SECONDS - packaging_started)) s: $build/Arcavo-$version-setup.exe, $build/Arcavo-$version.zip"
 
 [ "$run_tests" -eq 1 ] || exit 0
@@ -191,11 +199,17 @@ new_prefix
 tests/windows/installer.sh "$build" "$root/build" || status=1
 timed
 # The widget tests, each program in turn on Qt's offscreen platform, with
-# the failed rows named.
+# the failed rows named. The fault walk takes five minutes under Wine on
+# two cores, as long as all the others together: ARCAVO_WIN_SLOW=1 runs it.
 echo "The widget tests under Wine:"
 new_prefix
 mkdir -p "$build/widget-results"
+slow=test_fault_walk
 while read -r name; do
+    if [ "$name" = "$slow" ] && [ "${ARCAVO_WIN_SLOW:-0}" != 1 ]; then
+        echo "    $name: left out (ARCAVO_WIN_SLOW=1 runs it)"
+        continue
+    fi
     result="widget-results/$name.txt"
     rm -f "$build/$result"
     (cd "$build" && timeout 300 "$wine" "$name.exe" -platform offscreen -o "$result,txt" >/dev/null 2>&1) || status=1
