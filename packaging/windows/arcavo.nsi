@@ -44,8 +44,10 @@ Section "Arcavo"
     File /r "${STAGE}\*.*"
     WriteUninstaller "$INSTDIR\Disinstalla.exe"
 
-    ; The programs start in their own folder, where a data file kept beside
-    ; them is found first; otherwise they look in C:\Documenti\.
+    ; The programs start in their own folder (the shortcuts' working folder
+    ; is the output folder), where a data file kept beside them is found
+    ; first; otherwise they look in C:\Documenti\.
+    SetOutPath "$INSTDIR"
     CreateDirectory "$SMPROGRAMS\Arcavo"
     CreateShortCut "$SMPROGRAMS\Arcavo\Arcavo6.lnk" "$INSTDIR\Arcavo6.exe" "" "$INSTDIR\Arcavo6.exe" 0
     CreateShortCut "$SMPROGRAMS\Arcavo\Arcavo5.lnk" "$INSTDIR\Arcavo5.exe" "" "$INSTDIR\Arcavo5.exe" 0

@@ -45,7 +45,13 @@ if [ -z "$missing" ]; then ok "every file of the package is installed as it is";
 for entry in Arcavo6 Arcavo5 "Guida di Arcavo" "Disinstalla Arcavo"; do
     [ -f "$menu/$entry.lnk" ] && ok "Start menu: $entry" || bad "no Start-menu entry $entry"
 done
-"$wine" reg query "$key" /v UninstallString 2>/dev/null | grep -q 'Disinstalla.exe' &&
+# The programs' entries start them in their folder, where a Custa.dla kept
+# beside them is found first.
+for entry in Arcavo6 Arcavo5; do
+    strings -a -el "$menu/$entry.lnk" 2>/dev/null | grep -Fx 'C:\Program Files\Arcavo' >/dev/null &&
+        ok "Start menu: $entry starts in C:\Program Files\Arcavo" || bad "$entry starts in another folder"
+done
+"$wine" reg query "$key" /v UninstallString 2>/dev/null | grep -F 'Disinstalla.exe' >/dev/null &&
     ok "the uninstaller is registered" || bad "no uninstall entry in the registry"
 
 # The installed program, as its Start-menu entry starts it: in its folder.

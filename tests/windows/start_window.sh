@@ -175,7 +175,7 @@ for value in "${windows_card[@]:1:5}" "${windows_card[7]}" "${windows_card[9]}";
     grep -qF -- "$value" "$DRIVE_WORK/shown" || fail "arcavo-cli does not show \"$value\" of the card: $(cat "$DRIVE_WORK/shown")"
 done
 ok "the Linux arcavo-cli reads the card \"${windows_card[0]}\" with its fields"
-cli show "$data" 0 "Carta €uro" | grep -qF "Carta €uro.bmp" || fail "arcavo-cli finds no picture for \"Carta €uro\""
+cli show "$data" 0 "Carta €uro" | grep -F "Carta €uro.bmp" >/dev/null || fail "arcavo-cli finds no picture for \"Carta €uro\""
 ok "the Linux arcavo-cli finds \"Carta €uro.bmp\""
 start_program "$linux_build/Arcavo6" "$linux_current" "$drive_c"
 PROGRAM_NAME=Arcavo6
