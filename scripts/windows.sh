@@ -19,7 +19,7 @@
 #   ARCAVO_WIN_BUILD=DIR         the build folder (default build-windows/)
 #   ARCAVO_JOBS=N                parallel jobs (default: every core)
 #   ARCAVO_WIN_SLOW=1            --test also runs the widget tests' fault walk
-#                                (five minutes under Wine on two cores)
+#                                (over two minutes under Wine on two cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -225,8 +225,8 @@ new_prefix
 tests/windows/installer.sh "$build" "$root/build" || status=1
 timed
 # The widget tests, each program in turn on Qt's offscreen platform, with
-# the failed rows named. The fault walk takes five minutes under Wine on
-# two cores, as long as all the others together: ARCAVO_WIN_SLOW=1 runs it.
+# the failed rows named. The fault walk takes over two minutes under Wine
+# on two cores, five times all the others together: ARCAVO_WIN_SLOW=1 runs it.
 echo "The widget tests under Wine:"
 new_prefix
 mkdir -p "$build/widget-results"
