@@ -231,6 +231,26 @@ echo "The widget tests under Wine:"
 new_prefix
 mkdir -p "$build/widget-results"
 slow=test_fault_walk
+# rows_to_run NAME: nothing when the program runs whole; otherwise its
+# functions but those excluded.txt names ("widget/NAME::function: reason"),
+# and of a function with rows named there ("widget/NAME::function(tag):
+# reason") each other row. (A row is named by its tag only there: Wine
+# hands a program its arguments in the ANSI code page, which some tags'
+# letters are not in.)
+rows_to_run() {
+    local left_out
+    left_out=$(grep "^widget/$1::" "$root/tests/windows/excluded.txt" | sed "s|^widget/$1::||; s/: .*//") || return 0
+    (cd "$build" && "$wine" "$1.exe" -platform offscreen -datatags) | tr -d '\r' |
+        while read -r _ function tag; do
+            if grep -Fxq "$function" <<<"$left_out"; then
+                continue
+            elif ! grep -Fq "$function(" <<<"$left_out"; then
+                echo "$function"
+            elif ! grep -Fxq "$function($tag)" <<<"$left_out"; then
+                echo "$function${tag:+:$tag}"
+            fi
+        done | uniq
+}
 while read -r name; do
     if [ "$name" = "$slow" ] && [ "${ARCAVO_WIN_SLOW:-0}" != 1 ]; then
         echo "    $name: left out (ARCAVO_WIN_SLOW=1 runs it)"
@@ -238,7 +258,9 @@ while read -r name; do
     fi
     result="widget-results/$name.txt"
     rm -f "$build/$result"
-    (cd "$build" && timeout 300 "$wine" "$name.exe" -platform offscreen -o "$result,txt" >/dev/null 2>&1) || status=1
+    mapfile -t rows < <(rows_to_run "$name")
+    (cd "$build" && timeout 300 "$wine" "$name.exe" -platform offscreen -o "$result,txt" "${rows[@]}" >/dev/null 2>&1) ||
+        status=1
     echo "    $name: $(grep -a '^Totals' "$build/$result" 2>/dev/null || echo 'no totals: it ended or was stopped first')"
     grep -a '^FAIL!' "$build/$result" 2>/dev/null | sed 's/^FAIL!  : [A-Za-z]*::/        FAIL /; s/) .*/)/' || true
 done <"$build/widget_tests.txt"

@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "records/name_list_model.h"
@@ -51,7 +53,10 @@ StoreContent::Record Conti(std::array<QString, 10> values) { return {3, values};
 void ReplaceStore(Harness& h, const StoreContent& content) {
     const std::string fresh = h.dataPath() + ".nuovo";
     arcavo::testing::WriteBytes(fresh, entry_steps::FileOf(content));
-    QCOMPARE(std::rename(fresh.c_str(), h.dataPath().c_str()), 0);
+    // std::rename keeps an existing target on Windows; this replaces it there too.
+    std::error_code error;
+    std::filesystem::rename(fresh, h.dataPath(), error);
+    QVERIFY2(!error, error.message().c_str());
 }
 
 QStringList Entries(const QComboBox* list) {
