@@ -35,10 +35,27 @@
 
 #include "bench/bench_common.h"
 #include "bench/idle_platform.h"
+#include "classes/catalogue.h"
+#include "classes/class_create.h"
+#include "classes/class_delete.h"
+#include "records/field_edit.h"
+#include "records/layouts.h"
+#include "records/pictures.h"
+#include "records/record_delete.h"
+#include "records/record_entry.h"
 #include "records/record_names.h"
+#include "records/record_view.h"
+#include "shell/conflict_notice.h"
+#include "shell/controls.h"
+#include "shell/file_messages.h"
 #include "shell/form1.h"
+#include "shell/help.h"
+#include "shell/password_change.h"
 #include "shell/qt_text.h"
 #include "shell/seams.h"
+#include "shell/session.h"
+#include "shell/startup.h"
+#include "shell/step_button.h"
 #include "shell/variant.h"
 #include "storage/cipher.h"
 #include "storage/classlines.h"
@@ -380,9 +397,10 @@ void BM_ShowLastRecordOfClass(benchmark::State& state) {
     // A name given twice shows its first line, which need not be the last.
     RecordMatch first;
     Require(FindRecord(Bench().store, kClass, std::string(RecordNameField(last.line)), first), Bench().store);
-    if (window.form.st.RecLine != first.line || window.form.st.RecLineNo != static_cast<long long>(first.lineNo))
+    if (window.form.recordView.RecLine() != first.line ||
+        window.form.recordView.RecLineNo() != static_cast<long long>(first.lineNo))
         return Problem(state, "the record shown is not the first line of its name");
-    state.counters["line_no"] = static_cast<double>(window.form.st.RecLineNo);
+    state.counters["line_no"] = static_cast<double>(window.form.recordView.RecLineNo());
 }
 
 // Baseline: one read of the file, finding its line ends.
@@ -444,8 +462,8 @@ void BM_ChangeAnswer(benchmark::State& state) {
         QCoreApplication::processEvents();
         form.catalogue.RefreshList();
         state.PauseTiming();
-        const bool done =
-            form.Cbox2->count() == before + (deletion ? -1 : 1) && form.st.ListedStamp == StampOf(ChangeCopy());
+        const bool done = form.Cbox2->count() == before + (deletion ? -1 : 1) &&
+                          form.catalogue.ListedStamp() == StampOf(ChangeCopy());
         state.ResumeTiming();
         if (!done) return Problem(state, "the list does not show the change, or was read again");
     }
@@ -491,7 +509,14 @@ void BM_ClassCreate(benchmark::State& state) {
     const std::array<QString, 10> texts = {"Misurata", "a", "b", "c", "d", "e", "f", "g", "h", "i"};
     for (auto _ : state) {
         state.PauseTiming();
-        for (int k = 0; k < 10; ++k) window.form.st.ClassData[k] = texts[k];
+        // Typed step by step, as the user does, up to "SALVA".
+        window.form.Acla->trigger();
+        window.form.Check2->setChecked(true);
+        window.form.Abut->click();
+        for (const QString& text : texts) {
+            window.form.AddClass->setText(text);
+            window.form.Abut->click();
+        }
         state.ResumeTiming();
         window.form.classCreate.Save();
         state.PauseTiming();

@@ -10,9 +10,10 @@
 
 #include <optional>
 
+#include "shell/controls.h"
 #include "shell/design.h"
 #include "shell/file_names.h"
-#include "shell/form1.h"
+#include "shell/window.h"
 #include "storage/builtin_classes.h"
 #include "storage/filesystem.h"
 #include "storage/folder_names.h"
@@ -58,8 +59,8 @@ QPixmap ReadPicture(const QString& file) {
 }  // namespace
 
 std::string Pictures::DataFolder() const {
-    const auto slash = f.st.DataPath.rfind('/');
-    return slash == std::string::npos ? std::string() : f.st.DataPath.substr(0, slash + 1);
+    const auto slash = f.shared.DataPath.rfind('/');
+    return slash == std::string::npos ? std::string() : f.shared.DataPath.substr(0, slash + 1);
 }
 
 QString Pictures::PictureFile(int classNo) const {

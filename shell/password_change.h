@@ -6,17 +6,17 @@
 
 #include "storage/datafile.h"
 
-class Form1;
+class FileMessages;
+class Session;
+class WindowParts;
 
 class PasswordChange {
 public:
-    explicit PasswordChange(Form1& form) : f(form) {}
+    PasswordChange(WindowParts& form, FileMessages& messages, Session& login)
+        : f(form), fileMessages(messages), session(login) {}
     void Ckey_Click();
     // The matching confirmation: writes the data file back with a new header.
     void Reheading();
-    // Ends a change under way: the next entry is checked against the file.
-    // Nothing is written; the data file was never moved.
-    void EndChange();
 
 private:
     // True, with the refusal told, when the first line holds more than the
@@ -26,5 +26,7 @@ private:
     void NoteKeptBackup();
     // A change that wrote nothing: connected again, the typed entry dropped.
     void Unused();
-    Form1& f;
+    WindowParts& f;
+    FileMessages& fileMessages;
+    Session& session;
 };

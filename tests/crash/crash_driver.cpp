@@ -33,7 +33,7 @@ bool Connect(Form1& f) {
 }
 
 bool ShowWatched(Form1& f) {
-    return Choose(f.Cbox1, "Doc.Personali") && Choose(f.Cbox2, "Sorvegliato") && f.st.RecordInView;
+    return Choose(f.Cbox1, "Doc.Personali") && Choose(f.Cbox2, "Sorvegliato") && f.recordView.RecordInView();
 }
 
 void ChangeField(Form1& f, ScriptedDialogs& dialogs, int round) {

@@ -140,7 +140,7 @@ public:
         QTest::mouseClick(f.Abut, Qt::LeftButton);
     }
     bool showRecord(const QString& name) {
-        return choose(f.Cbox1, "Doc.Personali") && choose(f.Cbox2, name) && f.st.RecordInView;
+        return choose(f.Cbox1, "Doc.Personali") && choose(f.Cbox2, name) && f.recordView.RecordInView();
     }
 
     bool add(const QString& name) {

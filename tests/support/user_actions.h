@@ -104,7 +104,9 @@ inline std::array<QString, 10> NewRecordValues(const QString& name) {
 // A user action, run from a connected window.
 using Action = std::function<void(Harness&)>;
 
-inline ClickLabel* ValueLabel(Form1& f, int field) { return f.st.ClassNo == 0 ? f.CLabel[field] : f.ALabel[field]; }
+inline ClickLabel* ValueLabel(Form1& f, int field) {
+    return f.catalogue.ClassNo() == 0 ? f.CLabel[field] : f.ALabel[field];
+}
 
 // A click on the value label, answered Yes.
 inline void BeginModification(Harness& h, int field) {

@@ -81,7 +81,7 @@ void RecordDeleteTest::deletesExactlyTheShownLine() {
     QCOMPARE(class_steps::Entries(f.Cbox2), listAfter);
     QCOMPARE(f.Cbox2->currentText(), QString());
     QVERIFY(f.ALabel[0]->isHidden());
-    QVERIFY(!f.st.RecordInView);
+    QVERIFY(!f.recordView.RecordInView());
 }
 
 void RecordDeleteTest::answeringNoChangesNothing() {

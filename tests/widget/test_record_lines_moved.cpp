@@ -63,10 +63,10 @@ QStringList Entries(const QComboBox* list) {
 // The record at `lineNo` of `content`'s file is on view.
 void CheckShown(Form1& f, const StoreContent& content, long long lineNo) {
     const std::vector<std::string> lines = StoreLines(content);
-    QVERIFY(f.st.RecordInView);
-    QCOMPARE(f.st.RecLineNo, lineNo);
-    QCOMPARE(f.st.SearchLineNo, lineNo);
-    QCOMPARE(f.st.RecLine, lines[std::size_t(lineNo)]);
+    QVERIFY(f.recordView.RecordInView());
+    QCOMPARE(f.recordView.RecLineNo(), lineNo);
+    QCOMPARE(f.recordView.SearchLineNo(), lineNo);
+    QCOMPARE(f.recordView.RecLine(), lines[std::size_t(lineNo)]);
     const auto& values = content.records[std::size_t(lineNo) - 2].values;
     QCOMPARE(Captions(f.ALabel), QStringList(values.begin(), values.end()));
 }
@@ -75,13 +75,13 @@ void CheckShown(Form1& f, const StoreContent& content, long long lineNo) {
 // of the lines included, and knows the file as the one it was read from.
 void CheckListIsTheFiles(Form1& f, const std::string& path) {
     RecordNames fresh;
-    QVERIFY(arcavo::ListRecordNames(path, f.st.ClassNo, fresh).ok());
+    QVERIFY(arcavo::ListRecordNames(path, f.catalogue.ClassNo(), fresh).ok());
     arcavo::SortRecordNames(fresh);
     const auto* model = qobject_cast<const NameListModel*>(f.Cbox2->model());
     QVERIFY(model);
     QCOMPARE(model->names().bytes, fresh.bytes);
     QCOMPARE(model->names().ends, fresh.ends);
-    QCOMPARE(f.st.ListedStamp, arcavo::StampOf(path));
+    QCOMPARE(f.catalogue.ListedStamp(), arcavo::StampOf(path));
 }
 
 }  // namespace
@@ -136,8 +136,8 @@ void RecordLinesMovedTest::recordGoneElsewhereShowsNothing() {
     const QStringList alba = Captions(f.ALabel);
     ReplaceStore(h, entry_steps::WithoutRecord(Store(), 4));
     h.chooseRecord("Zeta");
-    QVERIFY(!f.st.RecordInView);
-    QCOMPARE(f.st.RecLineNo, 2LL);
+    QVERIFY(!f.recordView.RecordInView());
+    QCOMPARE(f.recordView.RecLineNo(), 2LL);
     QCOMPARE(Captions(f.ALabel), alba);
 }
 

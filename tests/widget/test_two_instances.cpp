@@ -178,7 +178,7 @@ void TwoInstancesTest::recordDeletedByTheOtherIsNotModified() {
 
     VERIFY_REFUSED_UNCHANGED(w.b, boxes, w.a.dataPath(), deleted);
     QVERIFY(w.b.form().Abut->isHidden());
-    QCOMPARE(w.b.form().st.EditLineNo, -1);
+    QCOMPARE(w.b.form().fieldEdit.EditLineNo(), -1);
 }
 
 void TwoInstancesTest::entryKeepsItsClassWhenTheOtherAddsOne_data() {
@@ -246,7 +246,7 @@ void TwoInstancesTest::classDeletedByTheOtherStopsAModificationAbove() {
         SaveModification(w.b, QString("Banca Tre"));
 
     VERIFY_REFUSED_UNCHANGED(w.b, boxes, w.a.dataPath(), deleted);
-    QCOMPARE(w.b.form().st.EditLineNo, -1);
+    QCOMPARE(w.b.form().fieldEdit.EditLineNo(), -1);
 }
 
 void TwoInstancesTest::passwordChangeUnderWayInTheOther_data() {
