@@ -144,7 +144,7 @@ void Catalogue::NoteAppended(int classNo, int row, const arcavo::WrittenChange& 
 void Catalogue::NoteRemoved(int classNo, int row, const arcavo::WrittenChange& change) {
     auto* model = qobject_cast<NameListModel*>(f.Cbox2->model());
     if (!model || row < 0 || row >= model->rowCount()) return;
-    const RecordNames& names = model->names();
+    const arcavo::RecordNames& names = model->names();
     // Of the entries of that name, which stand side by side, the one whose
     // line went: the others keep theirs.
     const auto lineOf = [&](std::size_t i) {

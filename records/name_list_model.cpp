@@ -4,13 +4,14 @@
 #include <optional>
 
 #include "shell/qt_text.h"
+#include "storage/record_order.h"
 
 namespace {
 
 bool SameBytes(std::string_view a, std::string_view b, bool caseBlind) {
     if (a.size() != b.size()) return false;
     if (!caseBlind) return a == b;
-    const auto& folded = FoldedByteRanks();
+    const auto& folded = arcavo::FoldedByteRanks();
     for (std::size_t i = 0; i < a.size(); ++i)
         if (folded[static_cast<unsigned char>(a[i])] != folded[static_cast<unsigned char>(b[i])]) return false;
     return true;
@@ -20,7 +21,7 @@ bool SameBytes(std::string_view a, std::string_view b, bool caseBlind) {
 
 NameListModel::NameListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void NameListModel::setNames(RecordNames&& names) {
+void NameListModel::setNames(arcavo::RecordNames&& names) {
     beginResetModel();
     names_ = std::move(names);
     endResetModel();

@@ -65,7 +65,7 @@ void RecordView::LookUp(const std::string& plainName, int index) {
 std::optional<arcavo::LinePlace> RecordView::ListedPlace(const std::string& plainName, int index) const {
     const auto* model = qobject_cast<const NameListModel*>(f.Cbox2->model());
     if (!model || !catalogue.ListedStamp() || catalogue.ListedClassNo() != catalogue.ClassNo()) return std::nullopt;
-    const RecordNames& names = model->names();
+    const arcavo::RecordNames& names = model->names();
     const auto row = static_cast<std::size_t>(index);
     if (row >= names.size() || names.at(row) != plainName) return std::nullopt;
     std::optional<arcavo::LinePlace> first;

@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+#include "records/record_view.h"
+#include "shell/session.h"
 #include "tests/support/harness.h"
 
 namespace {

@@ -23,6 +23,8 @@
 #include <fstream>
 #include <string>
 
+#include "records/record_view.h"
+#include "shell/session.h"
 #include "storage/cipher.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"

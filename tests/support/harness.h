@@ -12,25 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "classes/catalogue.h"
-#include "classes/class_create.h"
-#include "classes/class_delete.h"
-#include "records/field_edit.h"
-#include "records/layouts.h"
-#include "records/pictures.h"
-#include "records/record_delete.h"
-#include "records/record_entry.h"
-#include "records/record_view.h"
-#include "shell/conflict_notice.h"
 #include "shell/controls.h"
-#include "shell/file_messages.h"
 #include "shell/form1.h"
-#include "shell/help.h"
-#include "shell/password_change.h"
 #include "shell/seams.h"
 #include "shell/session.h"
-#include "shell/startup.h"
-#include "shell/step_button.h"
 #include "shell/variant.h"
 #include "tests/support/files.h"
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "classes/catalogue.h"
+#include "shell/session.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "tests/support/class_steps.h"

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "shell/session.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "tests/support/bad_files.h"

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QTest>
 
+#include "classes/catalogue.h"
 #include "storage/dataformat.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/harness.h"

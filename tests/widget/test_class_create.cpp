@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+#include "classes/catalogue.h"
+#include "classes/class_create.h"
 #include "shell/titles.h"
 #include "storage/filesystem.h"
 #include "tests/support/class_steps.h"

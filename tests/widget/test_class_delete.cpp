@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "classes/catalogue.h"
 #include "shell/titles.h"
 #include "storage/filesystem.h"
 #include "tests/support/class_steps.h"

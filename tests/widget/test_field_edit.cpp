@@ -10,6 +10,8 @@
 
 #include <sys/xattr.h>
 
+#include "classes/catalogue.h"
+#include "records/field_edit.h"
 #include "shell/titles.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "records/record_entry.h"
+#include "records/record_view.h"
 #include "storage/cipher.h"
 #include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"

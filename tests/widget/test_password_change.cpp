@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "shell/session.h"
 #include "shell/titles.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "records/record_view.h"
 #include "shell/titles.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"

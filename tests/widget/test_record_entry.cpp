@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "records/record_entry.h"
 #include "shell/titles.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"

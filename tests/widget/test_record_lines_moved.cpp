@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "classes/catalogue.h"
 #include "records/name_list_model.h"
+#include "records/record_names.h"
+#include "records/record_view.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "storage/record_order.h"

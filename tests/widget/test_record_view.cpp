@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "classes/catalogue.h"
+#include "records/record_view.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "tests/support/entry_steps.h"

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "shell/session.h"
 #include "shell/titles.h"
 #include "storage/dataformat.h"
 #include "tests/support/harness.h"

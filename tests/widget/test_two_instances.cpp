@@ -10,6 +10,8 @@
 #include <QTest>
 #include <filesystem>
 
+#include "records/field_edit.h"
+#include "shell/session.h"
 #include "storage/dataformat.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "shell/design.h"
+#include "shell/session.h"
 #include "shell/titles.h"
 #include "tests/support/harness.h"
 
