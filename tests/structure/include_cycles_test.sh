@@ -20,8 +20,8 @@ case_of() {
     shift 2
     rm -rf "${tree:?}"/*
     mkdir -p "$tree/shell" "$tree/records" "$tree/classes"
-    for spec in "$@"; do
-        local file="${spec%%=*}" includes="${spec#*=}"
+    for room_file in "$@"; do
+        local file="${room_file%%=*}" includes="${room_file#*=}"
         : >"$tree/$file"
         IFS=, read -ra list <<<"$includes"
         for header in "${list[@]}"; do [ -n "$header" ] && echo "#include \"$header\"" >>"$tree/$file"; done
