@@ -8,6 +8,10 @@
 #   scripts/windows.sh --test    also runs the storage tests under Wine, and
 #                                compares arcavo-cli.exe with the Linux build
 #                                and starts Arcavo6.exe on a virtual display
+#   scripts/windows.sh --test-storage
+#                                only the storage tests under Wine, built
+#                                without Qt for Windows (arcavo-cli.exe and
+#                                the programs need it) into build-windows-storage/
 #   ARCAVO_WIN_QT=DIR            where Qt for Windows is kept
 #                                (default ~/.cache/arcavo/qt6-mingw)
 #   ARCAVO_WIN_BUILD=DIR         the build folder (default build-windows/)
@@ -20,9 +24,38 @@ build="${ARCAVO_WIN_BUILD:-$root/build-windows}"
 jobs="${ARCAVO_JOBS:-$(nproc)}"
 toolchain="$root/cmake/mingw-w64.cmake"
 run_tests=0
+storage_only=0
 [ "${1:-}" = --test ] && run_tests=1
+[ "${1:-}" = --test-storage ] && storage_only=1
 
 scripts/setup.sh --windows
+
+# The storage tests under Wine, in a Wine folder of their own, less the rows
+# that cannot exist on Windows, named here with their reasons.
+run_storage_tests() {
+    local tests=$1
+    local wine=/usr/lib/wine/wine64
+    local excluded="$root/tests/windows/excluded.txt"
+    echo "Not run on Windows:"
+    grep -v '^#' "$excluded" | sed 's/^/    /'
+    local filter
+    filter=$(grep -v '^#' "$excluded" | grep -v '^[a-z_]*\.cpp:' | sed 's/: .*//' | paste -sd: -)
+    prefix=$(mktemp -d "${TMPDIR:-/tmp}/arcavo-wine-XXXXXX")
+    trap 'WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
+    export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    "$wine" "$tests" --gtest_brief=1 "--gtest_filter=-$filter"
+}
+
+if [ "$storage_only" -eq 1 ]; then
+    storage="${ARCAVO_WIN_STORAGE_BUILD:-$root/build-windows-storage}"
+    if [ ! -f "$storage/build.ninja" ]; then
+        cmake -S "$root" -B "$storage" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DARCAVO_WERROR=ON -DARCAVO_STORAGE_ONLY=ON
+    fi
+    cmake --build "$storage" --parallel "$jobs" --target storage_tests
+    run_storage_tests "$storage/storage_tests.exe"
+    exit
+fi
 
 # The Qt version of this machine's own Qt: its moc, rcc and uic serve the
 # Windows build too, and they must be of the same version.
@@ -90,18 +123,8 @@ done
 
 [ "$run_tests" -eq 1 ] || exit 0
 
-# The storage tests under Wine, in a Wine folder of their own, less the rows
-# that cannot exist on Windows, named here with their reasons.
-wine=/usr/lib/wine/wine64
-excluded="$root/tests/windows/excluded.txt"
-echo "Not run on Windows:"
-grep -v '^#' "$excluded" | sed 's/^/    /'
-filter=$(grep -v '^#' "$excluded" | grep -v '^[a-z_]*\.cpp:' | sed 's/: .*//' | paste -sd: -)
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/arcavo-wine-XXXXXX")
-trap 'WINEPREFIX="$prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$prefix"' EXIT
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 status=0
-"$wine" "$build/storage_tests.exe" --gtest_brief=1 "--gtest_filter=-$filter" || status=1
+run_storage_tests "$build/storage_tests.exe" || status=1
 
 # arcavo-cli.exe against this machine's own build, on one store.
 echo "arcavo-cli.exe under Wine beside the Linux build:"

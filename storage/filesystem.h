@@ -47,9 +47,15 @@ public:
     virtual int ftruncate(int fd, off_t length);
     // Renames without replacing an existing target (fails with EEXIST).
     virtual int renameNoReplace(const std::string& from, const std::string& to);
-    // Renames over an existing target, atomically.
+    // Renames over an existing target, atomically. Where an open file cannot
+    // be replaced (Windows, unless the volume replaces as POSIX does), this
+    // process's locked opens of the target are closed first, since the lock
+    // is to end with the file it was on; every call on them but close then
+    // fails with EBADF. Another program's open of it is waited for briefly,
+    // then the rename fails with EBUSY.
     virtual int rename(const std::string& from, const std::string& to);
     virtual int link(const std::string& from, const std::string& to);
+    // Frees the name at once, even while the file is still open elsewhere.
     virtual int unlink(const std::string& path);
     virtual int stat(const std::string& path, FileInfo* st);
     virtual int fstat(int fd, FileInfo* st);

@@ -6,9 +6,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -60,6 +63,7 @@ int ErrnoFrom(DWORD error) {
     case ERROR_NOT_READY:
     case ERROR_DEV_NOT_EXIST: return ENODEV;
     case ERROR_SEM_TIMEOUT: return ETIMEDOUT;
+    case ERROR_FILE_INVALID: return ESTALE;
     case ERROR_CRC:
     case ERROR_READ_FAULT:
     case ERROR_WRITE_FAULT:
@@ -115,7 +119,11 @@ bool NamesDevice(const std::string& path) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" || name == "CONOUT$")
         return true;
-    return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' && name[3] <= '9';
+    if (!name.starts_with("COM") && !name.starts_with("LPT")) return false;
+    const std::string number = name.substr(3);
+    // The superscript digits count as well: "COM¹" is a port too.
+    return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\u00b9" || number == "\u00b2" ||
+           number == "\u00b3";
 }
 
 // The open files, by the number the seam hands out. A reserved device name
@@ -125,7 +133,18 @@ struct OpenFile {
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool append = false;
     bool device = false;
+    bool locked = false;    // holds the seam's write lock
+    bool detached = false;  // closed by the replacement of its file
+    // The volume's serial number, read at the open: Wine reports none for a
+    // handle whose file was renamed since, and an open file stays on its volume.
+    std::uint64_t volume = 0;
 };
+
+bool SameIdentity(HANDLE handle, DWORD volume, DWORD high, DWORD low) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(handle, &info) && info.dwVolumeSerialNumber == volume &&
+           info.nFileIndexHigh == high && info.nFileIndexLow == low;
+}
 
 class Table {
 public:
@@ -149,6 +168,26 @@ public:
         if (fd < 0 || static_cast<std::size_t>(fd) >= files_.size()) return std::nullopt;
         return std::exchange(files_[static_cast<std::size_t>(fd)], std::nullopt);
     }
+    void markLocked(int fd) {
+        std::lock_guard guard(mutex_);
+        if (fd >= 0 && static_cast<std::size_t>(fd) < files_.size() && files_[static_cast<std::size_t>(fd)])
+            files_[static_cast<std::size_t>(fd)]->locked = true;
+    }
+    // Closes this process's locked opens of the file that `info` describes.
+    // Windows replaces no file that is open anywhere, and a lock on the file
+    // being replaced is to end with it: on POSIX the next writer finds it on
+    // a file that no longer has the name.
+    void detachLocked(const BY_HANDLE_FILE_INFORMATION& info) {
+        std::lock_guard guard(mutex_);
+        for (auto& file : files_) {
+            if (!file || !file->locked || file->detached ||
+                !SameIdentity(file->handle, info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow))
+                continue;
+            CloseHandle(file->handle);
+            file->handle = INVALID_HANDLE_VALUE;
+            file->detached = true;
+        }
+    }
 
 private:
     std::mutex mutex_;
@@ -164,8 +203,11 @@ Table& Files() {
 // device that was never opened.
 std::optional<OpenFile> Handle(int fd) {
     const auto file = Files().find(fd);
-    if (!file) errno = EBADF;
-    if (file && file->device) {
+    if (!file || file->detached) {
+        errno = EBADF;
+        return std::nullopt;
+    }
+    if (file->device) {
         errno = ENXIO;
         return std::nullopt;
     }
@@ -290,18 +332,126 @@ private:
 
 bool HeldByAnother(DWORD error) { return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION; }
 
-// Tries `call` again while another program holds the file; still held when
-// the time is up, the file is in use, and says so.
+// Access is denied for good, not for a moment: a read-only file, a folder.
+std::optional<int> DeniedForGood(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return std::nullopt;
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+    if (attributes & FILE_ATTRIBUTE_READONLY) return EACCES;
+    return std::nullopt;
+}
+
+// Tries `call` again while another program holds the file at `path`; still
+// held when the time is up, the file is in use, and says so.
 template <typename Call>
-int WhileHeld(Call call) {
+int WhileHeld(const std::wstring& path, Call call) {
     const auto deadline = std::chrono::steady_clock::now() + kReplaceWait;
     for (;;) {
         if (call()) return 0;
         const DWORD error = GetLastError();
         if (!HeldByAnother(error)) return Failed(error);
+        if (const auto denied = DeniedForGood(path)) return FailedWith(*denied);
         if (std::chrono::steady_clock::now() >= deadline) return FailedWith(EBUSY);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+// FileDispositionInfoEx and FileRenameInfoEx (Windows 10), which this
+// compiler's headers name only for later versions than the one built for.
+constexpr auto kDispositionInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+constexpr auto kRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// Opens a name to move or delete it: the name itself, not where a link leads.
+HANDLE OpenToMove(const std::wstring& path) {
+    return CreateFileW(path.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool RenameHandle(HANDLE handle, const std::wstring& to, FILE_INFO_BY_HANDLE_CLASS kind, DWORD flags) {
+    const std::size_t nameBytes = to.size() * sizeof(wchar_t);
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    FILE_RENAME_INFO info{};
+    info.Flags = flags;
+    info.RootDirectory = nullptr;
+    info.FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(buffer.data(), &info, offsetof(FILE_RENAME_INFO, FileName));
+    std::memcpy(buffer.data() + offsetof(FILE_RENAME_INFO, FileName), to.data(), nameBytes);
+    return SetFileInformationByHandle(handle, kind, buffer.data(), static_cast<DWORD>(buffer.size()));
+}
+
+// Replaces `to` as POSIX does: opens of the replaced file that share its
+// deletion (every open of this seam does) keep it, and nothing waits for
+// them. NTFS has this since Windows 10; elsewhere (FAT, network shares,
+// Wine) it fails, and the error says nothing about the file.
+DWORD ReplaceAsPosix(const std::wstring& from, const std::wstring& to) {
+    HANDLE handle = OpenToMove(from);
+    if (handle == INVALID_HANDLE_VALUE) return GetLastError();
+    const bool moved =
+        RenameHandle(handle, to, kRenameInfoEx, FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS);
+    const DWORD error = moved ? ERROR_SUCCESS : GetLastError();
+    CloseHandle(handle);
+    return error;
+}
+
+// What a file at a name is, to notice that it changed while a replacement
+// waited for a reader.
+struct Snapshot {
+    bool exists = false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    bool operator==(const Snapshot& other) const {
+        if (exists != other.exists) return false;
+        if (!exists) return true;
+        const auto& a = info;
+        const auto& b = other.info;
+        return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+               a.nFileIndexLow == b.nFileIndexLow && a.nFileSizeHigh == b.nFileSizeHigh &&
+               a.nFileSizeLow == b.nFileSizeLow && a.ftLastWriteTime.dwLowDateTime == b.ftLastWriteTime.dwLowDateTime &&
+               a.ftLastWriteTime.dwHighDateTime == b.ftLastWriteTime.dwHighDateTime;
+    }
+};
+
+Snapshot SnapshotOf(const std::wstring& path) {
+    Snapshot snapshot;
+    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return snapshot;
+    snapshot.exists = GetFileInformationByHandle(handle, &snapshot.info);
+    CloseHandle(handle);
+    return snapshot;
+}
+
+// A name of its own in the file's folder, for a file whose deletion waits
+// for the last program that has it open.
+std::wstring AsideName(const std::wstring& path) {
+    static std::atomic<unsigned> counter{0};
+    const auto slash = path.find_last_of(L"\\/");
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    return folder + L".arcavo-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L"-" +
+           std::to_wstring(GetTickCount64()) + L".deleted";
+}
+
+// Deletes so that the name is free at once, as on POSIX, even while another
+// program still has the file open: a next backup under the same name must
+// not find it taken. With POSIX semantics where the system has them;
+// elsewhere the file first moves to a name of its own beside, which goes
+// with the last open of it.
+bool DeleteName(const std::wstring& path) {
+    HANDLE handle = OpenToMove(path);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    FILE_DISPOSITION_INFO_EX posix{FILE_DISPOSITION_FLAG_DELETE | FILE_DISPOSITION_FLAG_POSIX_SEMANTICS};
+    bool deleted = SetFileInformationByHandle(handle, kDispositionInfoEx, &posix, sizeof posix);
+    if (!deleted) {
+        const bool aside = RenameHandle(handle, AsideName(path), FileRenameInfo, 0);
+        FILE_DISPOSITION_INFO classic{TRUE};
+        deleted = SetFileInformationByHandle(handle, FileDispositionInfo, &classic, sizeof classic);
+        const DWORD error = GetLastError();
+        if (!deleted && aside) RenameHandle(handle, path, FileRenameInfo, 0);
+        SetLastError(error);
+    }
+    const DWORD error = GetLastError();
+    CloseHandle(handle);
+    SetLastError(error);
+    return deleted;
 }
 
 }  // namespace
@@ -317,9 +467,11 @@ int FileSystem::open(const std::string& path, int flags, mode_t mode) {
     const auto wide = Wide(path);
     if (!wide) return FailedWith(EINVAL);
     const int access = flags & (O_RDONLY | O_WRONLY | O_RDWR);
-    const DWORD desired = access == O_WRONLY ? GENERIC_WRITE
-                          : access == O_RDWR ? GENERIC_READ | GENERIC_WRITE
-                                             : GENERIC_READ;
+    // Every open may describe its file: a handle for writing alone gets no
+    // volume serial number from some file systems without it.
+    const DWORD desired = FILE_READ_ATTRIBUTES | (access == O_WRONLY ? GENERIC_WRITE
+                                                  : access == O_RDWR ? GENERIC_READ | GENERIC_WRITE
+                                                                     : GENERIC_READ);
     const bool create = flags & O_CREAT;
     const bool truncate = flags & O_TRUNC;
     const DWORD disposition = create && (flags & O_EXCL) ? CREATE_NEW
@@ -355,7 +507,10 @@ int FileSystem::open(const std::string& path, int flags, mode_t mode) {
             return FailedWith(ELOOP);
         }
     }
-    return Files().add(OpenFile{handle, (flags & O_APPEND) != 0, false});
+    OpenFile file{handle, (flags & O_APPEND) != 0, false};
+    if (BY_HANDLE_FILE_INFORMATION info{}; GetFileInformationByHandle(handle, &info))
+        file.volume = info.dwVolumeSerialNumber;
+    return Files().add(file);
 }
 
 ssize_t FileSystem::read(int fd, void* buffer, std::size_t size) {
@@ -407,7 +562,7 @@ int FileSystem::fsync(int fd) {
 int FileSystem::close(int fd) {
     const auto file = Files().remove(fd);
     if (!file) return FailedWith(EBADF);
-    if (file->device) return 0;
+    if (file->device || file->detached) return 0;
     return CloseHandle(file->handle) ? 0 : Failed();
 }
 
@@ -430,8 +585,26 @@ int FileSystem::rename(const std::string& from, const std::string& to) {
     const auto wideFrom = Wide(from), wideTo = Wide(to);
     if (!wideFrom || !wideTo) return FailedWith(EINVAL);
     if (NamesDevice(to)) return FailedWith(EINVAL);
-    return WhileHeld([&] {
-        return MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // The classic replacement waits for every open of the file to close,
+    // this process's own lock among them; that lock is closed first. The
+    // file must then stay as it was while a reader is waited out: another
+    // writer may have taken the lock on it meanwhile.
+    std::optional<Snapshot> replaced;
+    return WhileHeld(*wideTo, [&] {
+        const DWORD error = ReplaceAsPosix(*wideFrom, *wideTo);
+        if (error == ERROR_SUCCESS) return true;
+        if (HeldByAnother(error)) {
+            SetLastError(error);
+            return false;
+        }
+        if (!replaced) {
+            replaced = SnapshotOf(*wideTo);
+            if (replaced->exists) Files().detachLocked(replaced->info);
+        } else if (!(SnapshotOf(*wideTo) == *replaced)) {
+            SetLastError(ERROR_FILE_INVALID);
+            return false;
+        }
+        return MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     });
 }
 
@@ -446,21 +619,23 @@ int FileSystem::unlink(const std::string& path) {
     if (NamesDevice(path)) return FailedWith(EACCES);
     const auto wide = Wide(path);
     if (!wide) return FailedWith(EINVAL);
-    return WhileHeld([&] { return DeleteFileW(wide->c_str()); });
+    return WhileHeld(*wide, [&] { return DeleteName(*wide); });
 }
 
 int FileSystem::stat(const std::string& path, FileInfo* st) { return DescribePath(path, st, false); }
 
 int FileSystem::fstat(int fd, FileInfo* st) {
     const auto file = Files().find(fd);
-    if (!file) return FailedWith(EBADF);
+    if (!file || file->detached) return FailedWith(EBADF);
     if (file->device) {
         *st = FileInfo{};
         st->st_mode = S_IFCHR | S_IRUSR | S_IWUSR;
         st->st_nlink = 1;
         return 0;
     }
-    return Describe(file->handle, st, false);
+    const int result = Describe(file->handle, st, false);
+    if (result == 0 && st->st_dev == 0) st->st_dev = file->volume;
+    return result;
 }
 
 // Reads of a file never wait on Windows: there is nothing to clear.
@@ -511,7 +686,10 @@ int FileSystem::tryLock(int fd) {
     if (!file) return -1;
     OVERLAPPED at{};
     at.OffsetHigh = 0x40000000u;
-    if (LockFileEx(file->handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) return 0;
+    if (LockFileEx(file->handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        Files().markLocked(fd);
+        return 0;
+    }
     const DWORD error = GetLastError();
     return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? FailedWith(EAGAIN) : Failed(error);
 }

@@ -104,10 +104,13 @@ std::string ReadSmallFile(const std::string& path) {
     return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
 }
 
+// Each folder on the way that is not there yet, owner-only. The first
+// separator of an absolute path, and a drive such as "C:", are no folder.
 void MakeFolders(const std::string& folder) {
-    for (std::size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+    for (std::size_t at = folder.find_first_of(kSeparators, 1);; at = folder.find_first_of(kSeparators, at + 1)) {
         const std::string part = folder.substr(0, at);
-        if (!part.empty()) Fs().mkdir(part, S_IRWXU);
+        const bool drive = part.size() == 2 && part[1] == ':';
+        if (!part.empty() && !drive && !EndsWithSeparator(part)) Fs().mkdir(part, S_IRWXU);
         if (at == std::string::npos) break;
     }
 }

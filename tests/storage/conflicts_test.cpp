@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <string>
 #include <vector>
 
@@ -76,7 +74,7 @@ TEST(ConflictCopies, AreFoundBesideTheDataFileAsRegularFilesOnly) {
     WriteBytes(folder.file("Custa.sync-conflict-20261225-011005-ABCDEFG.dla"), "copy\r\n");
     WriteBytes(folder.file("custa_conflict-20261224-100000.DLA"), "copy\r\n");
     WriteBytes(folder.file("Custa (1).dla"), "not a conflict copy\r\n");
-    ASSERT_EQ(::mkdir(folder.file("Custa (conflicted copy 2026-12-25 011005).dla").c_str(), 0700), 0);
+    testing::MakeFolder(folder.file("Custa (conflicted copy 2026-12-25 011005).dla"));
     const auto copies = FindConflictCopies(folder.file("Custa.dla"));
     ASSERT_EQ(copies.size(), 2u);
     EXPECT_EQ(copies[0].path, folder.file("Custa.sync-conflict-20261225-011005-ABCDEFG.dla"));

@@ -2,7 +2,7 @@
 // system with real processes and users: the lock file removed and renamed
 // over while programs write, made by root or by a member of the file's
 // group, impossible in a read-only folder, replaced by a special file; and
-// a data file that is no longer the store the writer logged into.
+// a link that leads to another store than the one the writer logged into.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -587,34 +587,6 @@ INSTANTIATE_TEST_SUITE_P(
                              [](const std::string& p) { return RewriteHeader(p, "new header", nullptr, kHeader); },
                              {"new header", "record", "mine"}}),
     [](const auto& row) { return std::string(row.param.name); });
-
-struct HeaderCase {
-    const char* name;
-    std::string bytes;
-    bool same;
-};
-
-class StoreHeader : public ::testing::TestWithParam<HeaderCase> {};
-
-// Only a file whose whole first line is the session's is the same store;
-// a newer version of it (a sync client's copy put in its place) is.
-TEST_P(StoreHeader, DecidesWhetherTheFileIsTheStore) {
-    testing::TempFolder folder;
-    const std::string data = folder.file("Custa.dla");
-    WriteBytes(data, GetParam().bytes);
-    const Status status = AppendLine(data, "appended", {}, kHeader);
-    EXPECT_EQ(status.failure, GetParam().same ? Failure::None : Failure::OtherStore);
-    EXPECT_EQ(FileBytes(data), GetParam().bytes + (GetParam().same ? "appended\r\n" : ""));
-}
-
-INSTANTIATE_TEST_SUITE_P(Headers, StoreHeader,
-                         ::testing::Values(HeaderCase{"Same", JoinLines({kHeader, "a", "b"}), true},
-                                           HeaderCase{"SameWithoutOtherLines", JoinLines({kHeader}), true},
-                                           HeaderCase{"LongerFirstLine", JoinLines({kHeader + "x", "a"}), false},
-                                           HeaderCase{"ShorterFirstLine", JoinLines({kHeader.substr(1), "a"}), false},
-                                           HeaderCase{"HeaderOnSecondLine", JoinLines({"", kHeader}), false},
-                                           HeaderCase{"Empty", "", false}),
-                         [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace arcavo

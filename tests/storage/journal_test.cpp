@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -39,7 +41,7 @@ class Journal : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteBytes(path, JoinLines({HeaderLine("segreto", kCreationTag), Record(0, "Visa", "1234")}));
-        ::chmod(path.c_str(), 0600);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     }
     std::vector<JournalEvent> events() {
         std::vector<JournalEvent> read;
@@ -80,10 +82,12 @@ TEST_F(Journal, HoldsNoTextOfARecordAndOnlyItsOwnerReadsIt) {
     ASSERT_FALSE(bytes.empty());
     for (const std::string& secret : {Cifra("Amex"), Cifra("9876"), std::string("Amex"), std::string("9876")})
         EXPECT_EQ(bytes.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(JournalPaths(path), std::vector<std::string>{journal});
+#ifndef _WIN32  // Windows has no mode bits: its access list is checked in tests/windows
     struct stat st {};
     ASSERT_EQ(::stat(journal.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(JournalPaths(path), std::vector<std::string>{journal});
+#endif
 }
 
 TEST_F(Journal, ARecordKeepsItsIdentityWhenItsClassChangesNumber) {
@@ -122,6 +126,7 @@ TEST_F(Journal, StaysBoundedHowEverManyChangesAreMade) {
     EXPECT_TRUE(history.removed(id(two)));
 }
 
+#ifndef _WIN32  // Windows describes every file as this user's
 TEST_F(Journal, AJournalOfAnotherUserCountsForNothing) {
     if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root (as in CI)";
     ASSERT_OK(WriteJournalEvents(path, {{NowMs(), JournalOp::Removed, 42, 0}}));
@@ -132,6 +137,7 @@ TEST_F(Journal, AJournalOfAnotherUserCountsForNothing) {
     EXPECT_FALSE(ReadLineHistory(path, NowMs()).removed(42));
     EXPECT_TRUE(JournalPaths(path).empty());
 }
+#endif
 
 // What a rewrite journals, found from the bytes that changed or, when a
 // class line changed, from every line: each row's removed and added lines.

@@ -1,14 +1,15 @@
 #include "storage/picture_lookup.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "storage/builtin_classes.h"
+#include "storage/datafile.h"
 #include "tests/support/files.h"
 #include "tests/support/gtest_printing.h"
 
@@ -38,11 +39,11 @@ TEST_P(PictureLookupTest, FindsWhatTheWindowFinds) {
     TempFolder root;
     const std::string data = root.file("data") + "/";
     const std::string current = root.file("current") + "/";
-    ASSERT_EQ(::mkdir(data.c_str(), 0700), 0);
-    ASSERT_EQ(::mkdir(current.c_str(), 0700), 0);
+    testing::MakeFolder(data);
+    testing::MakeFolder(current);
     const auto make = [](const std::string& folder, const std::string& name) {
         if (name.ends_with('/'))
-            ASSERT_EQ(::mkdir((folder + name).c_str(), 0700), 0);
+            testing::MakeFolder(folder + name);
         else
             WriteBytes(folder + name, "picture");
     };
@@ -51,11 +52,15 @@ TEST_P(PictureLookupTest, FindsWhatTheWindowFinds) {
     std::string expected;
     if (c.found.starts_with("data/")) expected = data + c.found.substr(5);
     if (c.found.starts_with("current/")) expected = current + c.found.substr(8);
-    EXPECT_EQ(FindPicture(c.classNo, c.recordName, data, current), expected);
+    // The file found, by its identity: Windows opens a name in any letter
+    // case, and may give back the spelling asked for.
+    const auto file = [](const std::string& path) { return path.empty() ? std::nullopt : StampOf(path); };
+    ASSERT_TRUE(expected.empty() || file(expected));
+    EXPECT_EQ(file(FindPicture(c.classNo, c.recordName, data, current)), file(expected));
     ListedFolders listed;
-    EXPECT_EQ(FindPicture(c.classNo, c.recordName, data, current, std::ref(listed)), expected);
+    EXPECT_EQ(file(FindPicture(c.classNo, c.recordName, data, current, std::ref(listed))), file(expected));
     // Asked again, from what was listed.
-    EXPECT_EQ(FindPicture(c.classNo, c.recordName, data, current, std::ref(listed)), expected);
+    EXPECT_EQ(file(FindPicture(c.classNo, c.recordName, data, current, std::ref(listed))), file(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -151,7 +152,7 @@ const std::vector<ChangeCase> kChanges = {
     {"ReplacedByTheSameBytes",
      [](const std::string& path) {
          WriteBytes(path + ".nuovo", StoreBytes());
-         ASSERT_EQ(::rename((path + ".nuovo").c_str(), path.c_str()), 0);
+         std::filesystem::rename(path + ".nuovo", path);
      },
      Failure::Stale},
     {"Removed", [](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }, Failure::Open},

@@ -52,16 +52,32 @@ private:
     std::string path_;
 };
 
+// A UTF-8 path as the system's own: on Windows a narrow path would be read
+// in the ANSI code page, and "€" would reach the disk as other letters.
+inline std::filesystem::path PathOf(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+// Makes a folder; one that cannot be made ends the test.
+inline void MakeFolder(const std::string& path) {
+    if (!std::filesystem::create_directory(PathOf(path))) throw std::runtime_error("cannot make " + path);
+}
+
 // Replaces the file's content; a file that cannot be written ends the test.
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!out.good()) throw std::runtime_error("cannot write " + path);
 }
 
 // The whole file, raw; empty when it cannot be read.
 inline std::string FileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
@@ -92,13 +108,13 @@ using FolderState = std::map<std::string, std::string>;
 
 inline FolderState StateOf(const std::string& folder) {
     FolderState state;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        const std::string name = entry.path().filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(PathOf(folder))) {
+        const std::string name = Utf8Of(entry.path().filename());
         // The writers' lock file stays, empty, once any writer has run.
         if (name == ".Custa.dla.lock" && entry.file_size() == 0) continue;
         // So does each machine's journal of the changes, which holds no record.
         if (name.starts_with(".Custa.dla.") && name.ends_with(".journal")) continue;
-        state[name] = FileBytes(entry.path().string());
+        state[name] = FileBytes(Utf8Of(entry.path()));
     }
     return state;
 }

@@ -10,12 +10,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "storage/builtin_classes.h"
 #include "storage/datafile.h"
 #include "storage/filesystem.h"
+#include "storage/journal.h"
+#include "storage/picture_lookup.h"
 #include "tests/support/files.h"
 
 namespace arcavo {
@@ -60,7 +65,7 @@ std::vector<std::wstring> NamesIn(const std::string& folder) {
 TEST(WindowsDeviceNames, AreSpecialFilesAndNeverRead) {
     TempFolder folder;
     for (const char* name : {"NUL", "nul.bmp", "Con.dla", "PRN", "aux.jpg", "COM1", "com9.dla", "LPT1.txt",
-                             "lpt9.tar.gz", "NUL .bmp", "CONIN$", "conout$.txt"}) {
+                             "lpt9.tar.gz", "NUL .bmp", "CONIN$", "conout$.txt", "COM\u00b9.dla", "lpt\u00b3"}) {
         SCOPED_TRACE(name);
         const std::string path = folder.file(name);
         const auto started = std::chrono::steady_clock::now();
@@ -71,7 +76,8 @@ TEST(WindowsDeviceNames, AreSpecialFilesAndNeverRead) {
         EXPECT_TRUE(S_ISCHR(st.st_mode));
         EXPECT_NE(CreateDataFile(path, {"header"}).failure, Failure::None);
     }
-    for (const char* name : {"NULL.bmp", "COM0.dla", "COM10.dla", "LPT.txt", "xNUL.bmp", "Console.dla", "AUXI"}) {
+    for (const char* name :
+         {"NULL.bmp", "COM0.dla", "COM10.dla", "LPT.txt", "xNUL.bmp", "Console.dla", "AUXI", "COM\u2074.dla"}) {
         SCOPED_TRACE(name);
         const std::string path = folder.file(name);
         ASSERT_TRUE(CreateDataFile(path, {"header", "line"}).ok());
@@ -104,8 +110,9 @@ private:
     std::thread release_;
 };
 
-// Windows refuses to replace a file that any handle holds open, even one
-// sharing its deletion: the rewrite waits such a reader out.
+// Unless the volume replaces as POSIX does (NTFS on Windows 10), Windows
+// refuses to replace a file that any handle holds open, even one sharing
+// its deletion: the rewrite waits such a reader out.
 TEST(WindowsSharing, ARewriteWaitsOutAShortReader) {
     for (const DWORD share :
          {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
@@ -140,6 +147,83 @@ TEST(WindowsSharing, AReaderThatHoldsOnIsRefusedWithTheFileAsItWas) {
     if (state.contains("Custa.Bak")) { EXPECT_EQ(state["Custa.Bak"], "old\r\n"); }
     state.erase("Custa.Bak");
     EXPECT_EQ(state, (testing::FolderState{{"Custa.dla", "old\r\n"}}));
+}
+
+// A file deleted while another program still has it open leaves its name
+// free at once, as on POSIX: the next backup or data file may take it, and
+// nothing of it is left once the reader lets go.
+TEST(WindowsSharing, ADeletedFileStillOpenFreesItsNameAtOnce) {
+    TempFolder folder;
+    const std::string data = folder.file("Custa.dla");
+    ASSERT_TRUE(CreateDataFile(data, {"old"}).ok());
+    const std::string backup = folder.file("Custa.Bak");
+    ASSERT_EQ(Fs().link(data, backup), 0);
+    HeldFile reader(backup, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, std::chrono::milliseconds(300));
+    ASSERT_TRUE(reader.held());
+    ASSERT_EQ(Fs().unlink(backup), 0);
+    FileInfo st;
+    EXPECT_EQ(Fs().stat(backup, &st), -1);
+    EXPECT_EQ(errno, ENOENT);
+    ASSERT_EQ(Fs().link(data, backup), 0);
+    ASSERT_EQ(Fs().unlink(backup), 0);
+    // Where the deletion waits for the reader, the name it waits under is
+    // still a link of the data file, which a rewrite refuses until then.
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const Status status = Rewrite(data, {"new"});
+    EXPECT_TRUE(status.ok()) << static_cast<int>(status.failure) << " " << status.error;
+    EXPECT_FALSE(status.keptOldBackup);
+    EXPECT_EQ(testing::StateOf(folder.path()), (testing::FolderState{{"Custa.dla", "new\r\n"}}));
+}
+
+// A folder in the lock file's place is refused by every writer, the data
+// file and the folder left as they were.
+TEST(WindowsLock, AFolderInTheLockFilesPlaceIsRefused) {
+    const std::vector<std::pair<const char*, std::function<Status(const std::string&)>>> writers = {
+        {"AppendLine", [](const std::string& p) { return AppendLine(p, "appended"); }},
+        {"Rewrite", [](const std::string& p) { return Rewrite(p, {"header"}); }},
+        {"RewriteHeader", [](const std::string& p) { return RewriteHeader(p, "new header"); }},
+    };
+    for (const auto& [name, write] : writers) {
+        SCOPED_TRACE(name);
+        TempFolder folder;
+        const std::string data = folder.file("Custa.dla");
+        WriteBytes(data, JoinLines({"header", "record"}));
+        ASSERT_EQ(Fs().mkdir(LockPath(data), 0700), 0);
+        const Status status = write(data);
+        EXPECT_EQ(status.failure, Failure::LockFile);
+        EXPECT_EQ(status.error, 0);
+        EXPECT_EQ(FileBytes(data), JoinLines({"header", "record"}));
+        FileInfo st;
+        ASSERT_EQ(Fs().stat(LockPath(data), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(NamesIn(folder.path()).size(), 2u);
+    }
+}
+
+// A writer that keeps to no lock appends while the rewrite waits for a
+// reader to let go: its line is not replaced by content made without it.
+TEST(WindowsSharing, AFileChangedWhileAReaderIsWaitedOutIsNotReplaced) {
+    TempFolder folder;
+    const std::string data = folder.file("Custa.dla");
+    ASSERT_TRUE(CreateDataFile(data, {"old"}).ok());
+    HeldFile reader(data, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, std::chrono::milliseconds(300));
+    ASSERT_TRUE(reader.held());
+    std::thread other([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        HANDLE file =
+            CreateFileW(Wide(Backslashed(data)).c_str(), FILE_APPEND_DATA,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, "appended\r\n", 10, &written, nullptr);
+        CloseHandle(file);
+    });
+    const Status status = Rewrite(data, {"new"});
+    other.join();
+    EXPECT_FALSE(status.ok());
+    // Seen by the rewrite's own last look, or by the rename that waited.
+    EXPECT_TRUE(status.failure == Failure::Stale || (status.failure == Failure::Rename && status.error == ESTALE))
+        << static_cast<int>(status.failure) << " " << status.error;
+    EXPECT_EQ(FileBytes(data), "old\r\nappended\r\n");
 }
 
 // Paths with backslashes, and a drive letter, work as with slashes: the lock
@@ -181,6 +265,24 @@ TEST(WindowsPaths, EuroAndSharpSInFolderAndFileNames) {
     EXPECT_NE(std::find(listed.begin(), listed.end(), "Stra\u00dfe \u20ac.dla"), listed.end());
 }
 
+// A picture whose record and folder names hold "€" and "ß" is found by its
+// name, whatever the case of its extension. (Windows opens a name in any
+// letter case, so the spelling found may be the one asked for.)
+TEST(WindowsPaths, EuroAndSharpSInPictureNames) {
+    TempFolder folder;
+    const std::string data = Backslashed(folder.file("Foto \u20ac \u00df")) + "\\";
+    const std::string current = Backslashed(folder.file("Corrente \u20ac")) + "\\";
+    ASSERT_EQ(Fs().mkdir(data, 0700), 0);
+    ASSERT_EQ(Fs().mkdir(current, 0700), 0);
+    WriteBytes(data + "Stra\u00dfe \u20ac.JPG", "picture");
+    WriteBytes(current + "Mare \u20ac.bmp", "picture");
+    const auto found = [&](const std::string& name) { return StampOf(FindPicture(kPhotoClass, name, data, current)); };
+    EXPECT_EQ(found("Stra\u00dfe \u20ac"), StampOf(data + "Stra\u00dfe \u20ac.JPG"));
+    EXPECT_EQ(found("Mare \u20ac"), StampOf(current + "Mare \u20ac.bmp"));
+    EXPECT_TRUE(found("Mare \u20ac"));
+    EXPECT_EQ(FindPicture(kPhotoClass, "Strasse \u20ac", data, current), "");
+}
+
 // Windows finds a name in another letter case itself, and refuses a second
 // file whose name differs only in case.
 TEST(WindowsNames, DifferingOnlyInCaseAreOneFile) {
@@ -217,8 +319,8 @@ TEST(WindowsIdentity, FromTheVolumeAndTheFileIndex) {
     EXPECT_EQ(FileBytes(data), "header\r\n");
 }
 
-// The write lock excludes a second writer, in this process as in another,
-// and never a reader of the lock file.
+// The write lock excludes a second writer in this process, and never a
+// reader of the lock file.
 TEST(WindowsLock, ExcludesWritersAndNoReader) {
     TempFolder folder;
     const std::string data = folder.file("Custa.dla");
@@ -233,6 +335,75 @@ TEST(WindowsLock, ExcludesWritersAndNoReader) {
     EXPECT_TRUE(ReadAllLines(data, lines).ok());
     first.release();
     EXPECT_TRUE(TakeWriteLock(data, second, false).ok());
+}
+
+// This test program as a second program: started with ARCAVO_TEST_HOLD_LOCK
+// naming a data file, it takes the write lock, says so with a file beside,
+// and keeps it until it ends or is killed, before any test runs.
+const bool kHolder = [] {
+    const char* data = std::getenv("ARCAVO_TEST_HOLD_LOCK");
+    if (!data) return false;
+    WriteLock lock;
+    if (!TakeWriteLock(data, lock).ok()) ExitProcess(2);
+    WriteBytes(std::string(data) + ".held", "");
+    Sleep(5000);
+    ExitProcess(0);
+}();
+
+class Holder {
+public:
+    explicit Holder(const std::string& data) {
+        wchar_t self[MAX_PATH];
+        GetModuleFileNameW(nullptr, self, MAX_PATH);
+        SetEnvironmentVariableW(L"ARCAVO_TEST_HOLD_LOCK", Wide(Backslashed(data)).c_str());
+        std::wstring command = L"\"" + std::wstring(self) + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        started_ = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info_);
+        SetEnvironmentVariableW(L"ARCAVO_TEST_HOLD_LOCK", nullptr);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        FileInfo st;
+        while (started_ && Fs().stat(data + ".held", &st) != 0 && std::chrono::steady_clock::now() < deadline &&
+               WaitForSingleObject(info_.hProcess, 10) == WAIT_TIMEOUT) {}
+        holds_ = started_ && Fs().stat(data + ".held", &st) == 0;
+    }
+    ~Holder() {
+        if (!started_) return;
+        kill();
+        CloseHandle(info_.hThread);
+        CloseHandle(info_.hProcess);
+    }
+    bool holds() const { return holds_; }
+    void kill() {
+        TerminateProcess(info_.hProcess, 9);
+        WaitForSingleObject(info_.hProcess, INFINITE);
+    }
+
+private:
+    PROCESS_INFORMATION info_{};
+    bool started_ = false;
+    bool holds_ = false;
+};
+
+// Another program's lock keeps every writer out, the file as it was, and
+// ends with that program, killed as it is here.
+TEST(WindowsLock, AnotherProgramsLockKeepsWritersOutUntilItEnds) {
+    ASSERT_FALSE(kHolder);
+    TempFolder folder;
+    const std::string data = folder.file("Custa.dla");
+    ASSERT_TRUE(CreateDataFile(data, {"header", "record"}).ok());
+    Holder holder(data);
+    ASSERT_TRUE(holder.holds());
+    WriteLock lock;
+    EXPECT_EQ(TakeWriteLock(data, lock, false).failure, Failure::Busy);
+    EXPECT_EQ(AppendLine(data, "appended").failure, Failure::Busy);
+    EXPECT_EQ(Rewrite(data, {"header"}).failure, Failure::Busy);
+    EXPECT_EQ(FileBytes(data), JoinLines({"header", "record"}));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(ReadAllLines(data, lines).ok());
+    holder.kill();
+    EXPECT_TRUE(AppendLine(data, "appended").ok());
+    EXPECT_EQ(FileBytes(data), JoinLines({"header", "record", "appended"}));
 }
 
 // Offsets and sizes beyond 4 GiB, in a sparse file that takes no room.
@@ -329,6 +500,13 @@ TEST(WindowsAccess, OwnerOnlyIsThisUserAlone) {
     EXPECT_EQ(AccessOf(data).denied, 0);
     ASSERT_TRUE(Rewrite(data, {"header", "new"}).ok());
     EXPECT_TRUE(OnlyThisUser(AccessOf(data), user));
+    // The journal beside it and the lock file too.
+    {
+        const ScopedMachineId machine("0123456789abcdef");
+        ASSERT_TRUE(WriteJournalEvents(data, {{NowMs(), JournalOp::Added, 42, 0}}).ok());
+        EXPECT_TRUE(OnlyThisUser(AccessOf(JournalPath(data, "0123456789abcdef")), user));
+    }
+    EXPECT_TRUE(OnlyThisUser(AccessOf(LockPath(data)), user));
     // A file made without owner-only lets others in, as the folder says.
     EXPECT_FALSE(OnlyThisUser(AccessOf(plain), user));
 }
