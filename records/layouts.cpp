@@ -16,6 +16,7 @@ void Layouts::OnReset(std::function<void()> clear) { onReset_.push_back(std::mov
 void Layouts::CardShow() {
     MoveTo(f.Frame1, design::kCardInViewLeft, TwipTop(f.Frame1));
     for (int n = 1; n < arcavo::kFieldCount; ++n) f.CLabel[n]->setVisible(true);
+    pinShown_ = true;
 }
 
 void Layouts::CardHide() {
@@ -24,6 +25,7 @@ void Layouts::CardHide() {
         f.CLabel[n]->setVisible(false);
         f.CLabel[n]->setText(n == design::kFreeTagField ? design::kFreeTag : "");
     }
+    pinShown_ = false;
 }
 
 void Layouts::Labelshow(const std::array<QString, 11>& fieldNames) {
@@ -46,7 +48,7 @@ void Layouts::Labelhide() {
 
 void Layouts::Labelwork(int fieldNo) {
     if (fieldNo == design::kPinTagField) {
-        f.CLabel[design::kPinField]->setVisible(!f.CLabel[design::kPinField]->isVisible());
+        ShowPin(!pinShown_);
     } else if (fieldNo == design::kFreeTagField) {
         QWidget* text = f.CLabel[design::kFreeTextField];
         const int height = design::kCardLabels[design::kFreeTextField].height;
@@ -87,4 +89,9 @@ void Layouts::PlaceAddbox(bool wide) {
 void Layouts::ShowAddbox(bool shown) {
     addboxShown_ = shown;
     f.Addbox->setVisible(shown);
+}
+
+void Layouts::ShowPin(bool shown) {
+    pinShown_ = shown;
+    f.CLabel[design::kPinField]->setVisible(shown);
 }

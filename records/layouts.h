@@ -37,9 +37,12 @@ public:
     // Shows or hides Addbox: shown, a value is being typed into it.
     void ShowAddbox(bool shown);
     bool AddboxShown() const { return addboxShown_; }
+    // Shows or hides the card's PIN, which waits hidden for a click on "Pin".
+    void ShowPin(bool shown);
 
 private:
     WindowParts& f;
     std::vector<std::function<void()>> onReset_;
     bool addboxShown_ = design::kAddbox.visible;
+    bool pinShown_ = false;  // as the window is built
 };

@@ -3,6 +3,7 @@
 #include <QComboBox>
 
 #include "classes/catalogue.h"
+#include "records/layouts.h"
 #include "records/name_list_model.h"
 #include "records/pictures.h"
 #include "shell/controls.h"
@@ -32,7 +33,7 @@ void RecordView::Cbox2_Click(int index) {
 
     // CardShow made the PIN label visible with whatever it held; it must not
     // stay in view after a card choice, found or not, whole line or short.
-    if (catalogue.ClassNo() == design::kCardClass) f.CLabel[design::kPinField]->setVisible(false);
+    if (catalogue.ClassNo() == design::kCardClass) layouts.ShowPin(false);
 }
 
 void RecordView::LookUp(const std::string& plainName, int index) {
@@ -109,7 +110,7 @@ void RecordView::ShowCardField(int n, std::string_view field) {
     case design::kPinField:
         // The PIN waits, hidden, for a click on "Pin".
         f.CLabel[n]->setText(plain);
-        f.CLabel[n]->setVisible(false);
+        layouts.ShowPin(false);
         break;
     case design::kFreeTagField: f.CLabel[n]->setText(design::kFreeTag); break;
     default: f.CLabel[n]->setText(plain); break;

@@ -10,14 +10,16 @@
 
 class Catalogue;
 class FileMessages;
+class Layouts;
 class Pictures;
 class Session;
 class WindowParts;
 
 class RecordView {
 public:
-    RecordView(WindowParts& form, FileMessages& messages, Session& login, Catalogue& classes, Pictures& photos)
-        : f(form), fileMessages(messages), session(login), catalogue(classes), pictures(photos) {}
+    RecordView(WindowParts& form, FileMessages& messages, Session& login, Catalogue& classes, Pictures& photos,
+               Layouts& view)
+        : f(form), fileMessages(messages), session(login), catalogue(classes), pictures(photos), layouts(view) {}
     void Cbox2_Click(int index);
     void Opencode(const std::string& Rcod);
 
@@ -50,6 +52,7 @@ private:
     Session& session;
     Catalogue& catalogue;
     Pictures& pictures;
+    Layouts& layouts;
     std::string recLine_;
     long long recLineNo_ = 0;
     long long searchLineNo_ = 0;

@@ -104,7 +104,7 @@ struct Form1::Rooms {
           passwordChange(w, fileMessages, session),
           layouts(w),
           catalogue(w, fileMessages, session, startup, layouts),
-          recordView(w, fileMessages, session, catalogue, pictures),
+          recordView(w, fileMessages, session, catalogue, pictures, layouts),
           fieldEdit(w, fileMessages, session, catalogue, recordView, layouts, stepButton),
           recordEntry(w, fileMessages, session, catalogue, layouts, stepButton, fieldEdit),
           recordDelete(w, fileMessages, session, catalogue, recordView, layouts),
