@@ -157,19 +157,24 @@ void Catalogue::NoteRemoved(int classNo, int row, const arcavo::WrittenChange& c
         if (lineOf(i)) gone = i;
     for (auto i = static_cast<std::size_t>(row); !gone && i > 0 && names.at(i - 1) == name; --i)
         if (lineOf(i - 1)) gone = i - 1;
-    const bool keepsUp = gone && change.shift && ListIsBefore(classNo, change);
+    const bool keepsUp = gone && ListIsBefore(classNo, change);
     f.Cbox2->removeItem(gone ? static_cast<int>(*gone) : row);
-    if (!keepsUp) return;
-    // The lines after the one removed moved up by its bytes and one number.
-    for (int i = 0; i < model->rowCount(); ++i) {
-        const auto place = arcavo::UnpackPlace(model->names().place(static_cast<std::size_t>(i)));
-        if (!place || place->offset <= change.offset) continue;
-        model->setPlace(i, arcavo::PackPlace(static_cast<std::uint64_t>(static_cast<std::int64_t>(place->offset) +
-                                                                        *change.shift),
-                                             place->lineNo - 1));
-    }
-    --listedLines_;
+    if (keepsUp) NoteMoved(change, -1);
+}
+
+void Catalogue::NoteMoved(const arcavo::WrittenChange& change, std::int64_t lines) {
+    auto* model = qobject_cast<NameListModel*>(f.Cbox2->model());
+    if (!model || !change.shift || listedClassNo_ < 0 || !ListIsBefore(listedClassNo_, change)) return;
+    model->movePlaces(change.offset, *change.shift, lines);
+    listedLines_ = static_cast<std::uint64_t>(static_cast<std::int64_t>(listedLines_) + lines);
     listedStamp_ = change.after;
+}
+
+void Catalogue::NoteTopRewritten(arcavo::WrittenChange change, std::int64_t grownBy, std::int64_t lines) {
+    if (!change.before || !change.after || change.after->size - change.before->size != grownBy) return;
+    change.offset = 0;  // the header's: every record line comes after it
+    change.shift = grownBy;
+    NoteMoved(change, lines);
 }
 
 bool Catalogue::SameClassInFile(const arcavo::ClassLines& classes, int classNo) const {

@@ -39,6 +39,16 @@ public:
     // (`row` when the list cannot tell which of its name that is).
     void NoteAppended(int classNo, int row, const arcavo::WrittenChange& change);
     void NoteRemoved(int classNo, int row, const arcavo::WrittenChange& change);
+    // The window's own rewrite that kept every listed line but moved those
+    // after the line at `change.offset` by `change.shift` bytes and `lines`
+    // line numbers (a field modified, a class line added, the password line
+    // replaced): the list follows, or is read again at its next opening.
+    void NoteMoved(const arcavo::WrittenChange& change, std::int64_t lines);
+    // The same for a rewrite that changed only lines above every record line,
+    // by `grownBy` bytes and `lines` lines in all. A rewrite writes every line
+    // with CR LF and never shortens a line end, so the file's size tells
+    // whether every other line kept its bytes.
+    void NoteTopRewritten(arcavo::WrittenChange change, std::int64_t grownBy, std::int64_t lines);
     // True when the file's class lines are still the user classes the
     // catalogue shows: another program may have added or removed one since
     // the load, which would give the same number to another class.

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "classes/catalogue.h"
@@ -270,7 +271,9 @@ bool ClassCreate::Classbuild(const arcavo::ClassLines& classes, const std::strin
     const auto producer = [&](arcavo::LineSink& sink, const arcavo::OldLines& oldLines) {
         return arcavo::CopyAddingClass(oldLines, classes, newClassLine, sink, recordsOfNewClass);
     };
-    const arcavo::Status status = arcavo::RewriteFromOld(f.shared.DataPath, producer, &read, session.StoreHeader());
+    arcavo::WrittenChange change;
+    const arcavo::Status status =
+        arcavo::RewriteFromOld(f.shared.DataPath, producer, &read, session.StoreHeader(), &change);
     if (recordsOfNewClass) {
         SayRecordsWithoutClass(arcavo::kBuiltinClasses + static_cast<int>(classes.templates.size()));
         return false;
@@ -283,5 +286,7 @@ bool ClassCreate::Classbuild(const arcavo::ClassLines& classes, const std::strin
     stepNo_ = 0;
     f.Cbox1->clear();
     catalogue.Syncro();
+    // The class line went in before the first record line, with its CR LF.
+    catalogue.NoteTopRewritten(change, static_cast<std::int64_t>(newClassLine.size()) + 2, 1);
     return true;
 }

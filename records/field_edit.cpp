@@ -144,11 +144,14 @@ void FieldEdit::Save() {
     // The line is replaced only if it still reads as it did at the beginning,
     // wherever the view has gone and whatever other lines another program
     // has added or removed since.
+    arcavo::WrittenChange change;
     const arcavo::Status status =
-        arcavo::RewriteRecordLine(f.shared.DataPath, editLine_, newLine, session.StoreHeader());
+        arcavo::RewriteRecordLine(f.shared.DataPath, editLine_, newLine, session.StoreHeader(), &change);
     const bool inView = EditedRecordInView();
     if (status.ok()) {
         fileMessages.NoteOldBackup(status);
+        // The name is never modified here: only the places of the lines after it move.
+        catalogue.NoteMoved(change, 0);
         if (inView) {
             recordView.Replaced(newLine);
             ShowValue(text);

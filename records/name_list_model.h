@@ -31,6 +31,12 @@ public:
 
     // Where entry `row`'s line lies in the file the list was read from.
     void setPlace(int row, arcavo::PackedPlace place);
+    // One entry put in at `row` with its name and place, moving the list's
+    // bytes once; false, with nothing added, when the buffer is full.
+    bool insertName(int row, std::string_view name, arcavo::PackedPlace place = arcavo::kNoPlace);
+    // Every place from the line after `offset` on moved by `bytes` bytes and
+    // `lines` line numbers.
+    void movePlaces(std::uint64_t offset, std::int64_t bytes, std::int64_t lines);
 
 private:
     arcavo::RecordNames names_;

@@ -101,9 +101,9 @@ struct Form1::Rooms {
           stepButton(w),
           session(w, fileMessages),
           startup(w, fileMessages, session),
-          passwordChange(w, fileMessages, session),
           layouts(w),
           catalogue(w, fileMessages, session, startup, layouts),
+          passwordChange(w, fileMessages, session, catalogue),
           recordView(w, fileMessages, session, catalogue, pictures, layouts),
           fieldEdit(w, fileMessages, session, catalogue, recordView, layouts, stepButton),
           recordEntry(w, fileMessages, session, catalogue, layouts, stepButton, fieldEdit),
@@ -117,9 +117,9 @@ struct Form1::Rooms {
     StepButton stepButton;
     Session session;
     Startup startup;
-    PasswordChange passwordChange;
     Layouts layouts;
     Catalogue catalogue;
+    PasswordChange passwordChange;
     RecordView recordView;
     FieldEdit fieldEdit;
     RecordEntry recordEntry;
@@ -138,9 +138,9 @@ Form1::Form1(const BuildVariant& variant, Dialogs& boxes, Platform& desktop, Pla
       stepButton(rooms_->stepButton),
       session(rooms_->session),
       startup(rooms_->startup),
-      passwordChange(rooms_->passwordChange),
       layouts(rooms_->layouts),
       catalogue(rooms_->catalogue),
+      passwordChange(rooms_->passwordChange),
       recordView(rooms_->recordView),
       fieldEdit(rooms_->fieldEdit),
       recordEntry(rooms_->recordEntry),

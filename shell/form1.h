@@ -50,9 +50,9 @@ public:
     StepButton& stepButton;
     Session& session;
     Startup& startup;
-    PasswordChange& passwordChange;
     Layouts& layouts;
     Catalogue& catalogue;
+    PasswordChange& passwordChange;
     RecordView& recordView;
     FieldEdit& fieldEdit;
     RecordEntry& recordEntry;

@@ -2,9 +2,11 @@
 
 #include <QLineEdit>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "classes/catalogue.h"
 #include "shell/controls.h"
 #include "shell/file_messages.h"
 #include "shell/qt_text.h"
@@ -36,7 +38,7 @@ void PasswordChange::Ckey_Click() {
 // The new header replaces the whole first line, which must hold nothing but
 // the password, RS and the tag; a file that cannot be read is left to the
 // rewrite, which tells why.
-bool PasswordChange::RefusedForFirstLine(arcavo::FileStamp* stamp) {
+bool PasswordChange::RefusedForFirstLine(arcavo::FileStamp* stamp, std::size_t* firstSize) {
     std::optional<std::string> first;
     // Unreadable: `first` stays empty, and the rewrite tells why.
     arcavo::Disregard(arcavo::ForEachLine(
@@ -47,6 +49,7 @@ bool PasswordChange::RefusedForFirstLine(arcavo::FileStamp* stamp) {
         },
         stamp));
     if (!first) return false;
+    if (firstSize) *firstSize = first->size();
     const auto rs = first->find(arcavo::RS);
     if (rs == std::string::npos || first->size() - rs - 1 <= arcavo::kChangeTag.size()) return false;
     f.Say(QString(kNotChanged) +
@@ -68,18 +71,24 @@ void PasswordChange::Reheading() {
     // Checked again: another program may have written the file during the
     // two entries. The rewrite refuses a file changed since this read.
     arcavo::FileStamp read;
-    if (RefusedForFirstLine(&read)) {
+    std::size_t oldSize = 0;
+    if (RefusedForFirstLine(&read, &oldSize)) {
         Unused();
         return;
     }
     const std::string header = arcavo::HeaderLine(password.bytes, arcavo::kChangeTag);
-    const arcavo::Status status = arcavo::RewriteHeader(f.shared.DataPath, header, &read, session.StoreHeader());
+    arcavo::WrittenChange change;
+    const arcavo::Status status =
+        arcavo::RewriteHeader(f.shared.DataPath, header, &read, session.StoreHeader(), &change);
     if (!status.ok()) {
         SayReheadingFailed(status);
         Unused();
         return;
     }
     session.SetStoreHeader(header);
+    // Only the first line changed, if it ended with CR LF as the rewrite ends it.
+    catalogue.NoteTopRewritten(change, static_cast<std::int64_t>(header.size()) - static_cast<std::int64_t>(oldSize),
+                               0);
     session.EndChange();
     session.ShowLog(true);
     if (status.keptOldBackup) NoteKeptBackup();

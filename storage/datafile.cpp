@@ -938,7 +938,7 @@ Status Rewrite(const std::string& path, const std::vector<std::string>& lines, c
 }
 
 Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected,
-                     std::string_view storeHeader) {
+                     std::string_view storeHeader, WrittenChange* change) {
     return RewriteFromOld(
         path,
         [&](LineSink& sink, const OldLines& oldLines) {
@@ -949,7 +949,7 @@ Status RewriteHeader(const std::string& path, std::string_view header, const Fil
                 return true;
             });
         },
-        expected, storeHeader);
+        expected, storeHeader, change);
 }
 
 Status RestoreBackup(const std::string& path, const std::string& backup) {
