@@ -35,10 +35,16 @@
 
 #include "bench/bench_common.h"
 #include "bench/idle_platform.h"
+#include "classes/catalogue.h"
+#include "classes/class_create.h"
+#include "records/field_edit.h"
 #include "records/record_names.h"
+#include "records/record_view.h"
+#include "shell/controls.h"
 #include "shell/form1.h"
 #include "shell/qt_text.h"
 #include "shell/seams.h"
+#include "shell/session.h"
 #include "shell/variant.h"
 #include "storage/cipher.h"
 #include "storage/classlines.h"
@@ -380,9 +386,10 @@ void BM_ShowLastRecordOfClass(benchmark::State& state) {
     // A name given twice shows its first line, which need not be the last.
     RecordMatch first;
     Require(FindRecord(Bench().store, kClass, std::string(RecordNameField(last.line)), first), Bench().store);
-    if (window.form.st.RecLine != first.line || window.form.st.RecLineNo != static_cast<long long>(first.lineNo))
+    if (window.form.recordView.RecLine() != first.line ||
+        window.form.recordView.RecLineNo() != static_cast<long long>(first.lineNo))
         return Problem(state, "the record shown is not the first line of its name");
-    state.counters["line_no"] = static_cast<double>(window.form.st.RecLineNo);
+    state.counters["line_no"] = static_cast<double>(window.form.recordView.RecLineNo());
 }
 
 // Baseline: one read of the file, finding its line ends.
@@ -392,82 +399,237 @@ void BM_ReadLineEnds(benchmark::State& state) {
 }
 
 // ---- The window answering after its own change ----------------------------
-// From the click that saves or deletes a record of class 1 (a list of a
-// fifth of the records) to the window idle again with its list as the
-// file now is (what the list's next opening does first), beside the file
-// work alone: the append, or the rewrite without the line. Each on a copy
-// of the data file of its own; a deleted record is put back, untimed, by
-// appending it again, and the list read again after that.
+// From the click that makes a change to the window idle again with its list
+// (class 1, a fifth of the records) as the file now is, what the list's next
+// opening does first, beside the same change by the storage layer alone,
+// with the same checks of the file. Each on a copy of the data file of its
+// own. The changes:
+enum class Change {
+    Save,       // a record saved ("SALVA"); the file work: the append
+    Delete,     // the last record of class 1 deleted; put back, untimed, by appending it again
+    Modify,     // a field of that record modified ("Modifica"), to one of two texts by turns
+    AddClass,   // a class created ("SALVA"); taken away again, untimed, by the storage layer
+    DropClass,  // the first user class deleted, from a fresh copy and window each time, untimed
+    Password,   // the password changed (the second entry), to one of two by turns
+};
 
 std::string ChangeFolder() { return Folder("change"); }
 std::string ChangeCopy() { return ChangeFolder() + "/Custa.dla"; }
 
 constexpr int kChangeClass = 1;
 const std::array<QString, 10> kNewRecord = {"Aggiunto", "a", "b", "c", "d", "e", "f", "g", "h", "i"};
+const std::array<QString, 10> kNewClass = {"Misurata", "a", "b", "c", "d", "e", "f", "g", "h", "i"};
+
+// A class's name and labels typed step by step, as the user does, up to "SALVA".
+void TypeClass(Form1& form, const std::array<QString, 10>& texts) {
+    form.Acla->trigger();
+    form.Check2->setChecked(true);
+    form.Abut->click();
+    for (const QString& text : texts) {
+        form.AddClass->setText(text);
+        form.Abut->click();
+    }
+}
+const std::array<const char*, 2> kModified = {"Modificato", "Modificato di nuovo"};
+const std::array<const char*, 2> kPasswords = {"segreto lungo", kStorePassword.data()};
+constexpr int kModifiedField = 2;
+
+std::string ModifiedLine(const std::string& line, int turn) {
+    Fields fields;
+    const auto pieces = SplitFields(line);
+    std::copy(pieces.begin(), pieces.end(), fields.begin());
+    fields[kModifiedField] = Cifra(kModified[static_cast<std::size_t>(turn)]);
+    return JoinFields(fields);
+}
+
+std::string NewClassLine() {
+    std::array<std::string, kTypedLabels> labels;
+    for (int k = 0; k < kTypedLabels; ++k) labels[k] = kNewClass[k + 1].toStdString();
+    return ClassLine(kNewClass[0].toStdString(), labels);
+}
+
+// The class just added taken away again, as another program would.
+void DropLastClass(const std::string& path) {
+    ClassLines classes;
+    Require(ScanClassLines(path, classes), path);
+    ClassLines after;
+    const int last = kBuiltinClasses + static_cast<int>(classes.templates.size()) - 1;
+    Require(RewriteFromOld(path,
+                           [&](LineSink& sink, const OldLines& oldLines) {
+                               return CopyDroppingClass(oldLines, classes, last, sink, after);
+                           }),
+            path);
+}
+
+// The record of class 1 shown, and the field offered for a modification.
+void OpenModification(Form1& form, const QString& name, int turn) {
+    const int index = form.Cbox2->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (index >= 0) Choose(form.Cbox2, index);
+    form.fieldEdit.ALabel_Click(kModifiedField);
+    form.Addbox->setText(kModified[static_cast<std::size_t>(turn)]);
+}
 
 void BM_ChangeAnswer(benchmark::State& state) {
-    const bool deletion = state.range(0) != 0;
+    const auto change = static_cast<Change>(state.range(0));
     const LastOfClass last = LastRecordOf(kChangeClass);
     if (last.lineNo < 0 || !CopyAndSync(Bench().store, ChangeCopy()))
         return Problem(state, "no record of class 1, or the data file cannot be copied");
-    Window window(ChangeFolder());
-    window.Connect();
-    window.dialogs.sayYes = true;
-    Form1& form = window.form;
-    Choose(form.Cbox1, kChangeClass);
+    // What earlier benchmarks left to the disk (files written, files freed)
+    // is not this one's to flush.
+    ::sync();
+    auto window = std::make_unique<Window>(ChangeFolder());
+    window->Connect();
+    window->dialogs.sayYes = true;
+    Choose(window->form.Cbox1, kChangeClass);
     const QString name = FromCp1252(Decifra(RecordNameField(last.line)));
+    int turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (deletion) {
+        Form1* form = &window->form;
+        switch (change) {
+        case Change::Save:
+            form->Arec->trigger();
+            form->Check1->setChecked(true);
+            form->Abut->click();
+            for (const QString& value : kNewRecord) {
+                form->Addbox->setText(value);
+                form->Abut->click();
+            }
+            break;
+        case Change::Delete: {
             // The record again at the end, as another program would put it;
             // the list read again, and the record chosen.
             Require(AppendLine(ChangeCopy(), last.line), ChangeCopy());
-            form.catalogue.RefreshList();
-            const int index = form.Cbox2->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-            if (index >= 0) Choose(form.Cbox2, index);
-        } else {
-            form.Arec->trigger();
-            form.Check1->setChecked(true);
-            form.Abut->click();
-            for (const QString& value : kNewRecord) {
-                form.Addbox->setText(value);
-                form.Abut->click();
-            }
+            form->catalogue.RefreshList();
+            const int index = form->Cbox2->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+            if (index >= 0) Choose(form->Cbox2, index);
+            break;
         }
-        const int before = form.Cbox2->count();
+        case Change::Modify: OpenModification(*form, name, turn); break;
+        case Change::AddClass: TypeClass(*form, kNewClass); break;
+        case Change::DropClass:
+            window.reset();
+            if (!CopyAndSync(Bench().store, ChangeCopy())) return Problem(state, "the data file cannot be copied");
+            window = std::make_unique<Window>(ChangeFolder());
+            window->Connect();
+            window->dialogs.sayYes = true;
+            form = &window->form;
+            Choose(form->Cbox1, kBuiltinClasses);
+            break;
+        case Change::Password:
+            form->Ckey->trigger();
+            form->LogBox->setText(kPasswords[static_cast<std::size_t>(turn)]);
+            form->Pbut->click();
+            form->LogBox->setText(kPasswords[static_cast<std::size_t>(turn)]);
+            break;
+        }
+        const int before = form->Cbox2->count();
+        const int classes = ExpectedClasses(ChangeCopy());
+        const std::string shown = form->recordView.RecLine();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        if (deletion)
-            form.DRec->trigger();
-        else
-            form.Abut->click();  // SALVA
+        switch (change) {
+        case Change::Save:
+        case Change::Modify: form->Abut->click(); break;  // SALVA, Modifica
+        case Change::Delete: form->DRec->trigger(); break;
+        case Change::AddClass: form->classCreate.Save(); break;
+        case Change::DropClass: form->Dcla->trigger(); break;
+        case Change::Password: form->Pbut->click(); break;
+        }
         QCoreApplication::processEvents();
-        form.catalogue.RefreshList();
+        form->catalogue.RefreshList();
         state.PauseTiming();
-        const bool done =
-            form.Cbox2->count() == before + (deletion ? -1 : 1) && form.st.ListedStamp == StampOf(ChangeCopy());
+        const int count = form->Cbox2->count();
+        bool done = form->catalogue.ListedStamp() == StampOf(ChangeCopy());
+        switch (change) {
+        case Change::Save: done = done && count == before + 1; break;
+        case Change::Delete: done = done && count == before - 1; break;
+        case Change::Modify: done = done && form->recordView.RecLine() == ModifiedLine(shown, turn); break;
+        case Change::AddClass:
+            done = done && form->Cbox1->count() == classes + 1;
+            DropLastClass(ChangeCopy());
+            form->catalogue.RefreshList();
+            break;
+        case Change::DropClass: done = form->Cbox1->count() == classes - 1 && count == 0; break;
+        case Change::Password:
+            done = done &&
+                   form->session.StoreHeader() == HeaderLine(kPasswords[static_cast<std::size_t>(turn)], kChangeTag);
+            break;
+        }
+        turn = 1 - turn;
         state.ResumeTiming();
         if (!done) return Problem(state, "the list does not show the change, or was read again");
     }
 }
 
-// Baseline: the same change by the storage layer alone.
+// Baseline: the same change by the storage layer alone, with the reads and
+// checks the window asks of it.
 void BM_ChangeFileWork(benchmark::State& state) {
-    const bool deletion = state.range(0) != 0;
+    const auto change = static_cast<Change>(state.range(0));
     const LastOfClass last = LastRecordOf(kChangeClass);
     if (last.lineNo < 0 || !CopyAndSync(Bench().store, ChangeCopy()))
         return Problem(state, "no record of class 1, or the data file cannot be copied");
     Fields fields;
     for (int n = 0; n < kFieldCount; ++n) fields[n] = Cifra(kNewRecord[n].toStdString());
     const std::string added = RecordLine(kChangeClass, fields);
+    const std::string classLine = NewClassLine();
+    std::string header = *ReadFirstLine(ChangeCopy());
+    ::sync();
+    std::string line = last.line;
+    int turn = 0;
     for (auto _ : state) {
-        if (deletion) {
+        state.PauseTiming();
+        if (change == Change::Delete) Require(AppendLine(ChangeCopy(), last.line), ChangeCopy());
+        if (change == Change::DropClass && !CopyAndSync(Bench().store, ChangeCopy()))
+            return Problem(state, "the data file cannot be copied");
+        state.ResumeTiming();
+        Status status;
+        switch (change) {
+        case Change::Save: status = AppendLine(ChangeCopy(), added, {}, header); break;
+        case Change::Delete: status = RewriteRecordLine(ChangeCopy(), last.line, std::nullopt, header); break;
+        case Change::Modify: {
+            std::string modified = ModifiedLine(last.line, turn);
+            status = RewriteRecordLine(ChangeCopy(), line, modified, header);
+            line = std::move(modified);
+            break;
+        }
+        case Change::AddClass:
+        case Change::DropClass: {
+            ClassLines classes;
+            FileStamp stamp;
+            ClassLines after;
+            bool recordsOfNewClass = false;
+            // The deletion opens the file before it asks for the confirmation.
+            if (change == Change::DropClass)
+                Require(ForEachLine(ChangeCopy(), [](std::string_view) { return false; }), ChangeCopy());
+            Require(ScanClassLines(ChangeCopy(), classes, &stamp), ChangeCopy());
+            status = RewriteFromOld(
+                ChangeCopy(),
+                [&](LineSink& sink, const OldLines& oldLines) {
+                    return change == Change::AddClass
+                               ? CopyAddingClass(oldLines, classes, classLine, sink, recordsOfNewClass)
+                               : CopyDroppingClass(oldLines, classes, kBuiltinClasses, sink, after);
+                },
+                &stamp, header);
+            break;
+        }
+        case Change::Password: {
+            FileStamp stamp;
+            Require(ForEachLine(
+                        ChangeCopy(), [](std::string_view) { return false; }, &stamp),
+                    ChangeCopy());
+            std::string next = HeaderLine(kPasswords[static_cast<std::size_t>(turn)], kChangeTag);
+            status = RewriteHeader(ChangeCopy(), next, &stamp, header);
+            header = std::move(next);
+            break;
+        }
+        }
+        turn = 1 - turn;
+        if (change == Change::AddClass) {
             state.PauseTiming();
-            Require(AppendLine(ChangeCopy(), last.line), ChangeCopy());
+            DropLastClass(ChangeCopy());
             state.ResumeTiming();
         }
-        const Status status =
-            deletion ? RewriteRecordLine(ChangeCopy(), last.line, std::nullopt) : AppendLine(ChangeCopy(), added);
         if (!status.ok()) return Problem(state, "the change failed");
     }
 }
@@ -491,7 +653,7 @@ void BM_ClassCreate(benchmark::State& state) {
     const std::array<QString, 10> texts = {"Misurata", "a", "b", "c", "d", "e", "f", "g", "h", "i"};
     for (auto _ : state) {
         state.PauseTiming();
-        for (int k = 0; k < 10; ++k) window.form.st.ClassData[k] = texts[k];
+        TypeClass(window.form, texts);
         state.ResumeTiming();
         window.form.classCreate.Save();
         state.PauseTiming();
@@ -772,9 +934,19 @@ BENCHMARK(BM_OpenRecordList)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kM
 BENCHMARK(BM_OpenRecordListChanged)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenFolderList)->Arg(3000)->Arg(300000)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyAndSync)->Unit(benchmark::kMillisecond);
-// 0: a record saved, 1: a record deleted.
-BENCHMARK(BM_ChangeAnswer)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ChangeFileWork)->Arg(0)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+// The argument: a Change; each answer right before its baseline.
+BENCHMARK(BM_ChangeAnswer)->Arg(0)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(0)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeAnswer)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(1)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeAnswer)->Arg(2)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(2)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeAnswer)->Arg(3)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(3)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeAnswer)->Arg(4)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(4)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeAnswer)->Arg(5)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChangeFileWork)->Arg(5)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassCreate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClassDelete)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryListing)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -37,6 +37,13 @@ QString Text(std::string_view bytes) {
     return text;
 }
 
+// Where the bytes around a line's fields may be read, for loads wider than
+// a field.
+struct Readable {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+};
+
 // A record line's fields, still enciphered, where they lie in the file's
 // buffer (field 0 without its class character): each is deciphered only as
 // it goes out, straight into the output, so that a field is read once and
@@ -46,7 +53,7 @@ struct CipheredRecord {
     std::size_t lineNo = 0;  // 0-based
     std::array<std::string_view, kFieldCount> fields{};
     std::array<bool, kFieldCount> partly{};  // fields cut short, known once written
-    const char* readable = nullptr;          // where the bytes that may be read end
+    Readable readable;                       // the bytes that may be read around the fields
 };
 
 // The fields of the record line at `line`, which ends at its first CR or at
@@ -57,7 +64,7 @@ CipheredRecord FieldsOf(const char* line, const char* end, std::size_t lineNo) {
     CipheredRecord record;
     record.classNo = ClassNumber(std::string_view(line, 1));
     record.lineNo = lineNo;
-    record.readable = end;
+    record.readable = {line, end};
     int n = 0;
     const char* start = line;
     // The field that ends at `stop`; false once it is the last.
@@ -71,11 +78,20 @@ CipheredRecord FieldsOf(const char* line, const char* end, std::size_t lineNo) {
     const char* at = line;
 #ifdef __SSE2__
     const __m128i rs = _mm_set1_epi8(RS), cr = _mm_set1_epi8('\r');
+    const auto ends16 = [&](const char* from) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        return static_cast<std::uint64_t>(static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, rs), _mm_cmpeq_epi8(bytes, cr)))));
+    };
+    // Sixty-four bytes a step: a line then takes two or three, and the walk
+    // over the bits is left fewer times.
+    for (; end - at >= 64; at += 64) {
+        for (std::uint64_t ends = ends16(at) | ends16(at + 16) << 16 | ends16(at + 32) << 32 | ends16(at + 48) << 48;
+             ends != 0; ends &= ends - 1)
+            if (!take(at + std::countr_zero(ends))) return record;
+    }
     for (; end - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        auto ends = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, rs), _mm_cmpeq_epi8(bytes, cr))));
-        for (; ends != 0; ends &= ends - 1)
+        for (std::uint64_t ends = ends16(at); ends != 0; ends &= ends - 1)
             if (!take(at + std::countr_zero(ends))) return record;
     }
 #endif
@@ -134,6 +150,8 @@ public:
     std::string_view view() const { return {data_.get(), size_}; }
     std::size_t size() const { return size_; }
     void clear() { size_ = 0; }
+    // Drops what was written after the first `size` bytes.
+    void shrink(std::size_t size) { size_ = std::min(size, size_); }
 
 private:
     void grow(std::size_t atLeast) {
@@ -146,6 +164,36 @@ private:
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
+};
+
+// A text the output repeats for every record (a key, a group), copied
+// whole when short: a copy of one fixed size has no branch on the length,
+// where the general copy has several.
+class Piece {
+public:
+    Piece() = default;
+    explicit Piece(std::string_view text) : text_(text) {
+        if (text.size() > kRoom) return;
+        std::copy(text.begin(), text.end(), short_.begin());
+        fits_ = true;
+    }
+    std::string_view view() const { return text_; }
+    bool empty() const { return text_.empty(); }
+    void appendTo(Buffer& out) const {
+        if (!fits_) {
+            out += std::string_view(text_);
+            return;
+        }
+        char* at = out.room(kRoom);
+        std::memcpy(at, short_.data(), kRoom);
+        out.advance(at + text_.size());
+    }
+
+private:
+    static constexpr std::size_t kRoom = 64;
+    std::string text_;
+    std::array<char, kRoom> short_{};
+    bool fits_ = false;
 };
 
 // The shifts of a field shorter than eight bytes, in the memory order of
@@ -180,6 +228,12 @@ public:
             specials_ = {'"'};
         else
             specials_ = {'"', '&', '<', '>'};
+#ifdef __SSE2__
+        const auto special = [&](std::size_t k) {
+            return _mm_set1_epi8(static_cast<char>(specials_[format == Format::Csv ? 0 : k]));
+        };
+        specials16_ = {special(0), special(1), special(2), special(3)};
+#endif
         for (int b = 0; b < 256; ++b) {
             Form& form = forms_[static_cast<std::size_t>(b)];
             std::string text;
@@ -253,16 +307,20 @@ public:
     // whole field at most kShiftTableLength bytes long, or any part of a
     // longer one) and appends it in its output form. Returns where it
     // stopped: `to`, or the first byte that cannot be deciphered.
-    // `readable` is where the bytes that may be read end: a field shorter
-    // than eight goes at once when eight can be read from its start.
+    // `readable` is where the bytes around the field may be read: a field
+    // goes sixteen bytes a load, and one shorter than eight at once when
+    // eight can be read from its start.
     std::size_t appendDeciphered(Buffer& out, std::string_view field, std::size_t from, std::size_t to,
-                                 const char* readable, bool& dropped) const {
+                                 const Readable& readable, bool& dropped) const {
         const std::size_t n = field.size();
         if (n == 0) return 0;  // a field the line does not hold has no bytes
         const auto* in = reinterpret_cast<const unsigned char*>(field.data());
+#ifdef __SSE2__
+        if (n <= kShiftTableLength) return appendDeciphered16(out, in, n, from, to, readable, dropped);
+#endif
         char* at = out.room((to - from) * kLongest + sizeof(Form::text));
         std::size_t i = from;
-        if (n < 8 && readable - field.data() >= 8) {
+        if (n < 8 && readable.end - field.data() >= 8) {
             // The bytes past the field are masked out, and stand as plain
             // letters for the test.
             const Short& shorter = kShorts[n];
@@ -321,6 +379,82 @@ public:
     }
 
 private:
+#ifdef __SSE2__
+    // Sixteen bytes at once: deciphered, tested for a byte that cannot be
+    // and for one that needs its form, and stored whole; only the bytes up
+    // to the first such one count. Most fields are shorter than sixteen,
+    // so a field mostly costs one pass.
+    std::size_t appendDeciphered16(Buffer& out, const unsigned char* in, std::size_t n, std::size_t from,
+                                   std::size_t to, const Readable& readable, bool& dropped) const {
+        char* at = out.room((to - from) * kLongest + 16);
+        const unsigned char* shifts = kPaddedShiftRows[n % 2].data() + (kShiftTableLength - n);
+        const __m128i below = _mm_set1_epi8(0x20);
+        const __m128i quote = specials16_.quote, amp = specials16_.amp, lt = specials16_.lt, gt = specials16_.gt;
+        std::size_t i = from;
+        while (i < to) {
+            const std::size_t left = to - i;
+            __m128i bytes;
+            const auto* here = reinterpret_cast<const char*>(in + i);
+            if (readable.end - here >= 16) {
+                bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            } else if (readable.end - readable.begin >= 16) {
+                // The sixteen bytes that end where reading must stop, moved
+                // down to the field's: one copy of a fixed size, no branch
+                // on the length.
+                std::array<unsigned char, 32> two{};
+                std::memcpy(two.data(), readable.end - 16, 16);
+                bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(two.data() + (here - (readable.end - 16))));
+            } else {
+                // Near the end of what may be read: the rest of the field
+                // alone, from a copy.
+                std::array<unsigned char, 16> tail{};
+                std::memcpy(tail.data(), in + i, std::min<std::size_t>(left, 16));
+                bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tail.data()));
+            }
+            const __m128i shift = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shifts + i));
+            const __m128i plain = _mm_sub_epi8(bytes, shift);
+            // Signed, the test below 0x20 takes every byte from 0x80 too.
+            const __m128i special =
+                _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(plain, below), _mm_cmpeq_epi8(plain, quote)),
+                             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(plain, amp), _mm_cmpeq_epi8(plain, lt)),
+                                          _mm_cmpeq_epi8(plain, gt)));
+            const auto deciphers =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(bytes, shift), bytes)));
+            unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(special)) | (~deciphers & 0xFFFFu);
+            if (left < 16) marks |= 1u << left;  // the field's end stops the bytes that count
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), plain);
+            if (marks == 0) {
+                at += 16;
+                i += 16;
+                continue;
+            }
+            const auto plainBytes = static_cast<std::size_t>(std::countr_zero(marks));
+            at += plainBytes;
+            i += plainBytes;
+            if (i == to || in[i] < shifts[i]) break;
+            at = put(at, static_cast<unsigned char>(in[i] - shifts[i]), dropped);
+            ++i;
+        }
+        out.advance(at);
+        return i;
+    }
+
+    // The two rows of shifts with sixteen bytes after each, so that sixteen
+    // can be loaded from any position of a field.
+    using PaddedRow = std::array<unsigned char, kShiftTableLength + 16>;
+    static constexpr std::array<PaddedRow, 2> kPaddedShiftRows = [] {
+        std::array<PaddedRow, 2> rows{};
+        for (std::size_t r = 0; r < 2; ++r)
+            for (std::size_t q = 0; q < kShiftTableLength; ++q) rows[r][q] = cipher_detail::kShiftRows[r][q];
+        return rows;
+    }();
+    // The specials in every byte, the CSV's one four times: the test stays the same.
+    struct Specials16 {
+        __m128i quote, amp, lt, gt;
+    };
+    Specials16 specials16_{};
+#endif
+
     static std::uint64_t Eight(const unsigned char* bytes) {
         std::uint64_t eight;
         std::memcpy(&eight, bytes, 8);
@@ -443,21 +577,25 @@ private:
 void AppendUuid(Buffer& out) {
     static FastRandom generator;
     static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    // Two digits a look-up: twelve bits at once.
+    static constexpr auto kPairs = [] {
+        std::array<std::array<char, 2>, 4096> pairs{};
+        for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = {kDigits[i >> 6], kDigits[i & 63]};
+        return pairs;
+    }();
     std::array<std::uint64_t, 2> bits = {generator.generate(), generator.generate()};
     std::array<unsigned char, 18> bytes{};  // 16 and two zeros, for the last group of three
     std::memcpy(bytes.data(), bits.data(), 16);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);  // version 4
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);  // variant 1
-    std::array<char, 24> text{};
+    char* const text = out.room(24);
     for (std::size_t i = 0, o = 0; i < 18; i += 3, o += 4) {
         const unsigned group = (unsigned{bytes[i]} << 16) | (unsigned{bytes[i + 1]} << 8) | bytes[i + 2];
-        text[o] = kDigits[(group >> 18) & 63];
-        text[o + 1] = kDigits[(group >> 12) & 63];
-        text[o + 2] = kDigits[(group >> 6) & 63];
-        text[o + 3] = kDigits[group & 63];
+        std::memcpy(text + o, kPairs[group >> 12].data(), 2);
+        std::memcpy(text + o + 2, kPairs[group & 4095].data(), 2);
     }
     text[22] = text[23] = '=';  // 16 bytes end with one byte in the last group
-    out += std::string_view(text.data(), text.size());
+    out.advance(text + 24);
 }
 
 // The output goes out in large writes: a device write for each piece would
@@ -487,8 +625,10 @@ private:
 // written out as the buffer fills: one value may be as long as the file,
 // and its escaped form must not be held whole beside it. True when a
 // control character was left out; `partly` when the field was cut short.
-bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view field, const char* readable, bool& partly) {
-    constexpr std::size_t kSlice = 1 << 16;
+constexpr std::size_t kSlice = 1 << 16;
+
+bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view field, const Readable& readable,
+                  bool& partly) {
     bool dropped = false;
     if (field.size() <= kSlice) {  // the buffer is drained for each record
         partly = table.appendDeciphered(out.text, field, 0, field.size(), readable, dropped) < field.size();
@@ -509,6 +649,12 @@ bool AppendSliced(Chunked& out, const ByteTable& table, std::string_view field, 
     return dropped;
 }
 
+// Whether every flag of a record's fields is false, in one comparison.
+bool None(const std::array<bool, kFieldCount>& flags) {
+    static constexpr std::array<bool, kFieldCount> kNone{};
+    return std::memcmp(flags.data(), kNone.data(), sizeof flags) == 0;
+}
+
 // The name under which records of a class without a class line are filed.
 StoreClass Unnamed(int classNo) {
     StoreClass c;
@@ -525,11 +671,12 @@ public:
     // A field's value, deciphered and escaped, into the XML; true when a
     // control character was left out.
     bool value(Chunked& out, CipheredRecord& record, int n) {
-        return AppendSliced(out, XmlBytes(), record.fields[n], record.readable, record.partly[n]);
+        return AppendSliced(out, xml_, record.fields[n], record.readable, record.partly[n]);
     }
 
     // Told once the entry is written, in the order the fields are written.
     void dropped(const CipheredRecord& record, const std::array<bool, kFieldCount>& dropped) {
+        if (None(dropped)) return;
         for (const int n : {0, kFieldCount - 1, 1, 2, 3, 4, 5, 6, 7, 8})
             if (dropped[static_cast<std::size_t>(n)])
                 warn_(Line(record) + ": il campo " + std::to_string(n) +
@@ -537,6 +684,7 @@ public:
     }
 
     void partly(const CipheredRecord& record) {
+        if (None(record.partly)) return;  // as nearly always: one test, not ten
         for (int n = 0; n < kFieldCount; ++n)
             if (record.partly[n])
                 warn_(Line(record) + ": il campo " + std::to_string(n) +
@@ -546,7 +694,7 @@ public:
 
     // The picture beside the data file, or an empty name.
     std::pair<QString, QByteArray> picture(const CipheredRecord& record) {
-        if (record.classNo != kCardClass && record.classNo != kPhotoClass) return {};
+        if (!pictures_.mayFind(record.classNo)) return {};
         name_.assign(record.fields[0]);
         name_.resize(DecifraInPlace(name_));
         const std::string file = pictures_.find(record.classNo, name_);
@@ -566,7 +714,8 @@ public:
     }
 
     PictureFinder pictures_;
-    std::string name_;  // kept: its room serves every record
+    const ByteTable& xml_ = XmlBytes();  // asked once, not at every value
+    std::string name_;                   // kept: its room serves every record
     const Warn& warn_;
     ExportCounts& counts_;
 };
@@ -587,10 +736,11 @@ struct XmlKeys {
                                 : place.place == Place::Url      ? QString("URL")
                                                                  : place.key;
             const bool secret = place.secret || place.place == Place::Password;
-            open[n] = "<String><Key>" + XmlText(key) + "</Key><Value" + (secret ? " ProtectInMemory=\"True\">" : ">");
+            open[n] =
+                Piece("<String><Key>" + XmlText(key) + "</Key><Value" + (secret ? " ProtectInMemory=\"True\">" : ">"));
         }
     }
-    std::array<std::string, kFieldCount> open;  // "" for the title and the notes
+    std::array<Piece, kFieldCount> open;  // "" for the title and the notes
 };
 
 constexpr std::string_view kCloseString = "</Value></String>";
@@ -608,7 +758,7 @@ void WriteEntry(Chunked& chunked, Writer& writer, CipheredRecord& record, const 
     out += kCloseString;
     for (int n = 1; n < kFieldCount - 1; ++n) {
         if (!Exported(record, n)) continue;
-        out += keys.open[n];
+        keys.open[n].appendTo(out);
         dropped[n] = writer.value(chunked, record, n);
         out += kCloseString;
     }
@@ -636,7 +786,7 @@ struct KeptLine {
     Offset start;
 };
 
-constexpr std::size_t kLinesAhead = 8;
+constexpr std::size_t kLinesAhead = 16;
 
 template <typename Offset>
 Status ExportXmlIndexed(LineBuffer& file, const std::string& dataPath, const Catalogue& catalogue, QIODevice& out,
@@ -689,9 +839,11 @@ Status ExportXmlIndexed(LineBuffer& file, const std::string& dataPath, const Cat
             // A class's lines lie apart among the others', too far for the
             // processor to guess: the lines a few entries on are asked for now.
             if (i + kLinesAhead < found.size()) {
+                // Three cache lines: a line of some 150 bytes mostly spans three.
                 const char* ahead = kept.data() + found[i + kLinesAhead].start;
                 __builtin_prefetch(ahead);
                 __builtin_prefetch(ahead + 64);
+                __builtin_prefetch(ahead + 128);
             }
             const KeptLine<Offset>& line = found[i];
             CipheredRecord record = FieldsOf(kept.data() + line.start, kept.data() + kept.size(), line.lineNo);
@@ -725,19 +877,22 @@ void AppendCsvField(Buffer& row, std::string_view bytes, bool& dropped) {
     dropped = CsvBytes().append(row, bytes) || dropped;
     row += '"';
 }
-void AppendCsvField(Chunked& out, std::string_view field, const char* readable, bool& partly, bool& dropped) {
+void AppendCsvField(Chunked& out, const ByteTable& bytes, std::string_view field, const Readable& readable,
+                    bool& partly, bool& dropped) {
     out.text += '"';
-    dropped = AppendSliced(out, CsvBytes(), field, readable, partly) || dropped;
+    dropped = AppendSliced(out, bytes, field, readable, partly) || dropped;
     out.text += '"';
 }
 
 Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODevice& out, const Warn& warn,
                  ExportCounts& counts) {
     struct CsvClass {
-        std::string group;                           // UTF-8, quoted
-        std::array<std::string, kFieldCount> keys;   // UTF-8, escaped, with ": "
+        Piece group;                                 // UTF-8, quoted
+        std::array<Piece, kFieldCount> keys;         // UTF-8, escaped, with ": "
         std::array<bool, kFieldCount> keyDropped{};  // a key that lost a control character
         int user = -1, password = -1, url = -1;      // the fields of the standard columns, -1 for none
+        std::array<int, kFieldCount> noted{};        // the fields with a key, which go into the notes
+        std::size_t notedCount = 0;
     };
     std::map<int, CsvClass> classes;
     std::array<const CsvClass*, kMaxClasses> byNumber{};  // a look-up a record costs no search
@@ -747,9 +902,10 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         bool dropped = false;
         Buffer group;
         AppendCsvField(group, c.name, dropped);
-        csv.group = group.view();
+        std::string quoted(group.view());
         // A slash would make nested groups of one class name.
-        std::replace(csv.group.begin(), csv.group.end(), '/', '-');
+        std::replace(quoted.begin(), quoted.end(), '/', '-');
+        csv.group = Piece(quoted);
         const auto keys = FieldKeys(c);
         const auto places = FieldPlaces(c);
         for (int n = 0; n < kFieldCount; ++n) {
@@ -763,8 +919,10 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
             if (const auto bytes = Utf8ToCp1252(keys[n].toStdString()); bytes && !bytes->empty()) {
                 Buffer key;
                 csv.keyDropped[n] = CsvBytes().append(key, *bytes + ": ");
-                csv.keys[n] = key.view();
+                csv.keys[n] = Piece(key.view());
             }
+        for (int n = 1; n < kFieldCount; ++n)
+            if (!csv.keys[n].empty()) csv.noted[csv.notedCount++] = n;
         return &csv;
     };
     for (const auto& c : catalogue.classes) add(c);
@@ -774,6 +932,7 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
     chunk += "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\"\r\n";
     bool failed = false;
     std::size_t lineNo = 0;
+    const ByteTable& bytes = CsvBytes();  // asked once, not at every cell
     // Deciphered where the reader holds the line: no copy of a line that may
     // be as long as the file.
     const Status read = ForEachLineInPlace(dataPath, [&](std::span<char> line) {
@@ -798,11 +957,11 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         if (Blank(record.fields[kFieldCount - 1]))
             for (int n = 1; n < kFieldCount; ++n)
                 if (!csv.keys[n].empty() && !Blank(record.fields[n]) && !IsFixedCardText(record, n)) {
-                    notesFormula = LooksLikeFormula(csv.keys[n]);
+                    notesFormula = LooksLikeFormula(csv.keys[n].view());
                     break;
                 }
-        counts.formulaLike += LooksLikeFormula(std::string_view(csv.group).substr(1)) + formulaLike(0) +
-                              formulaLike(user) + formulaLike(password) + formulaLike(url) + notesFormula;
+        counts.formulaLike += LooksLikeFormula(csv.group.view().substr(1)) + formulaLike(0) + formulaLike(user) +
+                              formulaLike(password) + formulaLike(url) + notesFormula;
         bool dropped = false;
         const auto cell = [&](int n) {
             chunk += ',';
@@ -810,10 +969,10 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
                 chunk += "\"\"";
                 return;
             }
-            AppendCsvField(chunked, record.fields[n], record.readable, record.partly[n], dropped);
+            AppendCsvField(chunked, bytes, record.fields[n], record.readable, record.partly[n], dropped);
             written[n] = true;
         };
-        chunk += csv.group;
+        csv.group.appendTo(chunk);
         cell(0);
         cell(user);
         cell(password);
@@ -821,22 +980,38 @@ Status ExportCsv(const std::string& dataPath, const Catalogue& catalogue, QIODev
         chunk += ',';
         // The CSV import knows no fields of its own: they go into the notes,
         // one "label: value" line each, after the free text.
-        const ByteTable& bytes = CsvBytes();
         chunk += '"';
         dropped = AppendSliced(chunked, bytes, record.fields[kFieldCount - 1], record.readable,
                                record.partly[kFieldCount - 1]) ||
                   dropped;
         written[kFieldCount - 1] = true;
         bool first = Blank(record.fields[kFieldCount - 1]);
-        for (int n = 1; n < kFieldCount; ++n) {
-            if (csv.keys[n].empty() || written[n] || !Exported(record, n)) continue;
-            if (!first) chunk += '\n';
-            first = false;
-            chunk += csv.keys[n];
-            dropped = dropped || csv.keyDropped[n];
-            dropped = AppendSliced(chunked, bytes, record.fields[n], record.readable, record.partly[n]) || dropped;
-            written[n] = true;
+        for (std::size_t k = 0; k < csv.notedCount; ++k) {
+            const int n = csv.noted[k];
+            const std::string_view field = record.fields[n];
+            if (field.size() > kSlice) {  // it may go out in slices, before it is known whole
+                if (!Exported(record, n)) continue;
+                if (!first) chunk += '\n';
+                first = false;
+                csv.keys[n].appendTo(chunk);
+                dropped = dropped || csv.keyDropped[n];
+                dropped = AppendSliced(chunked, bytes, field, record.readable, record.partly[n]) || dropped;
+                continue;
+            }
+            // Written whatever it holds and taken back when it does not go
+            // out: whether a field is empty is a guess the processor gets
+            // wrong too often.
+            const std::size_t mark = chunk.size();
+            chunk += '\n';
+            chunk.shrink(mark + (first ? 0 : 1));
+            csv.keys[n].appendTo(chunk);
+            const bool valueDropped = AppendSliced(chunked, bytes, field, record.readable, record.partly[n]);
+            const bool exported = !Blank(field) && !IsFixedCardText(record, n);
+            chunk.shrink(exported ? chunk.size() : mark);
+            dropped = dropped || (exported && (csv.keyDropped[n] || valueDropped));
+            first = first && !exported;
         }
+        for (std::size_t k = 0; k < csv.notedCount; ++k) written[csv.noted[k]] = true;
         chunk += "\"\r\n";
         for (int n = 0; n < kFieldCount; ++n)
             if (!written[n]) record.partly[n] = DecipherablePart(record.fields[n]) < record.fields[n].size();

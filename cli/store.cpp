@@ -156,12 +156,17 @@ std::string PictureOf(const std::string& dataPath, int classNo, std::string_view
 PictureFinder::PictureFinder(const std::string& dataPath)
     : dataFolder_(FolderOf(dataPath)), currentFolder_(CurrentFolder()) {}
 
+bool PictureFinder::mayFind(int classNo) {
+    if (PictureExtensions(classNo).empty()) return false;
+    // Each folder is listed once and kept: what it may hold is asked once.
+    if (!here_) here_ = !dataFolder_.empty() && folders_.mayHoldPictures(dataFolder_);
+    if (!current_) current_ = !currentFolder_.empty() && folders_.mayHoldPictures(currentFolder_);
+    return *here_ || (classNo == kPhotoClass && *current_);
+}
+
 std::string PictureFinder::find(int classNo, std::string_view name) {
-    if (PictureExtensions(classNo).empty()) return {};
     // Most stores have no pictures: a record then costs no look-up at all.
-    const bool here = !dataFolder_.empty() && folders_.mayHoldPictures(dataFolder_);
-    const bool current = classNo == kPhotoClass && !currentFolder_.empty() && folders_.mayHoldPictures(currentFolder_);
-    if (!here && !current) return {};
+    if (!mayFind(classNo)) return {};
     return FindPicture(classNo, Cp1252ToUtf8(name), dataFolder_, currentFolder_, std::ref(folders_));
 }
 

@@ -71,11 +71,15 @@ class PictureFinder {
 public:
     explicit PictureFinder(const std::string& dataPath);
     std::string find(int classNo, std::string_view name);
+    // False when no record of the class can have a picture here: its name
+    // need not even be deciphered.
+    bool mayFind(int classNo);
 
 private:
     std::string dataFolder_;
     std::string currentFolder_;
     ListedFolders folders_;
+    std::optional<bool> here_, current_;  // whether each folder may hold pictures, once asked
 };
 
 // The folder part of a path, with its closing slash; "" for a bare name.

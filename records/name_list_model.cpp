@@ -1,16 +1,19 @@
 #include "records/name_list_model.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "shell/qt_text.h"
+#include "storage/record_order.h"
 
 namespace {
 
 bool SameBytes(std::string_view a, std::string_view b, bool caseBlind) {
     if (a.size() != b.size()) return false;
     if (!caseBlind) return a == b;
-    const auto& folded = FoldedByteRanks();
+    const auto& folded = arcavo::FoldedByteRanks();
     for (std::size_t i = 0; i < a.size(); ++i)
         if (folded[static_cast<unsigned char>(a[i])] != folded[static_cast<unsigned char>(b[i])]) return false;
     return true;
@@ -20,7 +23,7 @@ bool SameBytes(std::string_view a, std::string_view b, bool caseBlind) {
 
 NameListModel::NameListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void NameListModel::setNames(RecordNames&& names) {
+void NameListModel::setNames(arcavo::RecordNames&& names) {
     beginResetModel();
     names_ = std::move(names);
     endResetModel();
@@ -52,6 +55,27 @@ bool NameListModel::setData(const QModelIndex& index, const QVariant& value, int
 
 void NameListModel::setPlace(int row, arcavo::PackedPlace place) {
     if (row >= 0 && row < rowCount()) names_.setPlace(static_cast<std::size_t>(row), place);
+}
+
+bool NameListModel::insertName(int row, std::string_view name, arcavo::PackedPlace place) {
+    if (row < 0 || row > rowCount() ||
+        names_.bytes.size() + arcavo::RecordNames::kPlaceBytes + name.size() >
+            std::numeric_limits<std::uint32_t>::max())
+        return false;
+    beginInsertRows({}, row, row);
+    names_.insert(static_cast<std::size_t>(row), name, place);
+    endInsertRows();
+    return true;
+}
+
+void NameListModel::movePlaces(std::uint64_t offset, std::int64_t bytes, std::int64_t lines) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const auto place = arcavo::UnpackPlace(names_.place(i));
+        if (!place || place->offset <= offset) continue;
+        names_.setPlace(
+            i, arcavo::PackPlace(static_cast<std::uint64_t>(static_cast<std::int64_t>(place->offset) + bytes),
+                                 static_cast<std::uint64_t>(static_cast<std::int64_t>(place->lineNo) + lines)));
+    }
 }
 
 bool NameListModel::insertRows(int row, int count, const QModelIndex& parent) {

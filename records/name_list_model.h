@@ -5,7 +5,7 @@
 
 #include <QAbstractListModel>
 
-#include "records/record_names.h"
+#include "storage/recordlines.h"
 
 class NameListModel final : public QAbstractListModel {
     Q_OBJECT
@@ -14,8 +14,8 @@ public:
     explicit NameListModel(QObject* parent = nullptr);
 
     // Replaces every entry at once.
-    void setNames(RecordNames&& names);
-    const RecordNames& names() const { return names_; }
+    void setNames(arcavo::RecordNames&& names);
+    const arcavo::RecordNames& names() const { return names_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -31,7 +31,13 @@ public:
 
     // Where entry `row`'s line lies in the file the list was read from.
     void setPlace(int row, arcavo::PackedPlace place);
+    // One entry put in at `row` with its name and place, moving the list's
+    // bytes once; false, with nothing added, when the buffer is full.
+    bool insertName(int row, std::string_view name, arcavo::PackedPlace place = arcavo::kNoPlace);
+    // Every place from the line after `offset` on moved by `bytes` bytes and
+    // `lines` line numbers.
+    void movePlaces(std::uint64_t offset, std::int64_t bytes, std::int64_t lines);
 
 private:
-    RecordNames names_;
+    arcavo::RecordNames names_;
 };

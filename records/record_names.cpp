@@ -30,6 +30,23 @@ void FillRecordNames(QComboBox* list, RecordNames&& sortedNames) {
 }
 
 int InsertRecordName(QComboBox* list, const QString& name) {
+    // In the list's own entries the name goes in with its bytes in one step:
+    // the combo box would put an empty entry in, then rename it, moving every
+    // later entry twice.
+    auto* model = qobject_cast<NameListModel*>(list->model());
+    if (const std::optional<std::string> bytes = ToCp1252(name); model && bytes) {
+        const RecordNames& names = model->names();
+        std::size_t low = 0;
+        std::size_t high = names.size();
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            if (arcavo::RecordNameLess(*bytes, names.at(middle)))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        if (model->insertName(static_cast<int>(low), *bytes)) return static_cast<int>(low);
+    }
     int low = 0;
     int high = list->count();
     while (low < high) {

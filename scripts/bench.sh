@@ -201,8 +201,10 @@ for n in sizes:
            "≤ 1.5×" if n == 1000000 else "-")
     figure("class deletion (first user class), Cancella Classe to the file rewritten", size, u, "ClassDelete",
            "CopyAndSync", "≤ 1.5×" if n == 1000000 else "-")
-    for arg, title in (("0", "record saved (SALVA)"), ("1", "record deleted (Cancella Record)")):
-        figure(f"{title} in class 1, click to the window idle with its list the file's", size, u,
+    for arg, title in (("0", "record saved (SALVA) in class 1"), ("1", "record deleted (Cancella Record) in class 1"),
+                       ("2", "field modified (Modifica) in class 1"), ("3", "class created (SALVA)"),
+                       ("4", "class deleted (first user class)"), ("5", "password changed (second entry)")):
+        figure(f"{title}, click to the window idle with its list the file's", size, u,
                f"ChangeAnswer/{arg}", f"ChangeFileWork/{arg}", "≤ 1.2×", "(baseline: the same change, file work alone)")
     figure("start-up to the window shown (offscreen)", size, u, "StartFull", "StartHeaderOnly", "≤ 1.1×")
     for step, title in (("login", "Connetti clicked, to the class list open"),

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test headless: the code's
 # format, the commit subjects, the suite, clang-tidy, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and a short fuzzing run of the data-file readers
-# and writers. A failing stage does not stop the stages after it; the closing
-# summary names every stage's outcome and every skipped test, and the exit
-# status is non-zero when any stage failed.
+# UndefinedBehaviorSanitizer, a short fuzzing run of the data-file readers
+# and writers, and the storage tests cross-built for Windows, run under Wine.
+# A failing stage does not stop the stages after it; the closing summary
+# names every stage's outcome and every skipped test, and the exit status is
+# non-zero when any stage failed.
 #   ARCAVO_QUICK=1 scripts/test.sh   runs the format and commit checks, the plain suite and clang-tidy only
-#   ARCAVO_WINDOWS=1 scripts/test.sh also cross-builds for Windows and runs the
+#   ARCAVO_WINDOWS=1 scripts/test.sh cross-builds the programs for Windows too and runs the
 #                                    storage tests, arcavo-cli.exe and Arcavo6.exe
 #                                    under Wine (scripts/windows.sh --test); the
 #                                    first run builds Qt for Windows, about 22
@@ -93,6 +94,11 @@ if [ "${ARCAVO_QUICK:-0}" != 1 ]; then
 fi
 if [ "${ARCAVO_WINDOWS:-0}" = 1 ]; then
     stage "the Windows build under Wine (scripts/windows.sh --test)" scripts/windows.sh --test
+elif [ "${ARCAVO_QUICK:-0}" != 1 ]; then
+    # The storage layer needs no Qt for Windows: its tests run under Wine on
+    # every run, the programs (built on Qt for Windows) with ARCAVO_WINDOWS=1.
+    stage "the storage tests built for Windows, under Wine (scripts/windows.sh --test-storage)" \
+        scripts/windows.sh --test-storage
 fi
 
 echo
@@ -104,7 +110,7 @@ for report in build/junit.xml build-asan/junit.xml; do
     echo "SKIPPED, not passed, in ${report%/junit.xml}/:"
     sed 's/^/    /' <<<"$skips"
 done
-if [ "${ARCAVO_WINDOWS:-0}" = 1 ]; then
+if [ "${ARCAVO_WINDOWS:-0}" = 1 ] || [ "${ARCAVO_QUICK:-0}" != 1 ]; then
     echo "NOT RUN on Windows, each with its reason:"
     grep -v '^#' tests/windows/excluded.txt | sed 's/^/    /'
 fi

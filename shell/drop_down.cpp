@@ -1,10 +1,12 @@
 #include "shell/drop_down.h"
 
+#include <QBasicTimer>
 #include <QComboBox>
 #include <QListView>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QTimer>
+#include <QTimerEvent>
 
 namespace {
 
@@ -22,8 +24,16 @@ public:
 };
 
 // A list lays its entries out when it is next shown, one pass over all of
-// them; after a change it does that pass while the window waits for the
-// user, so that opening the list after choosing a class does not wait for it.
+// them, whatever changed; after a change it does that pass while the window
+// waits for the user, so that opening the list after choosing a class does
+// not wait for it. A whole new list is laid out as soon as the window is
+// free again, as part of choosing the class. An entry added or removed by
+// the window's own change waits a little longer, so that the window shows
+// the change and takes the next input first: the pass costs more than the
+// change itself when the list is long. A list opened before then lays
+// itself out as it shows.
+constexpr int kAfterAnswerMs = 100;
+
 class LayOutWhileIdle final : public QObject {
     Q_OBJECT
 public:
@@ -31,24 +41,38 @@ public:
     void watch(QAbstractItemModel* model) {
         if (watched_) disconnect(watched_, nullptr, this, nullptr);
         watched_ = model;
-        connect(model, &QAbstractItemModel::modelReset, this, &LayOutWhileIdle::schedule);
-        connect(model, &QAbstractItemModel::layoutChanged, this, &LayOutWhileIdle::schedule);
-        connect(model, &QAbstractItemModel::rowsInserted, this, &LayOutWhileIdle::schedule);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &LayOutWhileIdle::schedule);
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(0); });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { schedule(0); });
+        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { schedule(kAfterAnswerMs); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { schedule(kAfterAnswerMs); });
     }
 
 private:
-    void schedule() {
-        if (pending_) return;
-        pending_ = true;
+    void schedule(int delayMs) {
+        if (now_) return;  // a pass already due covers this change too
+        if (delayMs > 0) {
+            if (!later_.isActive()) later_.start(delayMs, this);
+            return;
+        }
+        later_.stop();
+        now_ = true;
         QTimer::singleShot(0, this, [this] {
-            pending_ = false;
-            if (!list_->isVisible()) list_->doItemsLayout();
+            now_ = false;
+            layOut();
         });
+    }
+    void timerEvent(QTimerEvent* event) override {
+        if (event->timerId() != later_.timerId()) return QObject::timerEvent(event);
+        later_.stop();
+        layOut();
+    }
+    void layOut() {
+        if (!list_->isVisible()) list_->doItemsLayout();
     }
     QListView* list_;
     QPointer<QAbstractItemModel> watched_;
-    bool pending_ = false;
+    QBasicTimer later_;
+    bool now_ = false;
 };
 
 }  // namespace

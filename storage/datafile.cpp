@@ -689,24 +689,30 @@ Status ReadAllLines(const std::string& path, LineBuffer& lines, FileStamp* stamp
     if (Status status = OpenForReading(path, fd, st); !status.ok()) return status;
     FileCloser closer(fd);
     if (stamp) *stamp = StampFrom(st);
-    std::string bytes;
     try {
-        // One byte more than the file: the read that finds its end, then
-        // room for a last line end.
-        bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-        std::size_t filled = 0;
+        // Room for the file and a last line end; the file is read in pieces
+        // that stay in the cache, and each is copied in with its LFs dropped.
+        const std::span<char> room = lines.reserve(static_cast<std::size_t>(st.st_size) + 1);
+        static_cast<void>(Fs().adviseLargePages(room.data(), room.size()));  // advice: the read goes on without it
+        const std::size_t pieceSize = std::min(kBufferSize, std::max<std::size_t>(room.size(), 64 << 10));
+        const auto piece = std::make_unique_for_overwrite<char[]>(pieceSize);
         for (;;) {
-            if (filled == bytes.size()) bytes.resize(bytes.size() + bytes.size() / 2 + 1);  // it grew meanwhile
-            const ssize_t got = Fs().read(fd, bytes.data() + filled, bytes.size() - filled);
-            if (got < 0) return Fail(Failure::Read);
+            const ssize_t got = Fs().read(fd, piece.get(), pieceSize);
+            if (got < 0) {
+                lines.clear();
+                return Fail(Failure::Read);
+            }
             if (got == 0) break;
-            filled += static_cast<std::size_t>(got);
+            lines.appendFileBytes(std::string_view(piece.get(), static_cast<std::size_t>(got)));
         }
-        bytes.resize(filled);
-    } catch (const std::bad_alloc&) { return Fail(Failure::Read, ENOMEM); } catch (const std::length_error&) {
+        lines.endFileBytes();
+    } catch (const std::bad_alloc&) {
+        lines.clear();
+        return Fail(Failure::Read, ENOMEM);
+    } catch (const std::length_error&) {
+        lines.clear();
         return Fail(Failure::Read, ENOMEM);
     }
-    lines.assignFileBytes(std::move(bytes));
     return {};
 }
 
@@ -938,7 +944,7 @@ Status Rewrite(const std::string& path, const std::vector<std::string>& lines, c
 }
 
 Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected,
-                     std::string_view storeHeader) {
+                     std::string_view storeHeader, WrittenChange* change) {
     return RewriteFromOld(
         path,
         [&](LineSink& sink, const OldLines& oldLines) {
@@ -949,7 +955,7 @@ Status RewriteHeader(const std::string& path, std::string_view header, const Fil
                 return true;
             });
         },
-        expected, storeHeader);
+        expected, storeHeader, change);
 }
 
 Status RestoreBackup(const std::string& path, const std::string& backup) {

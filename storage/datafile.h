@@ -227,7 +227,7 @@ Status RewriteFromOldAt(const std::string& path, const ReworkerAt& rework, const
 // when the file is no longer the one that was read. `storeHeader` as for the
 // writers above: the new header is written only to the store logged into.
 Status RewriteHeader(const std::string& path, std::string_view header, const FileStamp* expected = nullptr,
-                     std::string_view storeHeader = {});
+                     std::string_view storeHeader = {}, WrittenChange* change = nullptr);
 
 // Gives a data file back its name from a lone backup. Fails with Exists when
 // a data file is there too, and with Busy, without waiting, when another

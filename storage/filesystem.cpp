@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 
 #include <utility>
@@ -152,6 +154,20 @@ int FileSystem::removeAttribute(int fd, const std::string& name) { return ::frem
 long FileSystem::processId() { return ::getpid(); }
 bool FileSystem::processRuns(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH; }
 uid_t FileSystem::userId() { return ::geteuid(); }
+int FileSystem::adviseLargePages(void* buffer, std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    // The advice takes whole pages: those inside the buffer.
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(buffer);
+    const std::uintptr_t first = (start + page - 1) / page * page, end = (start + size) / page * page;
+    if (end <= first) return 0;
+    return ::madvise(static_cast<char*>(buffer) + (first - start), end - first, MADV_HUGEPAGE);
+#else
+    (void)buffer;
+    (void)size;
+    return 0;
+#endif
+}
 
 bool IsAbsolutePath(std::string_view path) { return path.starts_with('/'); }
 

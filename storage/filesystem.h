@@ -90,6 +90,10 @@ public:
     virtual bool processRuns(long pid);
     // The user this process runs as, compared with the owner of a file.
     virtual uid_t userId();
+    // Asks for large memory pages under a buffer about to be filled whole
+    // (a file read into memory): one fault for each 2 MiB instead of each
+    // 4 KiB. Only advice: a system without them changes nothing.
+    virtual int adviseLargePages(void* buffer, std::size_t size);
 };
 
 // The file system in use; tests swap it with ScopedFileSystem.

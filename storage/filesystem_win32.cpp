@@ -744,4 +744,7 @@ bool FileSystem::processRuns(long pid) {
 
 uid_t FileSystem::userId() { return 0; }
 
+// Large pages need a privilege an ordinary user lacks: the advice is left.
+int FileSystem::adviseLargePages(void*, std::size_t) { return 0; }
+
 }  // namespace arcavo

@@ -26,4 +26,38 @@ void LineBuffer::assignFileBytes(std::string&& bytes) {
     if (to > 0 && bytes_.back() != '\r') bytes_.push_back('\r');
 }
 
+std::span<char> LineBuffer::reserve(std::size_t size) {
+    bytes_.clear();
+    bytes_.reserve(size);
+    afterCr_ = false;
+    return {bytes_.data(), bytes_.capacity()};
+}
+
+void LineBuffer::appendFileBytes(std::string_view piece) {
+    if (piece.empty()) return;
+    const bool endsWithCr = piece.back() == '\r';
+    bool crBefore = afterCr_;  // the file's byte before the piece's first
+    // The bytes between two LFs go in one copy; an LF that follows a CR is
+    // left out, any other is kept.
+    while (!piece.empty()) {
+        const auto* lf = static_cast<const char*>(std::memchr(piece.data(), '\n', piece.size()));
+        if (!lf) {
+            bytes_.append(piece);
+            break;
+        }
+        const auto at = static_cast<std::size_t>(lf - piece.data());
+        const bool dropped = at == 0 ? crBefore : piece[at - 1] == '\r';
+        bytes_.append(piece.substr(0, dropped ? at : at + 1));
+        piece.remove_prefix(at + 1);
+        crBefore = false;
+    }
+    afterCr_ = endsWithCr;
+}
+
+void LineBuffer::endFileBytes() {
+    // The last line may lack its line end; every kept line has one.
+    if (!bytes_.empty() && bytes_.back() != '\r') bytes_.push_back('\r');
+    afterCr_ = false;
+}
+
 }  // namespace arcavo

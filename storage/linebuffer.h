@@ -71,6 +71,15 @@ public:
     // other byte is kept. Works in place, so the file is in memory once.
     void assignFileBytes(std::string&& bytes);
 
+    // The same for a file read a piece at a time: each piece is copied in
+    // as it comes, its LFs already dropped, so the file's bytes are written
+    // into memory once. `reserve` first gives room for the whole file (and
+    // returns it, for advice on its pages); `endFileBytes` after the last
+    // piece ends the last line.
+    std::span<char> reserve(std::size_t size);
+    void appendFileBytes(std::string_view piece);
+    void endFileBytes();
+
     // Keeps, in order, the lines for which `keep(lineNo, line)` is true,
     // closing up the buffer in place. `line` is a `char*` and a length:
     // `keep` may change its bytes, but never into a CR.
@@ -93,6 +102,7 @@ public:
 
 private:
     std::string bytes_;
+    bool afterCr_ = false;  // the last piece ended with a CR: an LF first in the next is dropped
 };
 
 // The lines from `from` up to `to`: a part of a LineBuffer, with no copy.

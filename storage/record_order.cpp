@@ -420,8 +420,10 @@ void SortRecordNames(RecordNames& names) {
     std::vector<SortEntry> spare;
     SortFrom(names, entries.begin(), entries.end(), 0, spare);
     RecordNames sorted;
-    sorted.bytes.reserve(names.bytes.size());
-    sorted.ends.reserve(names.size());
+    // Room for the names the window adds later, so that the first one does
+    // not copy the whole list; room never written takes no memory.
+    sorted.bytes.reserve(names.bytes.size() + names.bytes.size() / 64 + (64 << 10));
+    sorted.ends.reserve(names.size() + names.size() / 64 + 4096);
     for (const SortEntry& entry : entries) sorted.add(names.at(entry.index), names.place(entry.index));
     names = std::move(sorted);
     entries = {};

@@ -147,6 +147,39 @@ Fixture Logins() {
     return {Joined(lines), {}};
 }
 
+// Values as people type them: quotes, markup, commas, line ends inside,
+// leading formula signs, Windows-1252 letters, empty fields; a user class
+// whose name and labels hold the same; specials at the ends of fields of
+// seven, eight and nine bytes, where the eight-byte paths meet the last few.
+Fixture Typed() {
+    std::vector<std::string> lines = {
+        arcavo::HeaderLine(kPassword, arcavo::kCreationTag),
+        arcavo::ClassLine("Conti, \"cari\" & <altri>", {"=Formula", "Utente", "Password", "Sito", "Nota, con virgola",
+                                                        "-meno", "+altro", "@chi", "\x80 \xe0"}),
+    };
+    const std::vector<std::pair<int, std::array<std::string, 10>>> records = {
+        {3,
+         {"Virgole, \"doppi\" apici", "mario,rossi", "pa\"ss\"", "https://a.b/?x=1&y=<2>", "riga1\nriga2", "", "=1+1",
+          "-5", "@x", "\x80 \xe0 fine\r\nriga"}},
+        {3, {"Solo nome", "", "", "", "", "", "", "", "", ""}},
+        {3, {"=Nome", "", "", "", "", "", "", "", "", ""}},
+        {3, {"Note vuote", "+39 333", "", "", "", "", "", "", "", ""}},
+        {3, {"Chiave prima", "", "", "", "", "", "", "", "x", ""}},
+        {3, {"\tTab", "-", "@", "+", "=", "", "", "", "", "\t"}},
+        {1,
+         {"<<<<<<<", "&&&&&&&&", "\"\"\"\"\"\"\"\"\"", ">>>>>>>>>", "abcdefg<", "abcdefgh&", "abcdefghi\"", ",,,,,,,,",
+          "\x80\x80\x80\x80\x80\x80\x80\x80", "\xe0\xe0\xe0\xe0\xe0\xe0\xe0"}},
+        {0, {"Carta \x80", "Banca, \"Uno\"", "4111", "Mario <Rossi>", "12/27", "", "Pin", "=1234", "Free", "-"}},
+        {2, {"Foto & c.", "", "", "", "", "", "", "", "", "\r"}},
+    };
+    for (const auto& [classNo, values] : records) {
+        std::array<std::string, 10> fields;
+        for (std::size_t n = 0; n < 10; ++n) fields[n] = Enciphered(values[n]);
+        lines.push_back(Line(classNo, fields));
+    }
+    return {Joined(lines), {}};
+}
+
 // Line ends the reader takes: CR alone, CR LF, a lone LF inside a line, a
 // last line without its end.
 Fixture LineEnds() {
@@ -215,7 +248,7 @@ private slots:
 void ExportOutputTest::sameBytesAsExpected_data() {
     QTest::addColumn<QString>("fixture");
     QTest::addColumn<bool>("xml");
-    for (const char* name : {"classes", "bytes", "logins", "line_ends"}) {
+    for (const char* name : {"classes", "bytes", "logins", "line_ends", "typed"}) {
         QTest::newRow(qPrintable(QString("%1 xml").arg(name))) << QString(name) << true;
         QTest::newRow(qPrintable(QString("%1 csv").arg(name))) << QString(name) << false;
     }
@@ -227,6 +260,7 @@ void ExportOutputTest::sameBytesAsExpected() {
     const Fixture f = fixture == "classes"  ? Classes()
                       : fixture == "bytes"  ? Bytes()
                       : fixture == "logins" ? Logins()
+                      : fixture == "typed"  ? Typed()
                                             : LineEnds();
     Store store;
     WriteFile(store.dataPath(), f.data);

@@ -76,6 +76,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    }()}}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A file taken in two pieces, cut at every byte, keeps the lines it keeps
+// taken whole: an LF first in a piece after a CR, a CR LF cut apart, an LF
+// alone at either end.
+TEST(LineBufferPieces, EveryCutKeepsTheSameLines) {
+    for (const std::string bytes : {"a\r\nb\r\n", "\r\n\r\n", "\n\r\n\n", "a\n\rb\r", "\r\r\n\nx", "h\r\nZa\r\nb"}) {
+        LineBuffer whole;
+        whole.assignFileBytes(std::string(bytes));
+        const List expected(whole.begin(), whole.end());
+        for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+            LineBuffer pieces;
+            pieces.reserve(bytes.size() + 1);
+            pieces.appendFileBytes(std::string_view(bytes).substr(0, cut));
+            pieces.appendFileBytes(std::string_view(bytes).substr(cut));
+            pieces.endFileBytes();
+            EXPECT_EQ(List(pieces.begin(), pieces.end()), expected)
+                << "cut at " << cut << " of " << ::testing::PrintToString(bytes);
+            EXPECT_EQ(pieces.size(), whole.size());
+        }
+    }
+}
+
 // Lines dropped and changed in place keep the others byte for byte.
 TEST(LineBufferKeepIf, DropsAndChangesLinesInPlace) {
     LineBuffer lines;

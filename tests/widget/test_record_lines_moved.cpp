@@ -11,7 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#include "classes/catalogue.h"
 #include "records/name_list_model.h"
+#include "records/record_names.h"
+#include "records/record_view.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "storage/record_order.h"
@@ -68,10 +71,10 @@ QStringList Entries(const QComboBox* list) {
 // The record at `lineNo` of `content`'s file is on view.
 void CheckShown(Form1& f, const StoreContent& content, long long lineNo) {
     const std::vector<std::string> lines = StoreLines(content);
-    QVERIFY(f.st.RecordInView);
-    QCOMPARE(f.st.RecLineNo, lineNo);
-    QCOMPARE(f.st.SearchLineNo, lineNo);
-    QCOMPARE(f.st.RecLine, lines[std::size_t(lineNo)]);
+    QVERIFY(f.recordView.RecordInView());
+    QCOMPARE(f.recordView.RecLineNo(), lineNo);
+    QCOMPARE(f.recordView.SearchLineNo(), lineNo);
+    QCOMPARE(f.recordView.RecLine(), lines[std::size_t(lineNo)]);
     const auto& values = content.records[std::size_t(lineNo) - 2].values;
     QCOMPARE(Captions(f.ALabel), QStringList(values.begin(), values.end()));
 }
@@ -80,16 +83,68 @@ void CheckShown(Form1& f, const StoreContent& content, long long lineNo) {
 // of the lines included, and knows the file as the one it was read from.
 void CheckListIsTheFiles(Form1& f, const std::string& path) {
     RecordNames fresh;
-    QVERIFY(arcavo::ListRecordNames(path, f.st.ClassNo, fresh).ok());
+    QVERIFY(arcavo::ListRecordNames(path, f.catalogue.ClassNo(), fresh).ok());
     arcavo::SortRecordNames(fresh);
     const auto* model = qobject_cast<const NameListModel*>(f.Cbox2->model());
     QVERIFY(model);
     QCOMPARE(model->names().bytes, fresh.bytes);
     QCOMPARE(model->names().ends, fresh.ends);
-    QCOMPARE(f.st.ListedStamp, arcavo::StampOf(path));
+    QCOMPARE(f.catalogue.ListedStamp(), arcavo::StampOf(path));
+}
+
+// The window's own changes, each as the user makes it.
+enum class OwnChange { Save, Delete, FieldLonger, FieldShorter, ClassAdded, PasswordLonger, PasswordShorter };
+
+void MakeChange(Harness& h, OwnChange change) {
+    Form1& f = h.form();
+    switch (change) {
+    case OwnChange::Save:
+        entry_steps::StartEntry(h);
+        for (const QString& value : user_actions::NewRecordValues("Beta")) entry_steps::TypeStep(h, value);
+        QTest::mouseClick(f.Abut, Qt::LeftButton);
+        return;
+    case OwnChange::Delete:
+        h.chooseRecord("Alba");
+        h.dialogs.answer(Answer::Yes);
+        f.DRec->trigger();
+        return;
+    case OwnChange::FieldLonger:
+    case OwnChange::FieldShorter:
+        h.chooseRecord("Alba");
+        h.dialogs.answer(Answer::Yes);
+        QTest::mouseClick(f.ALabel[2], Qt::LeftButton);
+        f.Addbox->clear();
+        Harness::type(f.Addbox, change == OwnChange::FieldLonger ? "un valore assai lungo" : "");
+        QTest::mouseClick(f.Abut, Qt::LeftButton);
+        return;
+    case OwnChange::ClassAdded: class_steps::CreateClass(h, "Nuova", class_steps::LabelsOf("Nuova")); return;
+    case OwnChange::PasswordLonger:
+    case OwnChange::PasswordShorter: {
+        const QString password = change == OwnChange::PasswordLonger ? "una password molto lunga" : "ab";
+        h.dialogs.answer(Answer::Ok);
+        f.Ckey->trigger();
+        h.login(password);
+        h.login(password);
+        return;
+    }
+    }
+}
+
+// The record `name` of the list's class is on view, as the file now holds
+// its first line.
+void CheckShownAsFile(Form1& f, const std::string& path, const QString& name) {
+    arcavo::RecordMatch match;
+    QVERIFY(arcavo::FindRecord(path, f.catalogue.ClassNo(), arcavo::Cifra(Bytes(name)), match).ok());
+    QVERIFY(match.line);
+    QVERIFY(f.recordView.RecordInView());
+    QCOMPARE(f.recordView.RecLine(), *match.line);
+    QCOMPARE(f.recordView.RecLineNo(), static_cast<long long>(match.lineNo));
+    QCOMPARE(f.ALabel[0]->text(), name);
 }
 
 }  // namespace
+
+Q_DECLARE_METATYPE(OwnChange)
 
 class RecordLinesMovedTest : public QObject {
     Q_OBJECT
@@ -98,6 +153,8 @@ private slots:
     void otherProgramsChangeIsShown();
     void recordGoneElsewhereShowsNothing();
     void ownAdditionAndDeletionKeepTheListInStep();
+    void ownChangeMovesTheListOrReadsItAgain_data();
+    void ownChangeMovesTheListOrReadsItAgain();
 };
 
 void RecordLinesMovedTest::otherProgramsChangeIsShown_data() {
@@ -141,8 +198,8 @@ void RecordLinesMovedTest::recordGoneElsewhereShowsNothing() {
     const QStringList alba = Captions(f.ALabel);
     ReplaceStore(h, entry_steps::WithoutRecord(Store(), 4));
     h.chooseRecord("Zeta");
-    QVERIFY(!f.st.RecordInView);
-    QCOMPARE(f.st.RecLineNo, 2LL);
+    QVERIFY(!f.recordView.RecordInView());
+    QCOMPARE(f.recordView.RecLineNo(), 2LL);
     QCOMPARE(Captions(f.ALabel), alba);
 }
 
@@ -195,6 +252,66 @@ void RecordLinesMovedTest::ownAdditionAndDeletionKeepTheListInStep() {
     CheckListIsTheFiles(f, h.dataPath());
     h.chooseRecord("Conto");
     CheckShown(f, expected, 3);
+}
+
+void RecordLinesMovedTest::ownChangeMovesTheListOrReadsItAgain_data() {
+    QTest::addColumn<OwnChange>("change");
+    // How the file stands when the change is made: as the list was read from
+    // it, changed by another program since, or with a line end that a
+    // rewrite mends (a bare CR), which moves the lines after it once more.
+    QTest::addColumn<QString>("file");
+    const std::pair<const char*, OwnChange> changes[] = {
+        {"save", OwnChange::Save},
+        {"delete", OwnChange::Delete},
+        {"field longer", OwnChange::FieldLonger},
+        {"field shorter", OwnChange::FieldShorter},
+        {"class added", OwnChange::ClassAdded},
+        {"password longer", OwnChange::PasswordLonger},
+        {"password shorter", OwnChange::PasswordShorter},
+    };
+    for (const auto& [name, change] : changes)
+        for (const char* file : {"as listed", "changed by another program", "a bare CR"})
+            QTest::addRow("%s, %s", name, file) << change << QString(file);
+}
+
+void RecordLinesMovedTest::ownChangeMovesTheListOrReadsItAgain() {
+    QFETCH(OwnChange, change);
+    QFETCH(QString, file);
+    Harness h;
+    Form1& f = StartInClass(h, Store(), kClass);
+    if (file == "a bare CR") {
+        // Line 3 ends with a CR alone; the list is read from that file.
+        const std::vector<std::string> lines = StoreLines(Store());
+        std::string bytes;
+        for (std::size_t i = 0; i < lines.size(); ++i) bytes += lines[i] + (i == 3 ? "\r" : "\r\n");
+        arcavo::testing::WriteBytes(h.dataPath(), bytes);
+        f.Cbox2->showPopup();
+        f.Cbox2->hidePopup();
+        CheckListIsTheFiles(f, h.dataPath());
+    }
+    if (file == "changed by another program") {
+        StoreContent theirs = Store();
+        theirs.records.insert(theirs.records.begin(),
+                              Conti({"Nuovo", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9"}));
+        ReplaceStore(h, theirs);
+    }
+    const auto before = arcavo::StampOf(h.dataPath());
+    MakeChange(h, change);
+    QVERIFY(arcavo::StampOf(h.dataPath()) != before);
+    // A save appends: the bare CR stays, and the lines keep their places.
+    if (file == "as listed" || (file == "a bare CR" && change == OwnChange::Save))
+        CheckListIsTheFiles(f, h.dataPath());
+    else
+        QVERIFY(f.catalogue.ListedStamp() != arcavo::StampOf(h.dataPath()));
+    // Opened, the list is the file's, read again where it could not follow.
+    f.Cbox2->showPopup();
+    f.Cbox2->hidePopup();
+    CheckListIsTheFiles(f, h.dataPath());
+    for (const QString name : {"Zeta", "Conto", "Alba"}) {
+        if (f.Cbox2->findText(name) < 0) continue;  // deleted
+        h.chooseRecord(name);
+        CheckShownAsFile(f, h.dataPath(), name);
+    }
 }
 
 QTEST_MAIN(RecordLinesMovedTest)
