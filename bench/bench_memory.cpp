@@ -13,6 +13,7 @@
 //                       [--cli=PATH] [--cr-bytes=N] [--long-line=N] [--window=0]
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,6 +36,9 @@
 
 #include "bench/bench_common.h"
 #include "bench/idle_platform.h"
+#include "classes/class_create.h"
+#include "records/field_edit.h"
+#include "shell/controls.h"
 #include "shell/form1.h"
 #include "shell/qt_text.h"
 #include "shell/seams.h"
@@ -159,7 +163,14 @@ Measure Run(Operation operation, const Store& store, const std::string& folder, 
             break;
         case Operation::ClassCreation: {
             const std::array<QString, 10> texts = {"Misurata", "a", "b", "c", "d", "e", "f", "g", "h", "i"};
-            for (int k = 0; k < 10; ++k) s.form->st.ClassData[k] = texts[k];
+            // Typed step by step, as the user does, up to "SALVA".
+            s.form->Acla->trigger();
+            s.form->Check2->setChecked(true);
+            s.form->Abut->click();
+            for (const QString& text : texts) {
+                s.form->AddClass->setText(text);
+                s.form->Abut->click();
+            }
             mark();
             s.form->classCreate.Save();
             m.done = s.form->Cbox1->count() == classes + 1;

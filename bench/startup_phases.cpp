@@ -15,8 +15,11 @@
 #include <cstdlib>
 
 #include "bench/idle_platform.h"
+#include "classes/catalogue.h"
+#include "shell/controls.h"
 #include "shell/font_warm_up.h"
 #include "shell/form1.h"
+#include "shell/startup.h"
 #include "shell/translations.h"
 #include "shell/variant.h"
 

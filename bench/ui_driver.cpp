@@ -35,10 +35,16 @@
 
 #include "bench/bench_common.h"
 #include "bench/idle_platform.h"
+#include "classes/catalogue.h"
+#include "classes/class_create.h"
+#include "records/field_edit.h"
 #include "records/record_names.h"
+#include "records/record_view.h"
+#include "shell/controls.h"
 #include "shell/form1.h"
 #include "shell/qt_text.h"
 #include "shell/seams.h"
+#include "shell/session.h"
 #include "shell/variant.h"
 #include "storage/cipher.h"
 #include "storage/classlines.h"
@@ -380,9 +386,10 @@ void BM_ShowLastRecordOfClass(benchmark::State& state) {
     // A name given twice shows its first line, which need not be the last.
     RecordMatch first;
     Require(FindRecord(Bench().store, kClass, std::string(RecordNameField(last.line)), first), Bench().store);
-    if (window.form.st.RecLine != first.line || window.form.st.RecLineNo != static_cast<long long>(first.lineNo))
+    if (window.form.recordView.RecLine() != first.line ||
+        window.form.recordView.RecLineNo() != static_cast<long long>(first.lineNo))
         return Problem(state, "the record shown is not the first line of its name");
-    state.counters["line_no"] = static_cast<double>(window.form.st.RecLineNo);
+    state.counters["line_no"] = static_cast<double>(window.form.recordView.RecLineNo());
 }
 
 // Baseline: one read of the file, finding its line ends.
@@ -412,6 +419,17 @@ std::string ChangeCopy() { return ChangeFolder() + "/Custa.dla"; }
 constexpr int kChangeClass = 1;
 const std::array<QString, 10> kNewRecord = {"Aggiunto", "a", "b", "c", "d", "e", "f", "g", "h", "i"};
 const std::array<QString, 10> kNewClass = {"Misurata", "a", "b", "c", "d", "e", "f", "g", "h", "i"};
+
+// A class's name and labels typed step by step, as the user does, up to "SALVA".
+void TypeClass(Form1& form, const std::array<QString, 10>& texts) {
+    form.Acla->trigger();
+    form.Check2->setChecked(true);
+    form.Abut->click();
+    for (const QString& text : texts) {
+        form.AddClass->setText(text);
+        form.Abut->click();
+    }
+}
 const std::array<const char*, 2> kModified = {"Modificato", "Modificato di nuovo"};
 const std::array<const char*, 2> kPasswords = {"segreto lungo", kStorePassword.data()};
 constexpr int kModifiedField = 2;
@@ -488,9 +506,7 @@ void BM_ChangeAnswer(benchmark::State& state) {
             break;
         }
         case Change::Modify: OpenModification(*form, name, turn); break;
-        case Change::AddClass:
-            for (int k = 0; k < 10; ++k) form->st.ClassData[k] = kNewClass[k];
-            break;
+        case Change::AddClass: TypeClass(*form, kNewClass); break;
         case Change::DropClass:
             window.reset();
             if (!CopyAndSync(Bench().store, ChangeCopy())) return Problem(state, "the data file cannot be copied");
@@ -509,7 +525,7 @@ void BM_ChangeAnswer(benchmark::State& state) {
         }
         const int before = form->Cbox2->count();
         const int classes = ExpectedClasses(ChangeCopy());
-        const std::string shown = form->st.RecLine;
+        const std::string shown = form->recordView.RecLine();
         QCoreApplication::processEvents();
         state.ResumeTiming();
         switch (change) {
@@ -524,11 +540,11 @@ void BM_ChangeAnswer(benchmark::State& state) {
         form->catalogue.RefreshList();
         state.PauseTiming();
         const int count = form->Cbox2->count();
-        bool done = form->st.ListedStamp == StampOf(ChangeCopy());
+        bool done = form->catalogue.ListedStamp() == StampOf(ChangeCopy());
         switch (change) {
         case Change::Save: done = done && count == before + 1; break;
         case Change::Delete: done = done && count == before - 1; break;
-        case Change::Modify: done = done && form->st.RecLine == ModifiedLine(shown, turn); break;
+        case Change::Modify: done = done && form->recordView.RecLine() == ModifiedLine(shown, turn); break;
         case Change::AddClass:
             done = done && form->Cbox1->count() == classes + 1;
             DropLastClass(ChangeCopy());
@@ -536,7 +552,8 @@ void BM_ChangeAnswer(benchmark::State& state) {
             break;
         case Change::DropClass: done = form->Cbox1->count() == classes - 1 && count == 0; break;
         case Change::Password:
-            done = done && form->st.StoreHeader == HeaderLine(kPasswords[static_cast<std::size_t>(turn)], kChangeTag);
+            done = done &&
+                   form->session.StoreHeader() == HeaderLine(kPasswords[static_cast<std::size_t>(turn)], kChangeTag);
             break;
         }
         turn = 1 - turn;
@@ -636,7 +653,7 @@ void BM_ClassCreate(benchmark::State& state) {
     const std::array<QString, 10> texts = {"Misurata", "a", "b", "c", "d", "e", "f", "g", "h", "i"};
     for (auto _ : state) {
         state.PauseTiming();
-        for (int k = 0; k < 10; ++k) window.form.st.ClassData[k] = texts[k];
+        TypeClass(window.form, texts);
         state.ResumeTiming();
         window.form.classCreate.Save();
         state.PauseTiming();

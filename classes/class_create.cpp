@@ -11,9 +11,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/form1.h"
+#include "classes/catalogue.h"
+#include "records/field_edit.h"
+#include "records/layouts.h"
+#include "records/record_entry.h"
+#include "shell/controls.h"
+#include "shell/file_messages.h"
 #include "shell/qt_text.h"
+#include "shell/session.h"
 #include "shell/titles.h"
+#include "shell/window.h"
 #include "storage/cipher.h"
 #include "storage/classlines.h"
 #include "storage/dataformat.h"
@@ -49,22 +56,20 @@ std::optional<int> PartAt(const Parts& parts, std::size_t index) {
     return std::nullopt;
 }
 
-bool Shown(const QWidget* control) { return !control->isHidden(); }
-
 }  // namespace
 
 QString ClassCreate::BusyReason() const {
-    if (f.st.EntryClassNo >= 0 || Shown(f.Check1))
+    if (recordEntry.EntryClassNo() >= 0 || stepButton.EntryOffered())
         return "È in corso l'inserimento di un record.\r\n"
                "Salvalo, o annullalo togliendo la spunta a «Dato», e riprova.";
-    if (f.st.EditLineNo >= 0 || (Shown(f.Abut) && f.st.Abut == AbutMode::Modify))
+    if (fieldEdit.EditLineNo() >= 0 || (stepButton.InUse() && stepButton.Mode() == AbutMode::Modify))
         return "È in corso la modifica di un campo.\r\nConcludila con «Modifica» e riprova.";
     return {};
 }
 
 void ClassCreate::Acla_Click() {
-    if (!f.session.Connected()) return;
-    if (Shown(f.Check1)) return;
+    if (!session.Connected()) return;
+    if (stepButton.EntryOffered()) return;
     if (const QString reason = BusyReason(); !reason.isEmpty()) {
         f.Say(reason, kTitle, Icon::Warning);
         return;
@@ -75,10 +80,10 @@ void ClassCreate::Acla_Click() {
     }
     if (!f.Cbox1->currentText().isEmpty()) {
         f.Say("Prima di aggiungere una Classe\r\n    premi OK per azzerare", kTitle, Icon::Information);
-        f.layouts.ResetView();
+        layouts.ResetView();
         f.Cbox1->setEditText("");
     }
-    f.Check2->setVisible(true);
+    stepButton.OfferClass(true);
     CLoad();
 }
 
@@ -115,28 +120,28 @@ void ClassCreate::Open() {
         f.Check2->setChecked(false);
         return;
     }
-    f.stepButton.Set(AbutMode::New);
-    f.Abut->setVisible(true);
+    stepButton.Set(AbutMode::New);
+    stepButton.Show(true);
     f.AddClass->setVisible(true);
     CLoad();
 }
 
 void ClassCreate::Cancel() {
-    f.Abut->setVisible(false);
-    f.stepButton.Set(AbutMode::New);
+    stepButton.Show(false);
+    stepButton.Set(AbutMode::New);
     f.AddClass->setVisible(false);  // keeps its text
-    f.Check2->setVisible(false);
+    stepButton.OfferClass(false);
     f.Cbox1->setEditText("");
-    f.st.ClassData.fill({});
-    f.layouts.Labelhide();
+    classData_.fill({});
+    layouts.Labelhide();
     f.QLabel->setText("");
-    f.st.StepNo = 0;
+    stepNo_ = 0;
 }
 
 void ClassCreate::CLoad() {
-    f.st.Prompts.fill({});
+    prompts_.fill({});
     const QStringList pieces = QString(kPromptList).split('|');
-    for (qsizetype i = 0; i < pieces.size() && i < qsizetype(f.st.Prompts.size()); ++i) f.st.Prompts[i] = pieces[i];
+    for (qsizetype i = 0; i < pieces.size() && i < qsizetype(prompts_.size()); ++i) prompts_[i] = pieces[i];
 }
 
 void ClassCreate::AddClass_Change() {
@@ -144,15 +149,15 @@ void ClassCreate::AddClass_Change() {
 }
 
 void ClassCreate::Start() {
-    f.st.StepNo = 0;
-    f.stepButton.Set(AbutMode::Next);
+    stepNo_ = 0;
+    stepButton.Set(AbutMode::Next);
     for (int n = 0; n <= 8; ++n) f.BLabel[n]->setVisible(true);
     f.AddClass->setFocus();
-    f.QLabel->setText(f.st.Prompts[f.st.StepNo]);
+    f.QLabel->setText(prompts_[stepNo_]);
 }
 
 void ClassCreate::Step() {
-    int& step = f.st.StepNo;
+    int& step = stepNo_;
     if (step < 0 || step >= kTypedTexts) return;
     const QString text = f.AddClass->text();
     if (!StorableAtStep(text)) return;
@@ -160,12 +165,12 @@ void ClassCreate::Step() {
         f.Cbox1->setEditText(text);
     else
         f.BLabel[step - 1]->setText(text);
-    f.st.ClassData[step] = text;
+    classData_[step] = text;
     f.AddClass->clear();
     ++step;
     if (step < kTypedTexts) f.AddClass->setFocus();
-    f.QLabel->setText(f.st.Prompts[step]);
-    if (step >= kTypedTexts) f.stepButton.Set(AbutMode::Save);
+    f.QLabel->setText(prompts_[step]);
+    if (step >= kTypedTexts) stepButton.Set(AbutMode::Save);
     SetBackground(f.AddClass, kWhite);
     SetBackground(f.Addbox, kWhite);
 }
@@ -182,8 +187,8 @@ bool ClassCreate::StorableAtStep(const QString& text) {
         return false;
     }
     Parts parts;
-    for (int k = 0; k < f.st.StepNo; ++k) parts[k] = ToCp1252(f.st.ClassData[k]).value_or(std::string());
-    parts[f.st.StepNo] = checked.bytes;
+    for (int k = 0; k < stepNo_; ++k) parts[k] = ToCp1252(classData_[k]).value_or(std::string());
+    parts[stepNo_] = checked.bytes;
     const std::string plain = TemplateOf(parts);
     const auto index = arcavo::FirstUncipherable(plain);
     if (!index) return true;
@@ -191,7 +196,7 @@ bool ClassCreate::StorableAtStep(const QString& text) {
     const QString advice = "Accorcia questo testo, oppure annulla e ricomincia con testi più brevi.";
     if (part)
         f.Say(QString("Il carattere «%1» di «%2» non può essere cifrato in una classe così lunga.\r\n%3")
-                  .arg(FromCp1252(std::string_view(plain).substr(*index, 1)), f.st.Prompts[*part], advice),
+                  .arg(FromCp1252(std::string_view(plain).substr(*index, 1)), prompts_[*part], advice),
               kInvalidTitle, Icon::Warning);
     else
         f.Say("La classe è troppo lunga per essere cifrata.\r\n" + advice, kInvalidTitle, Icon::Warning);
@@ -201,7 +206,7 @@ bool ClassCreate::StorableAtStep(const QString& text) {
 std::optional<std::string> ClassCreate::NewClassLine() {
     Parts parts;
     for (int k = 0; k < kTypedTexts; ++k) {
-        const StorableText checked = CheckStorable(f.st.ClassData[k]);
+        const StorableText checked = CheckStorable(classData_[k]);
         parts[k] = checked.bytes;
         if (!checked.ok()) {
             f.Say(checked.problem, kInvalidTitle, Icon::Warning);
@@ -233,12 +238,12 @@ bool ClassCreate::Save() {
     // the new class's.
     arcavo::ClassLines classes;
     arcavo::FileStamp stamp;
-    const arcavo::Status read = arcavo::ScanClassLines(f.st.DataPath, classes, &stamp);
+    const arcavo::Status read = arcavo::ScanClassLines(f.shared.DataPath, classes, &stamp);
     if (!read.ok()) {
         // The creation stays at "SALVA": a later click tries again.
-        f.fileMessages.SayReadFailed(read,
-                                     "La classe non \u00e8 stata scritta: riprova con \u00abSALVA\u00bb quando il file "
-                                     "sar\u00e0 di nuovo al suo posto.");
+        fileMessages.SayReadFailed(read,
+                                   "La classe non \u00e8 stata scritta: riprova con \u00abSALVA\u00bb quando il file "
+                                   "sar\u00e0 di nuovo al suo posto.");
         return false;
     }
     if (classes.firstRecordLine == 0) {  // not even a header line
@@ -252,7 +257,7 @@ bool ClassCreate::Save() {
     }
     if (!Classbuild(classes, *newLine, stamp)) return true;
     f.Check2->setChecked(false);
-    f.st.ClassData.fill({});
+    classData_.fill({});
     SetBackground(f.AddClass, kWhite);
     SetBackground(f.Addbox, kWhite);
     return true;
@@ -267,20 +272,21 @@ bool ClassCreate::Classbuild(const arcavo::ClassLines& classes, const std::strin
         return arcavo::CopyAddingClass(oldLines, classes, newClassLine, sink, recordsOfNewClass);
     };
     arcavo::WrittenChange change;
-    const arcavo::Status status = arcavo::RewriteFromOld(f.st.DataPath, producer, &read, f.st.StoreHeader, &change);
+    const arcavo::Status status =
+        arcavo::RewriteFromOld(f.shared.DataPath, producer, &read, session.StoreHeader(), &change);
     if (recordsOfNewClass) {
         SayRecordsWithoutClass(arcavo::kBuiltinClasses + static_cast<int>(classes.templates.size()));
         return false;
     }
     if (!status.ok()) {
-        f.fileMessages.SayWriteFailed(status);
+        fileMessages.SayWriteFailed(status);
         return false;
     }
-    f.fileMessages.NoteOldBackup(status);
-    f.st.StepNo = 0;
+    fileMessages.NoteOldBackup(status);
+    stepNo_ = 0;
     f.Cbox1->clear();
-    f.catalogue.Syncro();
+    catalogue.Syncro();
     // The class line went in before the first record line, with its CR LF.
-    f.catalogue.NoteTopRewritten(change, static_cast<std::int64_t>(newClassLine.size()) + 2, 1);
+    catalogue.NoteTopRewritten(change, static_cast<std::int64_t>(newClassLine.size()) + 2, 1);
     return true;
 }

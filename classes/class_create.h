@@ -7,24 +7,45 @@
 #include <optional>
 #include <string>
 
-class Form1;
+#include "shell/step_button.h"
+
+class Catalogue;
+class FieldEdit;
+class FileMessages;
+class Layouts;
+class RecordEntry;
+class Session;
+class WindowParts;
 namespace arcavo {
 struct ClassLines;
 struct FileStamp;
 }  // namespace arcavo
 
-class ClassCreate {
+class ClassCreate final : public AbutSteps {
 public:
-    explicit ClassCreate(Form1& form) : f(form) {}
+    ClassCreate(WindowParts& form, FileMessages& messages, Session& login, Catalogue& classes, Layouts& view,
+                StepButton& button, RecordEntry& entry, FieldEdit& edit)
+        : f(form),
+          fileMessages(messages),
+          session(login),
+          catalogue(classes),
+          layouts(view),
+          stepButton(button),
+          recordEntry(entry),
+          fieldEdit(edit) {}
     void Acla_Click();
     void Check2_Click();
     void CLoad();
     void AddClass_Change();
-    // The steps of Abut while "Dato" is hidden: "NUOVO", "AVANTI", "SALVA".
-    void Start();
-    void Step();
+    // The steps of Abut while "Dato" is not offered: "NUOVO", "AVANTI", "SALVA".
+    void Start() override;
+    void Step() override;
     // False when the data file could not be read: the click ends early.
-    bool Save();
+    bool Save() override;
+
+    // The step reached, and the name and labels typed so far.
+    int StepNo() const { return stepNo_; }
+    const std::array<QString, 12>& ClassData() const { return classData_; }
 
     // Why no class may be created or deleted now, or empty when nothing
     // stands in the way: a record entry or a field modification under way
@@ -48,5 +69,15 @@ private:
     bool Classbuild(const arcavo::ClassLines& classes, const std::string& newClassLine, const arcavo::FileStamp& read);
     void SayTooManyClasses();
     void SayRecordsWithoutClass(int classNo);
-    Form1& f;
+    WindowParts& f;
+    FileMessages& fileMessages;
+    Session& session;
+    Catalogue& catalogue;
+    Layouts& layouts;
+    StepButton& stepButton;
+    RecordEntry& recordEntry;
+    FieldEdit& fieldEdit;
+    int stepNo_ = 0;
+    std::array<QString, 12> classData_;
+    std::array<QString, 12> prompts_;
 };

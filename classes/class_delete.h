@@ -5,14 +5,18 @@
 
 #include <cstddef>
 
-class Form1;
-namespace arcavo {
-struct ClassLines;
-}  // namespace arcavo
+class Catalogue;
+class ClassCreate;
+class FileMessages;
+class Layouts;
+class Session;
+class WindowParts;
 
 class ClassDelete {
 public:
-    explicit ClassDelete(Form1& form) : f(form) {}
+    ClassDelete(WindowParts& form, FileMessages& messages, Session& login, Catalogue& classes, Layouts& view,
+                ClassCreate& creation)
+        : f(form), fileMessages(messages), session(login), catalogue(classes), layouts(view), classCreate(creation) {}
     void Dcla_Click();
 
 private:
@@ -21,6 +25,10 @@ private:
     bool ChosenFromList() const;
     // Rewrites the file without the chosen class; then brings the catalogue in step.
     void DeleteChosenClass();
-    void RemoveFromCatalogue(const arcavo::ClassLines& after);
-    Form1& f;
+    WindowParts& f;
+    FileMessages& fileMessages;
+    Session& session;
+    Catalogue& catalogue;
+    Layouts& layouts;
+    ClassCreate& classCreate;
 };

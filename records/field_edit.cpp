@@ -7,10 +7,17 @@
 #include <string_view>
 #include <utility>
 
+#include "classes/catalogue.h"
+#include "records/layouts.h"
+#include "records/record_view.h"
+#include "shell/controls.h"
 #include "shell/design.h"
-#include "shell/form1.h"
+#include "shell/file_messages.h"
 #include "shell/qt_text.h"
+#include "shell/session.h"
+#include "shell/step_button.h"
 #include "shell/titles.h"
+#include "shell/window.h"
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
@@ -20,63 +27,59 @@ namespace {
 
 const QString kTitle = title::kFieldEdit;
 
-bool Shown(const QWidget* control) { return !control->isHidden(); }
-
 QString Plain(const std::string& field) { return FromCp1252(arcavo::Decifra(field)); }
 
 }  // namespace
 
 void FieldEdit::ALabel_Click(int i) {
     if (!Clickable(i)) return;
-    f.st.FieldNo = i;
-    Begin(f.ALabel[i]);
+    Begin(f.ALabel[i], i);
 }
 
 void FieldEdit::CLabel_Click(int i) {
     if (!Clickable(i)) return;
-    f.st.FieldNo = i;
     if (i == design::kPinTagField || i == design::kFreeTagField) {
-        f.layouts.Labelwork();
+        layouts.Labelwork(i);
         return;
     }
-    Begin(f.CLabel[i]);
+    Begin(f.CLabel[i], i);
 }
 
 // The name (field 0) finds the record in the file and is never changed here;
 // an open text box belongs to an entry or to another modification.
-bool FieldEdit::Clickable(int i) const { return i >= 1 && i < arcavo::kFieldCount && !Shown(f.Addbox); }
+bool FieldEdit::Clickable(int i) const { return i >= 1 && i < arcavo::kFieldCount && !layouts.AddboxShown(); }
 
-void FieldEdit::Begin(ClickLabel* label) {
+void FieldEdit::Begin(ClickLabel* label, int field) {
     if (const QString reason = Refusal(); !reason.isEmpty()) {
         f.Say(reason, kTitle, Icon::Information);
         return;
     }
-    f.recordEntry.PlaceAddbox(f.st.FieldNo == design::kFreeTextField);
+    layouts.PlaceAddbox(field == design::kFreeTextField);
     if (f.Say("Confermi di modificare\r\n  il campo selezionato ?", kTitle, Icon::Warning, Buttons::YesNo,
               Answer::No) != Answer::Yes)
         return;
-    if (!TakeRecordLine()) return;
-    Open(label);
+    if (!TakeRecordLine(field)) return;
+    Open(label, field);
 }
 
 QString FieldEdit::Refusal() const {
     // Without a record in view the labels show a class's empty grid or the
     // values of an entry, and no line of the file belongs to them.
-    if (!f.st.RecordInView)
+    if (!recordView.RecordInView())
         return "Nessun record in vista.\r\nScegli prima un record nella lista, poi il campo da modificare.";
     // The button carries the state of an entry or a class creation; taking
     // it for a modification would lose what they hold.
-    if (Shown(f.Abut))
+    if (stepButton.InUse())
         return "È in corso l'inserimento di un record o di una classe.\r\n"
                "Concludilo, o annullalo, prima di modificare un campo.";
     return {};
 }
 
-bool FieldEdit::TakeRecordLine() {
+bool FieldEdit::TakeRecordLine(int field) {
     // The record is sought by its line as the look-up read it: lines that
     // another program added or removed around it leave it the same record.
     arcavo::RecordMatch match;
-    const arcavo::Status read = arcavo::FindRecordLine(f.st.DataPath, f.st.RecLine, match);
+    const arcavo::Status read = arcavo::FindRecordLine(f.shared.DataPath, recordView.RecLine(), match);
     if (!read.ok()) {
         f.Say("Impossibile leggere il file dati.\r\nNulla è stato modificato: riprova.", title::kError, Icon::Error);
         return false;
@@ -102,59 +105,60 @@ bool FieldEdit::TakeRecordLine() {
     }
     // A damaged field shows only what deciphers; a new text would replace
     // bytes the user never saw.
-    if (!arcavo::Decipherable(fields[f.st.FieldNo])) {
+    if (!arcavo::Decipherable(fields[field])) {
         f.Say(
             "Il campo \u00e8 danneggiato nel file dati e se ne vede solo una parte: modificarlo farebbe "
             "perdere il resto.\r\nNulla \u00e8 stato modificato.",
             kTitle, Icon::Warning);
         return false;
     }
-    f.st.EditData = std::move(fields);
-    f.st.EditLineNo = f.st.RecLineNo;
-    f.st.EditLine = std::move(*line);
+    editData_ = std::move(fields);
+    editLineNo_ = recordView.RecLineNo();
+    editLine_ = std::move(*line);
     return true;
 }
 
-void FieldEdit::Open(ClickLabel* label) {
+void FieldEdit::Open(ClickLabel* label, int field) {
+    field_ = field;
     // The stored value, not the caption: field 5 of a card is shown after
     // "Ph.", which must not become part of the value.
-    f.Addbox->setText(Plain(f.st.EditData[f.st.FieldNo]));
-    f.Addbox->setVisible(true);
+    f.Addbox->setText(Plain(editData_[field_]));
+    layouts.ShowAddbox(true);
     f.Addbox->setFocus();
-    f.stepButton.Set(AbutMode::Modify);
-    f.Abut->setVisible(true);
+    stepButton.Set(AbutMode::Modify);
+    stepButton.Show(true);
     label->setText("");
 }
 
 void FieldEdit::Save() {
-    if (f.st.EditLineNo < 0) {
+    if (editLineNo_ < 0) {
         End();
         return;
     }
     const QString text = f.Addbox->text();
     const auto field = NewField(text);
     if (!field) return;  // the box stays open for a corrected text
-    arcavo::Fields fields = f.st.EditData;
-    fields[f.st.FieldNo] = *field;
+    arcavo::Fields fields = editData_;
+    fields[field_] = *field;
     const std::string newLine = arcavo::JoinFields(fields);
     // The line is replaced only if it still reads as it did at the beginning,
     // wherever the view has gone and whatever other lines another program
     // has added or removed since.
     arcavo::WrittenChange change;
     const arcavo::Status status =
-        arcavo::RewriteRecordLine(f.st.DataPath, f.st.EditLine, newLine, f.st.StoreHeader, &change);
+        arcavo::RewriteRecordLine(f.shared.DataPath, editLine_, newLine, session.StoreHeader(), &change);
     const bool inView = EditedRecordInView();
     if (status.ok()) {
-        f.fileMessages.NoteOldBackup(status);
+        fileMessages.NoteOldBackup(status);
         // The name is never modified here: only the places of the lines after it move.
-        f.catalogue.NoteMoved(change, 0);
+        catalogue.NoteMoved(change, 0);
         if (inView) {
-            f.st.RecLine = newLine;
+            recordView.Replaced(newLine);
             ShowValue(text);
         }
     } else {
-        f.fileMessages.SayWriteFailed(status);
-        if (inView) ShowValue(Plain(f.st.EditData[f.st.FieldNo]));
+        fileMessages.SayWriteFailed(status);
+        if (inView) ShowValue(Plain(editData_[field_]));
     }
     End();
 }
@@ -162,7 +166,7 @@ void FieldEdit::Save() {
 // Saving an unchanged text gives back the very bytes that were read, even
 // for a field that does not decipher whole.
 std::optional<std::string> FieldEdit::NewField(const QString& text) {
-    const std::string& stored = f.st.EditData[f.st.FieldNo];
+    const std::string& stored = editData_[field_];
     if (text == Plain(stored)) return stored;
     const StorableText checked = CheckStorable(text);
     if (!checked.ok()) {
@@ -174,28 +178,28 @@ std::optional<std::string> FieldEdit::NewField(const QString& text) {
 }
 
 bool FieldEdit::EditedRecordInView() const {
-    return f.st.RecordInView && f.st.RecLineNo == f.st.EditLineNo && f.st.RecLine == f.st.EditLine;
+    return recordView.RecordInView() && recordView.RecLineNo() == editLineNo_ && recordView.RecLine() == editLine_;
 }
 
 void FieldEdit::ShowValue(const QString& plain) {
-    const int n = f.st.FieldNo;
-    if (f.st.ClassNo == design::kCardClass)
+    const int n = field_;
+    if (catalogue.ClassNo() == design::kCardClass)
         f.CLabel[n]->setText(n == design::kPhoneField ? design::kPhonePrefix + plain : plain);
     else
         f.ALabel[n]->setText(plain);
 }
 
 void FieldEdit::End() {
-    f.Abut->setVisible(false);
-    f.stepButton.Set(AbutMode::New);
-    f.Addbox->setVisible(false);
+    stepButton.Show(false);
+    stepButton.Set(AbutMode::New);
+    layouts.ShowAddbox(false);
     f.Addbox->clear();
-    f.Check1->setVisible(false);
+    stepButton.OfferEntry(false);
     Forget();
 }
 
 void FieldEdit::Forget() {
-    f.st.EditData.fill({});
-    f.st.EditLineNo = -1;
-    f.st.EditLine.clear();
+    editData_.fill({});
+    editLineNo_ = -1;
+    editLine_.clear();
 }

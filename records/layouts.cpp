@@ -4,13 +4,19 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include <utility>
+
+#include "shell/controls.h"
 #include "shell/design.h"
-#include "shell/form1.h"
+#include "shell/window.h"
 #include "storage/dataformat.h"
+
+void Layouts::OnReset(std::function<void()> clear) { onReset_.push_back(std::move(clear)); }
 
 void Layouts::CardShow() {
     MoveTo(f.Frame1, design::kCardInViewLeft, TwipTop(f.Frame1));
     for (int n = 1; n < arcavo::kFieldCount; ++n) f.CLabel[n]->setVisible(true);
+    pinShown_ = true;
 }
 
 void Layouts::CardHide() {
@@ -19,12 +25,13 @@ void Layouts::CardHide() {
         f.CLabel[n]->setVisible(false);
         f.CLabel[n]->setText(n == design::kFreeTagField ? design::kFreeTag : "");
     }
+    pinShown_ = false;
 }
 
-void Layouts::Labelshow() {
+void Layouts::Labelshow(const std::array<QString, 11>& fieldNames) {
     for (int n = 0; n < arcavo::kFieldCount; ++n) {
         f.ALabel[n]->setVisible(true);
-        f.BLabel[n]->setText(f.st.FieldNames[n]);
+        f.BLabel[n]->setText(fieldNames[n]);
         f.BLabel[n]->setVisible(true);
     }
 }
@@ -39,10 +46,10 @@ void Layouts::Labelhide() {
     }
 }
 
-void Layouts::Labelwork() {
-    if (f.st.FieldNo == design::kPinTagField) {
-        f.CLabel[design::kPinField]->setVisible(!f.CLabel[design::kPinField]->isVisible());
-    } else if (f.st.FieldNo == design::kFreeTagField) {
+void Layouts::Labelwork(int fieldNo) {
+    if (fieldNo == design::kPinTagField) {
+        ShowPin(!pinShown_);
+    } else if (fieldNo == design::kFreeTagField) {
         QWidget* text = f.CLabel[design::kFreeTextField];
         const int height = design::kCardLabels[design::kFreeTextField].height;
         SetTwipHeight(text, TwipHeight(text) < design::kEnlargedHeight ? design::kEnlargedHeight : height);
@@ -62,15 +69,29 @@ void Layouts::ResetView() {
     CardHide();
     f.Pic2->setVisible(false);
     f.Pic2->clear();
-    f.st.NewData.fill({});
-    f.recordEntry.PlaceAddbox(false);
+    for (const auto& clear : onReset_) clear();
+    PlaceAddbox(false);
     Labelhide();
     MoveTo(f.Image1, design::kImage1OutOfViewLeft, TwipTop(f.Image1));
     MoveTo(f.Image2, design::kImage2.place.left, design::kImage2.place.top);
     f.Cbox2->setEditText("");
-    f.st.RecordInView = false;
     // Unchecking runs the check box's click handling, which cancels the entry
     // or class creation under way.
     if (f.Check1->isChecked()) f.Check1->setChecked(false);
     if (f.Check2->isChecked()) f.Check2->setChecked(false);
+}
+
+void Layouts::PlaceAddbox(bool wide) {
+    MoveTo(f.Addbox, wide ? design::kAddboxWideLeft : design::kAddbox.place.left, TwipTop(f.Addbox));
+    SetTwipWidth(f.Addbox, wide ? design::kAddboxWideWidth : design::kAddbox.place.width);
+}
+
+void Layouts::ShowAddbox(bool shown) {
+    addboxShown_ = shown;
+    f.Addbox->setVisible(shown);
+}
+
+void Layouts::ShowPin(bool shown) {
+    pinShown_ = shown;
+    f.CLabel[design::kPinField]->setVisible(shown);
 }

@@ -6,13 +6,14 @@
 #include <optional>
 
 #include "shell/qt_text.h"
+#include "storage/record_order.h"
 
 namespace {
 
 bool SameBytes(std::string_view a, std::string_view b, bool caseBlind) {
     if (a.size() != b.size()) return false;
     if (!caseBlind) return a == b;
-    const auto& folded = FoldedByteRanks();
+    const auto& folded = arcavo::FoldedByteRanks();
     for (std::size_t i = 0; i < a.size(); ++i)
         if (folded[static_cast<unsigned char>(a[i])] != folded[static_cast<unsigned char>(b[i])]) return false;
     return true;
@@ -22,7 +23,7 @@ bool SameBytes(std::string_view a, std::string_view b, bool caseBlind) {
 
 NameListModel::NameListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void NameListModel::setNames(RecordNames&& names) {
+void NameListModel::setNames(arcavo::RecordNames&& names) {
     beginResetModel();
     names_ = std::move(names);
     endResetModel();
@@ -58,7 +59,8 @@ void NameListModel::setPlace(int row, arcavo::PackedPlace place) {
 
 bool NameListModel::insertName(int row, std::string_view name, arcavo::PackedPlace place) {
     if (row < 0 || row > rowCount() ||
-        names_.bytes.size() + RecordNames::kPlaceBytes + name.size() > std::numeric_limits<std::uint32_t>::max())
+        names_.bytes.size() + arcavo::RecordNames::kPlaceBytes + name.size() >
+            std::numeric_limits<std::uint32_t>::max())
         return false;
     beginInsertRows({}, row, row);
     names_.insert(static_cast<std::size_t>(row), name, place);

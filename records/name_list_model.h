@@ -5,7 +5,7 @@
 
 #include <QAbstractListModel>
 
-#include "records/record_names.h"
+#include "storage/recordlines.h"
 
 class NameListModel final : public QAbstractListModel {
     Q_OBJECT
@@ -14,8 +14,8 @@ public:
     explicit NameListModel(QObject* parent = nullptr);
 
     // Replaces every entry at once.
-    void setNames(RecordNames&& names);
-    const RecordNames& names() const { return names_; }
+    void setNames(arcavo::RecordNames&& names);
+    const arcavo::RecordNames& names() const { return names_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -39,5 +39,5 @@ public:
     void movePlaces(std::uint64_t offset, std::int64_t bytes, std::int64_t lines);
 
 private:
-    RecordNames names_;
+    arcavo::RecordNames names_;
 };

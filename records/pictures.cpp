@@ -10,9 +10,10 @@
 
 #include <optional>
 
+#include "shell/controls.h"
 #include "shell/design.h"
 #include "shell/file_names.h"
-#include "shell/form1.h"
+#include "shell/window.h"
 #include "storage/builtin_classes.h"
 #include "storage/filesystem.h"
 #include "storage/folder_names.h"
@@ -57,9 +58,10 @@ QPixmap ReadPicture(const QString& file) {
 }
 }  // namespace
 
+// On Windows the data file's path is C:\Documenti\Custa.dla: either separator ends the folder.
 std::string Pictures::DataFolder() const {
-    const auto slash = f.st.DataPath.rfind('/');
-    return slash == std::string::npos ? std::string() : f.st.DataPath.substr(0, slash + 1);
+    const auto slash = arcavo::LastSeparator(f.shared.DataPath);
+    return slash == std::string::npos ? std::string() : f.shared.DataPath.substr(0, slash + 1);
 }
 
 QString Pictures::PictureFile(int classNo) const {

@@ -1,7 +1,7 @@
 // The card picture and the photographs, files named after their records.
 #pragma once
 
-class Form1;
+class WindowParts;
 class QPixmap;
 
 #include <QString>
@@ -12,7 +12,7 @@ class QPixmap;
 
 class Pictures {
 public:
-    explicit Pictures(Form1& form) : f(form) {}
+    explicit Pictures(WindowParts& form) : f(form) {}
     void CardPicture();
     void PhotoStep();
     bool filefind(const QString& iput) const;
@@ -28,5 +28,5 @@ private:
     QString PictureFile(int classNo) const;
     void ShowPortrait(const QPixmap& photo);
     void ShowLandscape(const QPixmap& photo);
-    Form1& f;
+    WindowParts& f;
 };

@@ -5,8 +5,14 @@
 #include <cstddef>
 #include <optional>
 
-#include "shell/form1.h"
+#include "classes/catalogue.h"
+#include "records/layouts.h"
+#include "records/record_view.h"
+#include "shell/controls.h"
+#include "shell/file_messages.h"
+#include "shell/session.h"
 #include "shell/titles.h"
+#include "shell/window.h"
 #include "storage/recordlines.h"
 
 namespace {
@@ -14,7 +20,7 @@ const QString kTitle = title::kDeleteRecord;
 }  // namespace
 
 void RecordDelete::DRec_Click() {
-    if (!f.session.Connected()) return;
+    if (!session.Connected()) return;
     if (!RecordShown()) {
         f.Say("Nessun record in vista:\r\nscegli prima il record da cancellare.", kTitle, Icon::Information);
         return;
@@ -26,23 +32,25 @@ void RecordDelete::DRec_Click() {
     // other lines have moved it; if another program changed or removed the
     // record, nothing is written.
     arcavo::WrittenChange change;
-    const arcavo::Status status =
-        arcavo::RewriteRecordLine(f.st.DataPath, f.st.RecLine, std::nullopt, f.st.StoreHeader, &change);
+    const arcavo::Status status = arcavo::RewriteRecordLine(f.shared.DataPath, recordView.RecLine(), std::nullopt,
+                                                            session.StoreHeader(), &change);
     if (!status.ok()) {
-        f.fileMessages.SayWriteFailed(status);
+        fileMessages.SayWriteFailed(status);
         return;
     }
-    f.fileMessages.NoteOldBackup(status);
+    fileMessages.NoteOldBackup(status);
     ForgetName(change);
-    f.layouts.ResetView();
+    layouts.ResetView();
 }
 
 // Before any look-up SearchLineNo is 0, the header; after a look-up that
 // found nothing it is the file's last line. Neither is the record shown.
 bool RecordDelete::RecordShown() const {
-    return f.st.RecordInView && f.st.SearchLineNo > 0 && f.st.SearchLineNo == f.st.RecLineNo;
+    return recordView.RecordInView() && recordView.SearchLineNo() > 0 &&
+           recordView.SearchLineNo() == recordView.RecLineNo();
 }
 
 void RecordDelete::ForgetName(const arcavo::WrittenChange& change) {
-    if (f.st.RecNo >= 0 && f.st.RecNo < f.Cbox2->count()) f.catalogue.NoteRemoved(f.st.ClassNo, f.st.RecNo, change);
+    if (catalogue.RecNo() >= 0 && catalogue.RecNo() < f.Cbox2->count())
+        catalogue.NoteRemoved(catalogue.ClassNo(), catalogue.RecNo(), change);
 }

@@ -1,14 +1,21 @@
 // Deleting the record in view.
 #pragma once
 
-class Form1;
+class Catalogue;
+class FileMessages;
+class Layouts;
+class RecordView;
+class Session;
+class WindowParts;
 namespace arcavo {
 struct WrittenChange;
 }  // namespace arcavo
 
 class RecordDelete {
 public:
-    explicit RecordDelete(Form1& form) : f(form) {}
+    RecordDelete(WindowParts& form, FileMessages& messages, Session& login, Catalogue& classes, RecordView& record,
+                 Layouts& view)
+        : f(form), fileMessages(messages), session(login), catalogue(classes), recordView(record), layouts(view) {}
     void DRec_Click();
 
 private:
@@ -16,5 +23,10 @@ private:
     bool RecordShown() const;
     // Takes the deleted record's name out of the record list.
     void ForgetName(const arcavo::WrittenChange& change);
-    Form1& f;
+    WindowParts& f;
+    FileMessages& fileMessages;
+    Session& session;
+    Catalogue& catalogue;
+    RecordView& recordView;
+    Layouts& layouts;
 };

@@ -5,11 +5,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "classes/catalogue.h"
+#include "records/field_edit.h"
+#include "records/layouts.h"
 #include "records/record_names.h"
+#include "shell/controls.h"
 #include "shell/design.h"
-#include "shell/form1.h"
+#include "shell/file_messages.h"
 #include "shell/qt_text.h"
+#include "shell/session.h"
 #include "shell/titles.h"
+#include "shell/window.h"
 #include "storage/cipher.h"
 #include "storage/classlines.h"
 #include "storage/datafile.h"
@@ -27,16 +33,14 @@ constexpr int kWideWarning = 70;
 
 constexpr int kLastField = arcavo::kFieldCount - 1;
 
-bool Shown(const QWidget* control) { return !control->isHidden(); }
-
 }  // namespace
 
 void RecordEntry::Arec_Click() {
-    if (!f.session.Connected()) return;
-    if (Shown(f.Check2)) return;
+    if (!session.Connected()) return;
+    if (stepButton.ClassOffered()) return;
     if (!f.Cbox2->currentText().isEmpty()) return;
     if (!f.Cbox1->currentText().isEmpty()) {
-        f.Check1->setVisible(true);
+        stepButton.OfferEntry(true);
         return;
     }
     f.Say("Prima scegli la Classe\r\ndi documenti desiderata", title::kNewRecord, Icon::Warning);
@@ -46,31 +50,31 @@ void RecordEntry::Arec_Click() {
 // (the user's, or RESET unchecking it) cancels what holds the button.
 // Unchecking never opens: RESET unchecks the box from within the cancel.
 void RecordEntry::Check1_Click() {
-    if (Shown(f.Abut))
+    if (stepButton.InUse())
         Cancel();
     else if (f.Check1->isChecked())
         Open();
 }
 
 void RecordEntry::Open() {
-    f.stepButton.Set(AbutMode::New);
-    f.Abut->setVisible(true);
-    f.Addbox->setVisible(true);
+    stepButton.Set(AbutMode::New);
+    stepButton.Show(true);
+    layouts.ShowAddbox(true);
 }
 
 void RecordEntry::Cancel() {
-    f.Abut->setVisible(false);
-    f.stepButton.Set(AbutMode::New);
-    f.Addbox->setVisible(false);
+    stepButton.Show(false);
+    stepButton.Set(AbutMode::New);
+    layouts.ShowAddbox(false);
     f.Addbox->clear();
-    f.Check1->setVisible(false);
-    f.st.FieldNames.fill({});
+    stepButton.OfferEntry(false);
+    catalogue.ForgetFieldNames();
     f.QLabel->setText("");
-    f.st.StepNo = 0;
-    f.st.EntryClassNo = -1;
+    stepNo_ = 0;
+    entryClassNo_ = -1;
     // A field modification that held the button ends here too, unsaved.
-    f.fieldEdit.Forget();
-    f.layouts.ResetView();
+    fieldEdit.Forget();
+    layouts.ResetView();
 }
 
 void RecordEntry::Addbox_Change() {
@@ -78,23 +82,18 @@ void RecordEntry::Addbox_Change() {
     if (f.Addbox->text().size() >= threshold) SetBackground(f.Addbox, kYellow);
 }
 
-void RecordEntry::PlaceAddbox(bool wide) {
-    MoveTo(f.Addbox, wide ? design::kAddboxWideLeft : design::kAddbox.place.left, TwipTop(f.Addbox));
-    SetTwipWidth(f.Addbox, wide ? design::kAddboxWideWidth : design::kAddbox.place.width);
-}
-
 void RecordEntry::Start() {
     // The record is filed under the class whose labels are prompted, whatever
     // the catalogue does until the save.
-    f.st.EntryClassNo = f.st.ClassNo;
-    f.st.StepNo = 0;
-    f.stepButton.Set(AbutMode::Next);
+    entryClassNo_ = catalogue.ClassNo();
+    stepNo_ = 0;
+    stepButton.Set(AbutMode::Next);
     f.Addbox->setFocus();
-    f.QLabel->setText(f.st.FieldNames[f.st.StepNo]);
+    f.QLabel->setText(catalogue.FieldNames()[stepNo_]);
 }
 
 void RecordEntry::Step() {
-    int& step = f.st.StepNo;
+    int& step = stepNo_;
     if (step < 0 || step > kLastField) return;
     const QString text = f.Addbox->text();
     const StorableText value = CheckStorable(text);
@@ -104,62 +103,64 @@ void RecordEntry::Step() {
         return;
     }
     std::string kept = value.bytes;
-    if (f.st.EntryClassNo == design::kCardClass)
+    if (entryClassNo_ == design::kCardClass)
         kept = ShowOnCard(text, value.bytes);
     else
         ShowInGrid(text);
-    f.st.NewData[step] = arcavo::Cifra(kept);
+    newData_[step] = arcavo::Cifra(kept);
     f.Addbox->clear();
     ++step;
     if (step <= kLastField) f.Addbox->setFocus();
-    f.QLabel->setText(f.st.FieldNames[step]);
-    if (step > kLastField) f.stepButton.Set(AbutMode::Save);
+    f.QLabel->setText(catalogue.FieldNames()[step]);
+    if (step > kLastField) stepButton.Set(AbutMode::Save);
 }
 
 std::string RecordEntry::ShowOnCard(const QString& text, const std::string& bytes) {
-    const int step = f.st.StepNo;
+    const int step = stepNo_;
     if (step != design::kPictureField) f.CLabel[step]->setText(text);  // the name is not drawn on the card
-    if (step == kLastField) f.Addbox->setVisible(false);
+    if (step == kLastField) layouts.ShowAddbox(false);
     if (step != design::kPhoneField && step != design::kPinField) return bytes;
     // The tag fields that follow them hold fixed texts; they are not asked for.
-    f.st.NewData[step] = arcavo::Cifra(bytes);
+    newData_[step] = arcavo::Cifra(bytes);
     const char* tag = step == design::kPhoneField ? design::kPinTag : design::kFreeTag;
     f.CLabel[step + 1]->setText(tag);
     f.Addbox->setText(tag);
-    if (step == design::kPinField) PlaceAddbox(true);
-    ++f.st.StepNo;
+    if (step == design::kPinField) layouts.PlaceAddbox(true);
+    ++stepNo_;
     return tag;
 }
 
 void RecordEntry::ShowInGrid(const QString& text) {
-    const int step = f.st.StepNo;
+    const int step = stepNo_;
     f.ALabel[step]->setText(text);
-    if (step == kLastField - 1) PlaceAddbox(true);
-    if (step == kLastField) f.Addbox->setVisible(false);
+    if (step == kLastField - 1) layouts.PlaceAddbox(true);
+    if (step == kLastField) layouts.ShowAddbox(false);
 }
 
-void RecordEntry::Save() {
-    if (f.st.EntryClassNo < 0) return;  // no entry was started: nothing to file
-    if (!ClassStillInFile()) return;
-    const std::string line = arcavo::RecordLine(f.st.EntryClassNo, f.st.NewData);
+// Always true: the button takes its white back whatever the save did.
+bool RecordEntry::Save() {
+    if (entryClassNo_ < 0) return true;  // no entry was started: nothing to file
+    if (!ClassStillInFile()) return true;
+    const std::string line = arcavo::RecordLine(entryClassNo_, newData_);
     // Checked again once no other program can be writing: the record goes in
     // only under the class it was entered for.
     arcavo::WrittenChange change;
     const arcavo::Status status = arcavo::AppendLine(
-        f.st.DataPath, line, [this] { return ClassesUnchanged(); }, f.st.StoreHeader, &change);
+        f.shared.DataPath, line, [this] { return ClassesUnchanged(); }, session.StoreHeader(), &change);
     if (!status.ok()) {
         // The values stay and the button still reads "SALVA": the user can
         // try again, or cancel with "Dato".
         SayAppendFailed(status);
-        return;
+        return true;
     }
-    const int row = InsertRecordName(f.Cbox2, FromCp1252(arcavo::Decifra(f.st.NewData[0])));
-    f.catalogue.NoteAppended(f.st.EntryClassNo, row, change);
-    f.layouts.ResetView();  // unchecks "Dato", whose click ends the entry
+    const int row = InsertRecordName(f.Cbox2, FromCp1252(arcavo::Decifra(newData_[0])));
+    catalogue.NoteAppended(entryClassNo_, row, change);
+    layouts.ResetView();  // unchecks "Dato", whose click ends the entry
     f.Check1->setChecked(false);
-    f.st.NewData.fill({});
-    f.st.StepNo = 0;
-    f.st.EntryClassNo = -1;
+    newData_.fill({});
+    stepNo_ = 0;
+    entryClassNo_ = -1;
+    return true;
 }
 
 // A user class is known by its place among the class lines. If another
@@ -167,10 +168,9 @@ void RecordEntry::Save() {
 // would file the record under another class; only the few class lines at
 // the top of the file are read to tell.
 bool RecordEntry::ClassesUnchanged() const {
-    if (f.st.EntryClassNo < arcavo::kBuiltinClasses) return true;
+    if (entryClassNo_ < arcavo::kBuiltinClasses) return true;
     arcavo::ClassLines classes;
-    return arcavo::ScanClassLines(f.st.DataPath, classes).ok() &&
-           f.catalogue.SameClassInFile(classes, f.st.EntryClassNo);
+    return arcavo::ScanClassLines(f.shared.DataPath, classes).ok() && catalogue.SameClassInFile(classes, entryClassNo_);
 }
 
 bool RecordEntry::ClassStillInFile() {
@@ -187,8 +187,8 @@ void RecordEntry::SayAppendFailed(const arcavo::Status& status) {
     using arcavo::Failure;
     if (status.failure == Failure::Stale || status.failure == Failure::Busy || status.failure == Failure::LockFile ||
         status.failure == Failure::OtherStore || status.failure == Failure::NotAFile) {
-        f.fileMessages.SayWriteFailed(status);
+        fileMessages.SayWriteFailed(status);
         return;
     }
-    f.fileMessages.SayAppendFailed(status);
+    fileMessages.SayAppendFailed(status);
 }

@@ -3,26 +3,46 @@
 
 #include <string>
 
-class Form1;
+#include "shell/step_button.h"
+#include "storage/dataformat.h"
+
+class Catalogue;
+class FieldEdit;
+class FileMessages;
+class Layouts;
+class QString;
+class Session;
+class WindowParts;
 namespace arcavo {
 struct Status;
 }
-class QString;
 
-class RecordEntry {
+class RecordEntry final : public AbutSteps {
 public:
-    explicit RecordEntry(Form1& form) : f(form) {}
+    RecordEntry(WindowParts& form, FileMessages& messages, Session& login, Catalogue& classes, Layouts& view,
+                StepButton& button, FieldEdit& edit)
+        : f(form),
+          fileMessages(messages),
+          session(login),
+          catalogue(classes),
+          layouts(view),
+          stepButton(button),
+          fieldEdit(edit) {}
     void Arec_Click();
     void Check1_Click();
     void Addbox_Change();
-    // The steps of Abut while "Dato" is shown: "NUOVO", "AVANTI", "SALVA".
-    void Start();
-    void Step();
-    void Save();
+    // The steps of Abut while "Dato" is offered: "NUOVO", "AVANTI", "SALVA".
+    void Start() override;
+    void Step() override;
+    bool Save() override;
 
-    // Addbox's two places: the wide one over the free-text row, the narrow one
-    // of the window's design. Field modification uses them too.
-    void PlaceAddbox(bool wide);
+    // The step reached, the values typed so far (enciphered), and the class
+    // whose labels the entry under way prompts for, -1 when none.
+    int StepNo() const { return stepNo_; }
+    const arcavo::Fields& NewData() const { return newData_; }
+    int EntryClassNo() const { return entryClassNo_; }
+    // The reset: the values typed so far are dropped.
+    void ClearValues() { newData_.fill({}); }
 
 private:
     void Open();
@@ -34,5 +54,14 @@ private:
     bool ClassStillInFile();
     bool ClassesUnchanged() const;
     void SayAppendFailed(const arcavo::Status& status);
-    Form1& f;
+    WindowParts& f;
+    FileMessages& fileMessages;
+    Session& session;
+    Catalogue& catalogue;
+    Layouts& layouts;
+    StepButton& stepButton;
+    FieldEdit& fieldEdit;
+    int stepNo_ = 0;
+    arcavo::Fields newData_;
+    int entryClassNo_ = -1;
 };

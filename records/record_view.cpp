@@ -2,10 +2,16 @@
 
 #include <QComboBox>
 
+#include "classes/catalogue.h"
+#include "records/layouts.h"
 #include "records/name_list_model.h"
+#include "records/pictures.h"
+#include "shell/controls.h"
 #include "shell/design.h"
-#include "shell/form1.h"
+#include "shell/file_messages.h"
 #include "shell/qt_text.h"
+#include "shell/session.h"
+#include "shell/window.h"
 #include "storage/builtin_classes.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
@@ -13,21 +19,21 @@
 #include "storage/recordlines.h"
 
 void RecordView::Cbox2_Click(int index) {
-    if (!f.session.Connected() || index < 0 || index >= f.Cbox2->count()) return;
-    f.catalogue.Qload();
-    f.st.RecordInView = false;
-    f.st.RecNo = index;
+    if (!session.Connected() || index < 0 || index >= f.Cbox2->count()) return;
+    catalogue.Qload();
+    recordInView_ = false;
+    catalogue.ChooseRecord(index);
 
     // A name the program could not have stored finds nothing.
     const StorableText name = CheckStorable(f.Cbox2->itemText(index));
     if (name.ok())
         LookUp(name.bytes, index);
     else
-        f.st.SearchLineNo = -1;
+        searchLineNo_ = -1;
 
     // CardShow made the PIN label visible with whatever it held; it must not
     // stay in view after a card choice, found or not, whole line or short.
-    if (f.st.ClassNo == design::kCardClass) f.CLabel[design::kPinField]->setVisible(false);
+    if (catalogue.ClassNo() == design::kCardClass) layouts.ShowPin(false);
 }
 
 void RecordView::LookUp(const std::string& plainName, int index) {
@@ -37,18 +43,20 @@ void RecordView::LookUp(const std::string& plainName, int index) {
     // changed since; the search otherwise, which finds the same line.
     const auto place = ListedPlace(plainName, index);
     if (!place ||
-        !arcavo::ReadRecordAt(f.st.DataPath, *f.st.ListedStamp, *place, f.st.ClassNo, enciphered, match).ok() ||
+        !arcavo::ReadRecordAt(f.shared.DataPath, *catalogue.ListedStamp(), *place, catalogue.ClassNo(), enciphered,
+                              match)
+             .ok() ||
         !match.line) {
-        const arcavo::Status read = arcavo::FindRecord(f.st.DataPath, f.st.ClassNo, enciphered, match);
-        if (!read.ok()) f.fileMessages.SayReadFailed(read, "Il record non pu\u00f2 essere mostrato.");
+        const arcavo::Status read = arcavo::FindRecord(f.shared.DataPath, catalogue.ClassNo(), enciphered, match);
+        if (!read.ok()) fileMessages.SayReadFailed(read, "Il record non pu\u00f2 essere mostrato.");
     }
     // -1 when not even the first line could be read.
-    f.st.SearchLineNo = match.lastLineRead;
+    searchLineNo_ = match.lastLineRead;
     if (!match.line) return;
-    f.st.RecLine = *match.line;
-    f.st.RecLineNo = static_cast<long long>(match.lineNo);
-    f.st.RecordInView = true;
-    Opencode(f.st.RecLine);
+    recLine_ = *match.line;
+    recLineNo_ = static_cast<long long>(match.lineNo);
+    recordInView_ = true;
+    Opencode(recLine_);
 }
 
 // The look-up finds the first line of the name in the file: of the entries
@@ -57,8 +65,8 @@ void RecordView::LookUp(const std::string& plainName, int index) {
 // without a place of its own, and the file's order is not known.
 std::optional<arcavo::LinePlace> RecordView::ListedPlace(const std::string& plainName, int index) const {
     const auto* model = qobject_cast<const NameListModel*>(f.Cbox2->model());
-    if (!model || !f.st.ListedStamp || f.st.ListedClassNo != f.st.ClassNo) return std::nullopt;
-    const RecordNames& names = model->names();
+    if (!model || !catalogue.ListedStamp() || catalogue.ListedClassNo() != catalogue.ClassNo()) return std::nullopt;
+    const arcavo::RecordNames& names = model->names();
     const auto row = static_cast<std::size_t>(index);
     if (row >= names.size() || names.at(row) != plainName) return std::nullopt;
     std::optional<arcavo::LinePlace> first;
@@ -80,19 +88,19 @@ std::optional<arcavo::LinePlace> RecordView::ListedPlace(const std::string& plai
 void RecordView::Opencode(const std::string& Rcod) {
     const auto fields = arcavo::SplitFields(Rcod);
     for (std::size_t n = 0; n < fields.size(); ++n) {
-        if (f.st.ClassNo == design::kCardClass)
+        if (catalogue.ClassNo() == design::kCardClass)
             ShowCardField(static_cast<int>(n), fields[n]);
         else
             ShowGridField(static_cast<int>(n), fields[n]);
     }
-    if (f.st.ClassNo == design::kPhotoClass) f.pictures.PhotoStep();
+    if (catalogue.ClassNo() == design::kPhotoClass) pictures.PhotoStep();
 }
 
 // Field 0 of a card names its picture instead of being shown; a field that
 // cannot be fully deciphered shows the part that could.
 void RecordView::ShowCardField(int n, std::string_view field) {
     if (n == design::kPictureField) {
-        f.pictures.CardPicture();
+        pictures.CardPicture();
         return;
     }
     const QString plain = FromCp1252(arcavo::Decifra(field));
@@ -102,7 +110,7 @@ void RecordView::ShowCardField(int n, std::string_view field) {
     case design::kPinField:
         // The PIN waits, hidden, for a click on "Pin".
         f.CLabel[n]->setText(plain);
-        f.CLabel[n]->setVisible(false);
+        layouts.ShowPin(false);
         break;
     case design::kFreeTagField: f.CLabel[n]->setText(design::kFreeTag); break;
     default: f.CLabel[n]->setText(plain); break;

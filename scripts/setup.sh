@@ -13,9 +13,10 @@ packages=(cmake g++ ninja-build qt6-base-dev qt6-translations-l10n libgtest-dev 
           desktop-file-utils imagemagick lintian appstream man-db keepassxc clang-format clang-tidy
           syncthing curl jq)
 # The Windows build: the cross compiler, Wine to run its tests, NSIS and zip
-# for what a Windows user installs, and dpkg-dev to unpack Qt's source package.
+# for what a Windows user installs, unzip to test the zip as a user unpacks
+# it, and dpkg-dev to unpack Qt's source package.
 if [ "${1:-}" = --windows ]; then
-    packages+=(g++-mingw-w64-x86-64 wine64 nsis zip dpkg-dev)
+    packages+=(g++-mingw-w64-x86-64 wine64 nsis zip unzip dpkg-dev)
 fi
 missing=()
 for package in "${packages[@]}"; do

@@ -3,9 +3,13 @@
 #include <QComboBox>
 #include <QDateTime>
 
+#include "classes/catalogue.h"
+#include "records/layouts.h"
+#include "shell/controls.h"
 #include "shell/file_messages.h"
-#include "shell/form1.h"
+#include "shell/session.h"
 #include "shell/titles.h"
+#include "shell/window.h"
 #include "storage/conflicts.h"
 #include "storage/cp1252.h"
 #include "storage/merge.h"
@@ -24,23 +28,23 @@ QString DateOf(const arcavo::ConflictCopy& copy) {
 
 void ConflictNotice::Tell() {
     // A merge reloads the window, which must not tell again from inside.
-    if (telling_ || !f.session.Connected() || f.st.DataPath.empty()) return;
+    if (telling_ || !session.Connected() || f.shared.DataPath.empty()) return;
     telling_ = true;
-    for (const auto& copy : arcavo::FindConflictCopies(f.st.DataPath)) {
+    for (const auto& copy : arcavo::FindConflictCopies(f.shared.DataPath)) {
         if (!told_.insert(copy.path).second) continue;
         Offer(copy);
-        if (!f.session.Connected()) break;
+        if (!session.Connected()) break;
     }
     telling_ = false;
 }
 
 void ConflictNotice::Offer(const arcavo::ConflictCopy& copy) {
-    const arcavo::CopyDifference difference = arcavo::CompareCopy(f.st.DataPath, copy.path);
+    const arcavo::CopyDifference difference = arcavo::CompareCopy(f.shared.DataPath, copy.path);
     if (!difference.read.ok()) {
-        f.fileMessages.SayReadFailed(difference.read,
-                                     QString("La copia in conflitto\r\n%1\r\nnon \u00e8 stata confrontata con il "
-                                             "file dati; nulla \u00e8 stato scritto.")
-                                         .arg(Shown(copy.path)));
+        fileMessages.SayReadFailed(difference.read,
+                                   QString("La copia in conflitto\r\n%1\r\nnon \u00e8 stata confrontata con il "
+                                           "file dati; nulla \u00e8 stato scritto.")
+                                       .arg(Shown(copy.path)));
         return;
     }
     QString text =
@@ -68,11 +72,11 @@ void ConflictNotice::Offer(const arcavo::ConflictCopy& copy) {
 
 void ConflictNotice::Merge(const arcavo::ConflictCopy& copy, bool differentPassword) {
     const arcavo::MergeResult result =
-        arcavo::MergeCopy(f.st.DataPath, copy.path, {.allowDifferentPassword = differentPassword});
+        arcavo::MergeCopy(f.shared.DataPath, copy.path, {.allowDifferentPassword = differentPassword});
     const arcavo::MergePlan& plan = result.plan;
     if (plan.refusal == arcavo::MergeRefusal::Unreadable) {
-        f.fileMessages.SayReadFailed(plan.storeRead.ok() ? plan.copyRead : plan.storeRead,
-                                     "La copia non \u00e8 stata unita; nulla \u00e8 stato scritto.");
+        fileMessages.SayReadFailed(plan.storeRead.ok() ? plan.copyRead : plan.storeRead,
+                                   "La copia non \u00e8 stata unita; nulla \u00e8 stato scritto.");
         return;
     }
     if (plan.refusal == arcavo::MergeRefusal::TooManyClasses) {
@@ -88,10 +92,10 @@ void ConflictNotice::Merge(const arcavo::ConflictCopy& copy, bool differentPassw
         return;
     }
     if (!result.write.ok()) {
-        f.fileMessages.SayWriteFailed(result.write);
+        fileMessages.SayWriteFailed(result.write);
         return;
     }
-    f.fileMessages.NoteOldBackup(result.write);
+    fileMessages.NoteOldBackup(result.write);
     Reload();
     SayResult(copy, result);
 }
@@ -123,9 +127,9 @@ void ConflictNotice::SayResult(const arcavo::ConflictCopy& copy, const arcavo::M
 }
 
 void ConflictNotice::Reload() {
-    f.layouts.ResetView();
+    layouts.ResetView();
     f.Cbox2->clear();
     f.Cbox1->clear();
-    f.catalogue.Syncro();
+    catalogue.Syncro();
     f.Cbox1->setEditText("");
 }

@@ -9,11 +9,16 @@ namespace arcavo {
 struct ConflictCopy;
 struct MergeResult;
 }  // namespace arcavo
-class Form1;
+class Catalogue;
+class FileMessages;
+class Layouts;
+class Session;
+class WindowParts;
 
 class ConflictNotice {
 public:
-    explicit ConflictNotice(Form1& form) : f(form) {}
+    ConflictNotice(WindowParts& form, FileMessages& messages, Session& login, Catalogue& classes, Layouts& view)
+        : f(form), fileMessages(messages), session(login), catalogue(classes), layouts(view) {}
     // At login and before each change: tells of each copy not told of yet in
     // this run, and offers to merge it. Nothing while nobody is connected.
     void Tell();
@@ -24,7 +29,11 @@ private:
     void SayResult(const arcavo::ConflictCopy& copy, const arcavo::MergeResult& result);
     // The catalogue and the view as a fresh start would show them.
     void Reload();
-    Form1& f;
+    WindowParts& f;
+    FileMessages& fileMessages;
+    Session& session;
+    Catalogue& catalogue;
+    Layouts& layouts;
     std::set<std::string> told_;
     bool telling_ = false;
 };

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "shell/file_names.h"
-#include "shell/form1.h"
 #include "shell/titles.h"
+#include "shell/window.h"
 #include "storage/datafile.h"
 #include "storage/locate.h"
 #include "storage/system_reasons.h"
@@ -63,7 +63,7 @@ QString FileMessages::WriteFailedText(const arcavo::Status& status) const {
                    "cambiata.\r\nNulla \u00e8 stato scritto, n\u00e9 l\u00ec n\u00e9 altrove. Controlla "
                    "che il file (o il collegamento che vi porta) sia quello giusto, poi blocca e accedi di "
                    "nuovo.")
-            .arg(Shown(f.st.DataPath));
+            .arg(Shown(f.shared.DataPath));
     case arcavo::Failure::Linked:
         return Opening(status) +
                ": riscriverlo darebbe il contenuto nuovo a questo nome soltanto e lascerebbe agli altri quello "
@@ -93,11 +93,11 @@ QString FileMessages::WriteFailedText(const arcavo::Status& status) const {
 }
 
 void FileMessages::NoteOldBackup(const arcavo::Status& status) {
-    if (!status.keptOldBackup || f.st.ToldOfOldBackup) return;
-    f.st.ToldOfOldBackup = true;
+    if (!status.keptOldBackup || f.shared.ToldOfOldBackup) return;
+    f.shared.ToldOfOldBackup = true;
     f.Say(QString("Accanto al file dati c'\u00e8 un file di backup di una volta (%1).\r\n"
                   "Non \u00e8 stato toccato: aprilo o toglilo tu quando vuoi.")
-              .arg(Shown(arcavo::BackupPath(f.st.DataPath))),
+              .arg(Shown(arcavo::BackupPath(f.shared.DataPath))),
           "", Icon::Information);
 }
 
@@ -116,10 +116,10 @@ QString FileMessages::LeftoverAdvice(bool several) {
 // its files; nothing is deleted from here, since the program cannot show
 // what such a copy holds that the data file may lack.
 void FileMessages::TellOfLeftoverBackups() {
-    if (f.st.DataPath.empty()) return;
-    const std::vector<std::string> leftovers = arcavo::LeftoverBackups(f.st.DataPath);
+    if (f.shared.DataPath.empty()) return;
+    const std::vector<std::string> leftovers = arcavo::LeftoverBackups(f.shared.DataPath);
     if (leftovers.empty()) return;
-    f.st.ToldOfOldBackup = true;
+    f.shared.ToldOfOldBackup = true;
     QString paths;
     for (const auto& path : leftovers) paths += "\r\n" + Shown(path);
     const bool several = leftovers.size() > 1;
@@ -144,11 +144,11 @@ QString FileMessages::BusyText() const {
                "\u00e8 rimasto com'era. Riprova tra poco.\r\nSe succede ogni volta, un altro programma, "
                "forse di un altro utente o un'altra finestra di questo, tiene aperto l'archivio: chiudilo e "
                "riprova.")
-               .arg(Shown(arcavo::LockPath(f.st.DataPath)));
+               .arg(Shown(arcavo::LockPath(f.shared.DataPath)));
 }
 
 QString FileMessages::LockFileText(const arcavo::Status& status) const {
-    const QString lockFile = Shown(arcavo::LockPath(f.st.DataPath));
+    const QString lockFile = Shown(arcavo::LockPath(f.shared.DataPath));
     if (status.error == 0)
         return QString(
                    "Al posto del file di blocco\r\n%1\r\nc'\u00e8 un collegamento simbolico, una cartella, "
@@ -163,10 +163,10 @@ QString FileMessages::LockFileText(const arcavo::Status& status) const {
 }
 
 void FileMessages::WarnOfExposure() {
-    if (f.st.ToldOfExposure || f.st.DataPath.empty()) return;
-    const arcavo::Exposure exposure = arcavo::ExposureOf(f.st.DataPath);
+    if (f.shared.ToldOfExposure || f.shared.DataPath.empty()) return;
+    const arcavo::Exposure exposure = arcavo::ExposureOf(f.shared.DataPath);
     if (!exposure.any()) return;
-    f.st.ToldOfExposure = true;
+    f.shared.ToldOfExposure = true;
     QString text = "Altri utenti di questo computer possono modificare o sostituire il file dati:";
     if (!exposure.file.empty())
         text += QString("\r\n- il file\r\n%1\r\n  pu\u00f2 essere scritto da altri; per rimediare: chmod 600 \"%1\"")

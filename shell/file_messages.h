@@ -9,7 +9,7 @@
 namespace arcavo {
 struct Status;
 }
-class Form1;
+class WindowParts;
 
 // The storage layer's Italian wordings of a system error
 // (storage/system_reasons.h), for the window's texts.
@@ -21,7 +21,7 @@ QString Shown(const std::string& path);
 
 class FileMessages {
 public:
-    explicit FileMessages(Form1& form) : f(form) {}
+    explicit FileMessages(WindowParts& form) : f(form) {}
     // Tells the user why a write of the data file failed; the file is as it was.
     void SayWriteFailed(const arcavo::Status& status);
     // Tells the user that the data file could not be read, and what that
@@ -46,5 +46,5 @@ public:
     QString LockFileText(const arcavo::Status& status) const;
 
 private:
-    Form1& f;
+    WindowParts& f;
 };

@@ -15,11 +15,31 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 #include <vector>
 
+#include "classes/catalogue.h"
+#include "classes/class_create.h"
+#include "classes/class_delete.h"
+#include "records/field_edit.h"
+#include "records/layouts.h"
 #include "records/name_list_model.h"
+#include "records/pictures.h"
+#include "records/record_delete.h"
+#include "records/record_entry.h"
+#include "records/record_view.h"
+#include "shell/conflict_notice.h"
+#include "shell/controls.h"
 #include "shell/design.h"
 #include "shell/drop_down.h"
+#include "shell/file_messages.h"
+#include "shell/help.h"
+#include "shell/password_change.h"
+#include "shell/session.h"
+#include "shell/startup.h"
+#include "shell/step_button.h"
+#include "shell/variant.h"
 
 namespace {
 
@@ -73,27 +93,62 @@ const QColor kRed(255, 0, 0);
 
 }  // namespace
 
+// Each room gets the rooms it calls, all made before it.
+struct Form1::Rooms {
+    explicit Rooms(WindowParts& w)
+        : fileMessages(w),
+          pictures(w),
+          stepButton(w),
+          session(w, fileMessages),
+          startup(w, fileMessages, session),
+          layouts(w),
+          catalogue(w, fileMessages, session, startup, layouts),
+          passwordChange(w, fileMessages, session, catalogue),
+          recordView(w, fileMessages, session, catalogue, pictures, layouts),
+          fieldEdit(w, fileMessages, session, catalogue, recordView, layouts, stepButton),
+          recordEntry(w, fileMessages, session, catalogue, layouts, stepButton, fieldEdit),
+          recordDelete(w, fileMessages, session, catalogue, recordView, layouts),
+          classCreate(w, fileMessages, session, catalogue, layouts, stepButton, recordEntry, fieldEdit),
+          classDelete(w, fileMessages, session, catalogue, layouts, classCreate),
+          conflictNotice(w, fileMessages, session, catalogue, layouts),
+          help(w) {}
+    FileMessages fileMessages;
+    Pictures pictures;
+    StepButton stepButton;
+    Session session;
+    Startup startup;
+    Layouts layouts;
+    Catalogue catalogue;
+    PasswordChange passwordChange;
+    RecordView recordView;
+    FieldEdit fieldEdit;
+    RecordEntry recordEntry;
+    RecordDelete recordDelete;
+    ClassCreate classCreate;
+    ClassDelete classDelete;
+    ConflictNotice conflictNotice;
+    Help help;
+};
+
 Form1::Form1(const BuildVariant& variant, Dialogs& boxes, Platform& desktop, Places folders)
-    : build(variant),
-      dialogs(boxes),
-      platform(desktop),
-      places(std::move(folders)),
-      fileMessages(*this),
-      startup(*this),
-      session(*this),
-      passwordChange(*this),
-      help(*this),
-      catalogue(*this),
-      classCreate(*this),
-      classDelete(*this),
-      layouts(*this),
-      recordView(*this),
-      pictures(*this),
-      recordEntry(*this),
-      fieldEdit(*this),
-      recordDelete(*this),
-      stepButton(*this),
-      conflictNotice(*this) {
+    : WindowParts(variant, boxes, desktop, std::move(folders)),
+      rooms_(std::make_unique<Rooms>(*this)),
+      fileMessages(rooms_->fileMessages),
+      pictures(rooms_->pictures),
+      stepButton(rooms_->stepButton),
+      session(rooms_->session),
+      startup(rooms_->startup),
+      layouts(rooms_->layouts),
+      catalogue(rooms_->catalogue),
+      passwordChange(rooms_->passwordChange),
+      recordView(rooms_->recordView),
+      fieldEdit(rooms_->fieldEdit),
+      recordEntry(rooms_->recordEntry),
+      recordDelete(rooms_->recordDelete),
+      classCreate(rooms_->classCreate),
+      classDelete(rooms_->classDelete),
+      conflictNotice(rooms_->conflictNotice),
+      help(rooms_->help) {
     setObjectName("Form1");
     setAccessibleDescription("Form1");
     setWindowTitle(build.caption);
@@ -339,6 +394,16 @@ void Form1::BuildControls() {
 }
 
 void Form1::Connect() {
+    // What a room sets going in the rooms made after it.
+    session.Hook({.Reheading = [this] { passwordChange.Reheading(); },
+                  .CatalogueRead = [this] { return catalogue.Read(); },
+                  .Syncro = [this] { catalogue.Syncro(); },
+                  .Tell = [this] { conflictNotice.Tell(); },
+                  .ResetView = [this] { layouts.ResetView(); }});
+    stepButton.Bind(recordEntry, classCreate, [this] { fieldEdit.Save(); });
+    layouts.OnReset([this] { recordEntry.ClearValues(); });
+    layouts.OnReset([this] { recordView.Forget(); });
+
     // Each change starts from the menu: a conflict copy that appeared since
     // is told of first.
     connect(Arec, &QAction::triggered, this, [this] {
@@ -424,10 +489,4 @@ void Form1::Narrow() {
     client_->setMinimumSize(0, 0);
     client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setFixedSize(Px(design::kNarrowWidth), Px(design::kDesignHeight) + menuBar()->sizeHint().height());
-}
-
-Answer Form1::Say(const Message& message) { return dialogs.show(message); }
-
-Answer Form1::Say(const QString& text, const QString& title, Icon icon, Buttons buttons, Answer defaultAnswer) {
-    return dialogs.show(Message{text, title, icon, buttons, defaultAnswer});
 }

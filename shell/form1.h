@@ -1,48 +1,33 @@
-// Form1, the one window: every control, the form state, and the units that
-// hold the handlers of each part of the program.
+// Form1, the one window: it builds every control, makes the rooms that hold
+// the handlers of each part of the program, and connects the two. The rooms
+// see only shell/window.h and the rooms below them; nothing here is
+// included by a room.
 #pragma once
 
 #include <QMainWindow>
 
-#include <array>
-#include <string>
+#include <memory>
 
-#include "classes/catalogue.h"
-#include "classes/class_create.h"
-#include "classes/class_delete.h"
-#include "records/field_edit.h"
-#include "records/layouts.h"
-#include "records/pictures.h"
-#include "records/record_delete.h"
-#include "records/record_entry.h"
-#include "records/record_view.h"
-#include "shell/conflict_notice.h"
-#include "shell/controls.h"
-#include "shell/file_messages.h"
-#include "shell/form_state.h"
-#include "shell/help.h"
-#include "shell/password_change.h"
-#include "shell/seams.h"
-#include "shell/session.h"
-#include "shell/startup.h"
-#include "shell/step_button.h"
-#include "shell/variant.h"
+#include "shell/window.h"
 
-class QAction;
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QMenu;
-class QPushButton;
+class Catalogue;
+class ClassCreate;
+class ClassDelete;
+class ConflictNotice;
+class FieldEdit;
+class FileMessages;
+class Help;
+class Layouts;
+class PasswordChange;
+class Pictures;
+class RecordDelete;
+class RecordEntry;
+class RecordView;
+class Session;
+class Startup;
+class StepButton;
 
-// Where the window looks for its files; the program passes the process's
-// current folder and ~/Documenti/, tests pass temporary folders.
-struct Places {
-    std::string currentDir;  // no closing separator
-    std::string baseDir;     // with a closing separator
-};
-
-class Form1 : public QMainWindow {
+class Form1 : public QMainWindow, public WindowParts {
     Q_OBJECT
 public:
     Form1(const BuildVariant& variant, Dialogs& boxes, Platform& desktop, Places folders);
@@ -50,75 +35,32 @@ public:
 
     // Load, show, then Syncro: what happens when the program starts.
     void Start();
+    void Narrow() override;
+    QWidget* widget() override { return this; }
 
-    // Shows a message box; an empty title gives the program's title.
-    Answer Say(const Message& message);
-    Answer Say(const QString& text, const QString& title, Icon icon, Buttons buttons = Buttons::Ok,
-               Answer defaultAnswer = Answer::Ok);
+private:
+    struct Rooms;
+    std::unique_ptr<Rooms> rooms_;
 
-    const BuildVariant& build;
-    Dialogs& dialogs;
-    Platform& platform;
-    const Places places;
-    FormState st;
-
-    // The "Archivio" menu.
-    QMenu* datB;
-    QAction* Arec;
-    QAction* Acla;
-    QAction* DRec;
-    QAction* Dcla;
-    QAction* Ckey;
-    QAction* Istruzioni;
-    QAction* Disclaim;
-
-    // The controls, named as the program's design names them.
-    QLineEdit* Addbox;
-    QCheckBox* Check2;
-    QLineEdit* AddClass;
-    QPushButton* Abut;
-    QCheckBox* Check1;
-    QPushButton* LockBut;
-    QPushButton* Pbut;
-    QLineEdit* LogBox;
-    QPushButton* Ebut;
-    DropDownBox* Cbox2;
-    QComboBox* Cbox1;
-    QPushButton* Rbut;
-    QFrame* Frame1;
-    ClickLabel* Pic2;
-    std::array<ClickLabel*, arcavo::kFieldCount> CLabel;
-    RoundedShape* Shape1;
-    QComboBox* Combo1;
-    ClickLabel* Image2;
-    ClickLabel* Image1;
-    std::array<ClickLabel*, arcavo::kFieldCount> ALabel;
-    ClickLabel* QLabel;
-    std::array<ClickLabel*, arcavo::kFieldCount> BLabel;
-    ClickLabel* LogLabel;
-
-    // What the user is told about the files.
-    FileMessages fileMessages;
-
-    // The handlers of each part.
-    Startup startup;
-    Session session;
-    PasswordChange passwordChange;
-    Help help;
-    Catalogue catalogue;
-    ClassCreate classCreate;
-    ClassDelete classDelete;
-    Layouts layouts;
-    RecordView recordView;
-    Pictures pictures;
-    RecordEntry recordEntry;
-    FieldEdit fieldEdit;
-    RecordDelete recordDelete;
-    StepButton stepButton;
-    ConflictNotice conflictNotice;
-
-    // Narrows the window so that its right-hand part is out of view.
-    void Narrow();
+public:
+    // The rooms, lowest first: each calls directly only those listed before
+    // it; what it sets going in a room listed after it, Form1 connects.
+    FileMessages& fileMessages;
+    Pictures& pictures;
+    StepButton& stepButton;
+    Session& session;
+    Startup& startup;
+    Layouts& layouts;
+    Catalogue& catalogue;
+    PasswordChange& passwordChange;
+    RecordView& recordView;
+    FieldEdit& fieldEdit;
+    RecordEntry& recordEntry;
+    RecordDelete& recordDelete;
+    ClassCreate& classCreate;
+    ClassDelete& classDelete;
+    ConflictNotice& conflictNotice;
+    Help& help;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

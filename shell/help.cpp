@@ -8,7 +8,8 @@
 #include <QUrl>
 
 #include "shell/file_names.h"
-#include "shell/form1.h"
+#include "shell/variant.h"
+#include "shell/window.h"
 #include "storage/filesystem.h"
 #include "storage/folder_names.h"
 
@@ -48,7 +49,7 @@ bool Help::StartViewer(const QString& helpFile) {
 void Help::ShowGuide() {
     if (!guide_) {
         // A window of its own that goes with the main one.
-        guide_ = new QTextBrowser(&f);
+        guide_ = new QTextBrowser(f.widget());
         guide_->setWindowFlag(Qt::Window);
         guide_->setObjectName("Guida");
         guide_->setWindowTitle("Come fare... - Guida di Arcavo");
@@ -56,7 +57,7 @@ void Help::ShowGuide() {
         guide_->setOpenExternalLinks(false);
         guide_->setSource(kGuide);
         guide_->resize(640, 720);
-        guide_->move(f.frameGeometry().topRight() + QPoint(8, 0));
+        guide_->move(f.widget()->frameGeometry().topRight() + QPoint(8, 0));
     }
     guide_->show();
     guide_->raise();

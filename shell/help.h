@@ -4,12 +4,12 @@
 #include <QPointer>
 #include <QString>
 
-class Form1;
+class WindowParts;
 class QTextBrowser;
 
 class Help {
 public:
-    explicit Help(Form1& form) : f(form) {}
+    explicit Help(WindowParts& form) : f(form) {}
     void Istruzioni_Click();
     void Disclaim_Click();
 
@@ -21,6 +21,6 @@ private:
     bool StartViewer(const QString& helpFile);
     // The program's own guide, in a window of its own beside the main one.
     void ShowGuide();
-    Form1& f;
+    WindowParts& f;
     QPointer<QTextBrowser> guide_;
 };

@@ -6,10 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "classes/catalogue.h"
+#include "shell/controls.h"
 #include "shell/file_messages.h"
-#include "shell/form1.h"
 #include "shell/qt_text.h"
+#include "shell/session.h"
 #include "shell/titles.h"
+#include "shell/window.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
 
@@ -20,17 +23,16 @@ constexpr const char* kNotChanged = "La password non \u00e8 stata cambiata";
 }  // namespace
 
 void PasswordChange::Ckey_Click() {
-    if (!f.session.Connected()) return;
+    if (!session.Connected()) return;
     if (f.Say("Confermi il cambio password ?", title::kPasswordChange, Icon::Question, Buttons::OkCancel,
               Answer::Cancel) != Answer::Ok)
         return;
     // Told now rather than after the two entries; the file is not touched
     // until the second one.
     if (RefusedForFirstLine()) return;
-    f.session.ShowLog(false);
+    session.ShowLog(false);
     f.LogBox->setText("");
-    f.st.KeyChange = true;
-    f.st.PassMode = false;
+    session.BeginChange();
 }
 
 // The new header replaces the whole first line, which must hold nothing but
@@ -40,7 +42,7 @@ bool PasswordChange::RefusedForFirstLine(arcavo::FileStamp* stamp, std::size_t* 
     std::optional<std::string> first;
     // Unreadable: `first` stays empty, and the rewrite tells why.
     arcavo::Disregard(arcavo::ForEachLine(
-        f.st.DataPath,
+        f.shared.DataPath,
         [&](std::string_view line) {
             first.emplace(line);
             return false;
@@ -59,7 +61,7 @@ bool PasswordChange::RefusedForFirstLine(arcavo::FileStamp* stamp, std::size_t* 
 }
 
 void PasswordChange::Reheading() {
-    const StorableText password = CheckStorable(f.st.PassText);
+    const StorableText password = CheckStorable(session.PassText());
     if (!password.ok()) {
         // The login box refuses such a password first; never name its characters.
         f.Say("La nuova password non pu\u00f2 essere conservata nell'archivio: nulla \u00e8 stato scritto.",
@@ -76,34 +78,29 @@ void PasswordChange::Reheading() {
     }
     const std::string header = arcavo::HeaderLine(password.bytes, arcavo::kChangeTag);
     arcavo::WrittenChange change;
-    const arcavo::Status status = arcavo::RewriteHeader(f.st.DataPath, header, &read, f.st.StoreHeader, &change);
+    const arcavo::Status status =
+        arcavo::RewriteHeader(f.shared.DataPath, header, &read, session.StoreHeader(), &change);
     if (!status.ok()) {
         SayReheadingFailed(status);
         Unused();
         return;
     }
-    f.st.StoreHeader = header;
+    session.SetStoreHeader(header);
     // Only the first line changed, if it ended with CR LF as the rewrite ends it.
-    f.catalogue.NoteTopRewritten(change, static_cast<std::int64_t>(header.size()) - static_cast<std::int64_t>(oldSize),
-                                 0);
-    EndChange();
-    f.session.ShowLog(true);
+    catalogue.NoteTopRewritten(change, static_cast<std::int64_t>(header.size()) - static_cast<std::int64_t>(oldSize),
+                               0);
+    session.EndChange();
+    session.ShowLog(true);
     if (status.keptOldBackup) NoteKeptBackup();
 }
 
 // The session goes on connected with the password the file still holds; the
 // new one typed leaves no trace.
 void PasswordChange::Unused() {
-    EndChange();
+    session.EndChange();
     f.LogBox->setText("");
-    f.st.PassText.clear();
-    f.session.ShowLog(true);
-}
-
-void PasswordChange::EndChange() {
-    f.st.KeyChange = false;
-    f.st.PassMode = true;
-    f.st.FirstPass.clear();
+    session.ClearPassText();
+    session.ShowLog(true);
 }
 
 void PasswordChange::SayReheadingFailed(const arcavo::Status& status) {
@@ -111,14 +108,14 @@ void PasswordChange::SayReheadingFailed(const arcavo::Status& status) {
                             ? QString(
                                   "Un altro programma ha scritto il file dati proprio ora.\r\n"
                                   "Nulla \u00e8 stato scritto: il file dati \u00e8 rimasto com'era. Riprova.")
-                            : f.fileMessages.WriteFailedText(status);
+                            : fileMessages.WriteFailedText(status);
     f.Say(QString(kNotChanged) + ".\r\n" + why + "\r\nLa password resta quella di prima.", title::kError, Icon::Error);
 }
 
 void PasswordChange::NoteKeptBackup() {
-    f.st.ToldOfOldBackup = true;
+    f.shared.ToldOfOldBackup = true;
     f.Say(QString("La password \u00e8 stata cambiata. Accanto al file dati resta un backup di una volta\r\n%1\r\n")
-                  .arg(Shown(arcavo::BackupPath(arcavo::ResolvedPath(f.st.DataPath)))) +
+                  .arg(Shown(arcavo::BackupPath(arcavo::ResolvedPath(f.shared.DataPath)))) +
               FileMessages::LeftoverAdvice(false),
           title::kPasswordChange, Icon::Information);
 }

@@ -6,12 +6,14 @@
 #include <QLineEdit>
 
 #include <cerrno>
+#include <utility>
 
+#include "shell/controls.h"
 #include "shell/file_messages.h"
 #include "shell/file_names.h"
-#include "shell/form1.h"
 #include "shell/qt_text.h"
 #include "shell/titles.h"
+#include "shell/window.h"
 #include "storage/cipher.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
@@ -92,6 +94,8 @@ QString CreationProblem(const arcavo::Status& status, const std::string& path) {
 
 const QString Session::kConnected = QStringLiteral("Connesso");
 
+void Session::Hook(SessionHooks hooks) { rooms_ = std::move(hooks); }
+
 void Session::LogLabel_Click() {
     if (Connected()) return;
     f.LogBox->setFocus();
@@ -104,19 +108,19 @@ void Session::LogBox_KeyPress(int) { ShowLog(false, "*" + f.LogLabel->text()); }
 
 void Session::Pbut_Click() {
     if (Connected()) return;
-    f.st.PassText = f.LogBox->text();
+    passText_ = f.LogBox->text();
     const std::optional<std::string> password = StorablePassword();
     if (!password) return;
-    if (!f.st.PassMode)
+    if (!passMode_)
         FirstEntryOrConfirmation(*password);
-    else if (!f.st.KeyChange)
+    else if (!keyChange_)
         CheckPassword(*password);
     else
         ChangeConfirmation();
 }
 
 std::optional<std::string> Session::StorablePassword() {
-    const StorableText checked = CheckStorable(f.st.PassText);
+    const StorableText checked = CheckStorable(passText_);
     if (checked.ok()) return checked.bytes;
     f.Say(PasswordProblem(checked.why), title::kInvalidText, Icon::Warning);
     ClearAttempt();
@@ -124,14 +128,14 @@ std::optional<std::string> Session::StorablePassword() {
 }
 
 void Session::FirstEntryOrConfirmation(const std::string& password) {
-    if (f.st.FirstPass.isEmpty()) {
+    if (firstPass_.isEmpty()) {
         // An empty entry leaves FirstPass empty, so a first run keeps waiting
         // for a real first entry and never creates a file without a password.
-        f.st.FirstPass = f.st.PassText;
+        firstPass_ = passText_;
         f.Say("Ripeti Password", title::kCheck, Icon::Information);
-        if (f.st.KeyChange) f.st.PassMode = true;
+        if (keyChange_) passMode_ = true;
         NewPass();
-    } else if (f.st.PassText == f.st.FirstPass) {
+    } else if (passText_ == firstPass_) {
         CreateDataFile(password);
     } else {
         WrongPassword("   Riprova");
@@ -139,7 +143,7 @@ void Session::FirstEntryOrConfirmation(const std::string& password) {
 }
 
 void Session::CheckPassword(const std::string& password) {
-    const HeaderRead stored = ReadStoredPassword(f.st.DataPath);
+    const HeaderRead stored = ReadStoredPassword(f.shared.DataPath);
     if (!stored.problem.isEmpty()) {
         // Not the user's mistake: the attempt does not count towards the end.
         f.Say(stored.problem + "\r\nNessun accesso \u00e8 stato aperto e il tentativo non \u00e8 stato contato.",
@@ -151,20 +155,20 @@ void Session::CheckPassword(const std::string& password) {
         WrongPassword("   Riprova");
         return;
     }
-    f.st.StoreHeader = stored.line;
+    storeHeader_ = stored.line;
     OpenSession();
     f.Ckey->setEnabled(true);
     // A file that could not be read at start-up showed the built-in classes only.
-    if (!f.st.CatalogueRead) {
+    if (!rooms_.CatalogueRead()) {
         f.Cbox1->clear();
-        f.catalogue.Syncro();
+        rooms_.Syncro();
     }
-    f.conflictNotice.Tell();
+    rooms_.Tell();
 }
 
 void Session::ChangeConfirmation() {
-    if (f.st.PassText == f.st.FirstPass)
-        f.passwordChange.Reheading();
+    if (passText_ == firstPass_)
+        rooms_.Reheading();
     else
         WrongPassword("  Riprova");
 }
@@ -173,7 +177,7 @@ void Session::CreateDataFile(const std::string& password) {
     const std::string path = ChosenDataPath();
     const std::string header = arcavo::HeaderLine(password, arcavo::kCreationTag);
     arcavo::Status status;
-    if (f.Combo1->currentText() == "Documenti") status = arcavo::MakeBaseFolder(f.st.BaseDir);
+    if (f.Combo1->currentText() == "Documenti") status = arcavo::MakeBaseFolder(f.shared.BaseDir);
     if (status.ok()) status = arcavo::CreateDataFile(path, {header});
     if (!status.ok()) {
         // The first run goes on: FirstPass stays, so another folder can be
@@ -185,21 +189,21 @@ void Session::CreateDataFile(const std::string& password) {
         ClearAttempt();
         return;
     }
-    f.st.DataPath = path;
-    f.st.StoreHeader = header;
+    f.shared.DataPath = path;
+    storeHeader_ = header;
     f.Combo1->setVisible(false);
-    f.fileMessages.WarnOfExposure();
+    fileMessages.WarnOfExposure();
     OpenSession();
-    f.st.FirstPass.clear();
-    f.catalogue.Syncro();
+    firstPass_.clear();
+    rooms_.Syncro();
 }
 
 std::string Session::ChosenDataPath() const {
     const std::string fileName(arcavo::kDataFileName);
     const QString entry = f.Combo1->currentText();
     if (entry.isEmpty()) return arcavo::InFolder(f.places.currentDir, fileName);
-    if (entry == "Documenti") return arcavo::InFolder(f.st.BaseDir, fileName);
-    return arcavo::InFolder(f.st.BaseDir + ToFileName(entry), fileName);
+    if (entry == "Documenti") return arcavo::InFolder(f.shared.BaseDir, fileName);
+    return arcavo::InFolder(f.shared.BaseDir + ToFileName(entry), fileName);
 }
 
 void Session::OpenSession() {
@@ -213,39 +217,50 @@ void Session::WrongPassword(const char* secondLine) {
 }
 
 void Session::NewPass() {
-    if (f.st.Tries == 3) {
+    if (tries_ == 3) {
         f.platform.endProgram();
         return;
     }
     ClearAttempt();
-    ++f.st.Tries;
+    ++tries_;
 }
 
 void Session::ClearAttempt() {
     ShowLog(false);
     f.LogBox->setText("");
-    f.st.PassText.clear();
+    passText_.clear();
 }
 
 void Session::LockBut_Click() {
     // A change under way has written nothing: locking ends it, so that the
     // locked window takes no new password from whoever comes next.
-    if (f.st.KeyChange) f.passwordChange.EndChange();
+    if (keyChange_) EndChange();
     f.Cbox1->setVisible(false);
-    f.layouts.ResetView();
-    f.st.PassText.clear();
+    rooms_.ResetView();
+    passText_.clear();
     // Before the first run has made the data file there is nothing to check
     // a password against: the first run goes on where it was.
-    if (!FirstRun()) f.st.PassMode = true;
+    if (!FirstRun()) passMode_ = true;
     ShowLog(false);
     f.LogBox->setText("");
 }
 
-bool Session::FirstRun() const { return f.st.DataPath.empty(); }
+void Session::BeginChange() {
+    keyChange_ = true;
+    passMode_ = false;
+}
 
-bool Session::Connected() const { return f.st.Connected; }
+void Session::EndChange() {
+    keyChange_ = false;
+    passMode_ = true;
+    firstPass_.clear();
+}
+
+bool Session::FirstRun() const { return f.shared.DataPath.empty(); }
+
+bool Session::Connected() const { return connected_; }
 
 void Session::ShowLog(bool connected, const QString& caption) {
-    f.st.Connected = connected;
+    connected_ = connected;
     f.LogLabel->setText(connected ? kConnected : caption);
 }

@@ -3,17 +3,20 @@
 #include <QComboBox>
 #include <QFile>
 
+#include "shell/controls.h"
+#include "shell/file_messages.h"
 #include "shell/file_names.h"
-#include "shell/form1.h"
+#include "shell/session.h"
 #include "shell/titles.h"
+#include "shell/window.h"
 #include "storage/locate.h"
 
 void Startup::Form_Load() {
     f.Narrow();
     f.Ckey->setEnabled(false);
     const arcavo::DataFileSearch search = arcavo::FindDataFile(f.places.currentDir, f.places.baseDir);
-    f.st.BaseDir = search.BaseDir;
-    f.st.DataPath = search.DataPath;
+    f.shared.BaseDir = search.BaseDir;
+    f.shared.DataPath = search.DataPath;
     for (const auto& entry : search.folderList) f.Combo1->addItem(FromFileName(entry));
     // A choose-only list selects its first entry by itself; nothing is chosen
     // until the user picks a folder, so that a first run without a choice
@@ -36,18 +39,18 @@ void Startup::Form_Load() {
                       "riaprilo quando l'altro ha finito.")
                   .arg(FromFileName(path)),
               title::kRestore, Icon::Warning);
-    f.fileMessages.TellOfLeftoverBackups();
-    f.fileMessages.WarnOfExposure();
+    fileMessages.TellOfLeftoverBackups();
+    fileMessages.WarnOfExposure();
 }
 
 bool Startup::SyncroFirstStep() {
-    if (f.st.DataPath.empty()) {
-        f.st.PassMode = false;
+    if (f.shared.DataPath.empty()) {
+        session.SetPassMode(false);
         f.Combo1->setVisible(true);
         f.Say("Scegli il folder sincronizzato nella Combo.Box\r\n      ed inserisci la tua Password", "Scelta Sincro",
               Icon::Information);
         return false;
     }
-    f.st.PassMode = true;
+    session.SetPassMode(true);
     return true;
 }

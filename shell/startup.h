@@ -1,16 +1,21 @@
 // Start-up: narrowing the window and finding the data file.
 #pragma once
 
-class Form1;
+class FileMessages;
+class Session;
+class WindowParts;
 
 class Startup {
 public:
-    explicit Startup(Form1& form) : f(form) {}
+    Startup(WindowParts& form, FileMessages& messages, Session& login)
+        : f(form), fileMessages(messages), session(login) {}
     // The Load of the window: runs once before it is first seen.
     void Form_Load();
     // The first step of Syncro: settles PassMode; true when the catalogue load goes on.
     bool SyncroFirstStep();
 
 private:
-    Form1& f;
+    WindowParts& f;
+    FileMessages& fileMessages;
+    Session& session;
 };

@@ -4,7 +4,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "shell/form1.h"
+#include <utility>
+
+#include "shell/controls.h"
+#include "shell/window.h"
+
+void StepButton::Bind(AbutSteps& entry, AbutSteps& classCreation, std::function<void()> modify) {
+    entry_ = &entry;
+    classCreation_ = &classCreation;
+    modify_ = std::move(modify);
+}
 
 QString StepButton::Caption(AbutMode mode) {
     switch (mode) {
@@ -17,32 +26,34 @@ QString StepButton::Caption(AbutMode mode) {
 }
 
 void StepButton::Set(AbutMode mode) {
-    f.st.Abut = mode;
+    mode_ = mode;
     f.Abut->setText(Caption(mode));
 }
 
+void StepButton::Show(bool shown) {
+    inUse_ = shown;
+    f.Abut->setVisible(shown);
+}
+
+void StepButton::OfferEntry(bool offered) {
+    entryOffered_ = offered;
+    f.Check1->setVisible(offered);
+}
+
+void StepButton::OfferClass(bool offered) {
+    classOffered_ = offered;
+    f.Check2->setVisible(offered);
+}
+
 void StepButton::Abut_Click() {
-    const bool entry = !f.Check1->isHidden();
-    switch (f.st.Abut) {
-    case AbutMode::New:
-        if (entry)
-            f.recordEntry.Start();
-        else
-            f.classCreate.Start();
-        break;
-    case AbutMode::Next:
-        if (entry)
-            f.recordEntry.Step();
-        else
-            f.classCreate.Step();
-        break;
+    AbutSteps& steps = entryOffered_ ? *entry_ : *classCreation_;
+    switch (mode_) {
+    case AbutMode::New: steps.Start(); break;
+    case AbutMode::Next: steps.Step(); break;
     case AbutMode::Save:
-        if (entry)
-            f.recordEntry.Save();
-        else if (!f.classCreate.Save())
-            return;
+        if (!steps.Save()) return;
         break;
-    case AbutMode::Modify: f.fieldEdit.Save(); break;
+    case AbutMode::Modify: modify_(); break;
     }
     SetBackground(f.Addbox, QColor(255, 255, 255));
 }

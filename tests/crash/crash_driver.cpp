@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+#include "records/record_view.h"
+#include "shell/session.h"
 #include "tests/support/harness.h"
 
 namespace {
@@ -33,7 +35,7 @@ bool Connect(Form1& f) {
 }
 
 bool ShowWatched(Form1& f) {
-    return Choose(f.Cbox1, "Doc.Personali") && Choose(f.Cbox2, "Sorvegliato") && f.st.RecordInView;
+    return Choose(f.Cbox1, "Doc.Personali") && Choose(f.Cbox2, "Sorvegliato") && f.recordView.RecordInView();
 }
 
 void ChangeField(Form1& f, ScriptedDialogs& dialogs, int round) {

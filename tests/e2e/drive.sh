@@ -80,6 +80,8 @@ stop_display() {
 
 # start_program PROGRAM CURRENT_FOLDER HOME: runs the program there in the
 # background; its exit status lands in $DRIVE_WORK/exit.N once it ends.
+# DRIVE_RUNNER, when set, is the program that runs PROGRAM (Wine), and
+# DRIVE_PLATFORM the Qt platform plugin (xcb unless set).
 RUN_NO=0
 start_program() {
     RUN_NO=$((RUN_NO + 1))
@@ -87,8 +89,8 @@ start_program() {
     chmod 700 "$DRIVE_WORK/runtime"
     (
         cd "$2" || exit 1
-        HOME="$3" XDG_RUNTIME_DIR="$DRIVE_WORK/runtime" QT_QPA_PLATFORM=xcb QT_SCALE_FACTOR="$DRIVE_SCALE" "$1" \
-            >>"$DRIVE_WORK/program.log" 2>&1 &
+        HOME="$3" XDG_RUNTIME_DIR="$DRIVE_WORK/runtime" QT_QPA_PLATFORM="${DRIVE_PLATFORM:-xcb}" \
+            QT_SCALE_FACTOR="$DRIVE_SCALE" ${DRIVE_RUNNER:+"$DRIVE_RUNNER"} "$1" >>"$DRIVE_WORK/program.log" 2>&1 &
         echo $! >"$DRIVE_WORK/pid.$RUN_NO"
         status=0
         wait $! || status=$?

@@ -23,6 +23,8 @@
 #include <fstream>
 #include <string>
 
+#include "records/record_view.h"
+#include "shell/session.h"
 #include "storage/cipher.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
@@ -140,7 +142,7 @@ public:
         QTest::mouseClick(f.Abut, Qt::LeftButton);
     }
     bool showRecord(const QString& name) {
-        return choose(f.Cbox1, "Doc.Personali") && choose(f.Cbox2, name) && f.st.RecordInView;
+        return choose(f.Cbox1, "Doc.Personali") && choose(f.Cbox2, name) && f.recordView.RecordInView();
     }
 
     bool add(const QString& name) {

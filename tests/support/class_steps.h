@@ -97,7 +97,7 @@ inline QStringList Entries(const QComboBox* box) {
 class ChangedMeanwhile final : public arcavo::FileSystem {
 public:
     explicit ChangedMeanwhile(std::string path) : path_(std::move(path)) {}
-    int stat(const std::string& path, struct stat* st) override {
+    int stat(const std::string& path, arcavo::FileInfo* st) override {
         if (path == path_ && !changed_) {
             changed_ = true;
             std::FILE* file = std::fopen(path.c_str(), "ab");

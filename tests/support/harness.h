@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "shell/controls.h"
 #include "shell/form1.h"
 #include "shell/seams.h"
+#include "shell/session.h"
 #include "shell/variant.h"
 #include "tests/support/files.h"
 

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "classes/catalogue.h"
+#include "shell/session.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "tests/support/class_steps.h"
@@ -104,7 +106,9 @@ inline std::array<QString, 10> NewRecordValues(const QString& name) {
 // A user action, run from a connected window.
 using Action = std::function<void(Harness&)>;
 
-inline ClickLabel* ValueLabel(Form1& f, int field) { return f.st.ClassNo == 0 ? f.CLabel[field] : f.ALabel[field]; }
+inline ClickLabel* ValueLabel(Form1& f, int field) {
+    return f.catalogue.ClassNo() == 0 ? f.CLabel[field] : f.ALabel[field];
+}
 
 // A click on the value label, answered Yes.
 inline void BeginModification(Harness& h, int field) {

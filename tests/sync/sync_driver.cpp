@@ -39,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "shell/session.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
 #include "tests/support/harness.h"

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "shell/session.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "tests/support/bad_files.h"
@@ -342,7 +343,7 @@ void BadFilesTest::startsAndShowsWhatItCanRead() {
     QCOMPARE(f.session.Connected(), opens);
     if (!opens) {
         QVERIFY(RefusalShown(h, 0));
-        QCOMPARE(f.st.Tries, 0);
+        QCOMPARE(f.session.Tries(), 0);
     } else {
         h.chooseClass(chosenClass);
         QCOMPARE(class_steps::Entries(f.Cbox2), records);

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QTest>
 
+#include "classes/catalogue.h"
 #include "storage/dataformat.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/harness.h"
@@ -43,7 +44,7 @@ void CatalogueTest::headerOnlyFileGivesTheBuiltinClasses() {
     QCOMPARE(Entries(f.Cbox1), kBuiltinNames);
     // Loading the list chooses no class.
     QCOMPARE(f.Cbox1->currentText(), QString());
-    for (int c = 3; c < 10; ++c) QVERIFY(f.st.Templates[c].empty());
+    for (int c = 3; c < 10; ++c) QVERIFY(f.catalogue.Templates()[c].empty());
 }
 
 void CatalogueTest::classLinesFollowTheBuiltinClasses() {
@@ -51,11 +52,11 @@ void CatalogueTest::classLinesFollowTheBuiltinClasses() {
     h.writeStore({.classes = {UserClass("Banca"), UserClass("Auto")}, .records = {}});
     Form1& f = h.start();
     QCOMPARE(Entries(f.Cbox1), kBuiltinNames + QStringList({"Banca", "Auto"}));
-    QCOMPARE(f.st.Templates[3], LabelsPart(LabelsOf("Banca")));
-    QCOMPARE(f.st.Templates[4], LabelsPart(LabelsOf("Auto")));
+    QCOMPARE(f.catalogue.Templates()[3], LabelsPart(LabelsOf("Banca")));
+    QCOMPARE(f.catalogue.Templates()[4], LabelsPart(LabelsOf("Auto")));
 
     h.chooseClass("Auto");
-    QCOMPARE(f.st.ClassNo, 4);
+    QCOMPARE(f.catalogue.ClassNo(), 4);
     for (int n = 0; n < 9; ++n) QCOMPARE(f.BLabel[n]->text(), LabelsOf("Auto")[n]);
     QCOMPARE(f.BLabel[9]->text(), QString("Free"));
 }
@@ -64,8 +65,8 @@ void CatalogueTest::templatesKeepTheLabelsWithoutTheName() {
     Harness h;
     h.writeStore({});
     Form1& f = h.start();
-    QCOMPARE(f.st.Templates[0], Joined({"Tipo Carta", "Emessa da", "Nr.Carta", "Titolare", "Validità", "Tel.Assistenza",
-                                        "Premi AVANTI", "Nr. Pin", "Premi AVANTI", "Free"}));
+    QCOMPARE(f.catalogue.Templates()[0], Joined({"Tipo Carta", "Emessa da", "Nr.Carta", "Titolare", "Validità",
+                                                 "Tel.Assistenza", "Premi AVANTI", "Nr. Pin", "Premi AVANTI", "Free"}));
 }
 
 void CatalogueTest::choosingABuiltinClassLaysOutItsView_data() {
@@ -94,8 +95,8 @@ void CatalogueTest::choosingABuiltinClassLaysOutItsView() {
     h.writeStore({});
     Form1& f = h.start();
     h.chooseClass(name);
-    for (int n = 0; n < 10; ++n) QCOMPARE(f.st.FieldNames[n], fieldNames[n]);
-    QCOMPARE(f.st.FieldNames[10], QString());
+    for (int n = 0; n < 10; ++n) QCOMPARE(f.catalogue.FieldNames()[n], fieldNames[n]);
+    QCOMPARE(f.catalogue.FieldNames()[10], QString());
     QCOMPARE(TwipLeft(f.Frame1), card ? 250 : 4740);
     for (int n = 0; n < 10; ++n) {
         QCOMPARE(f.BLabel[n]->isVisible(), !card);
@@ -151,7 +152,7 @@ void CatalogueTest::classLinesPastTheSeventhArePassedOver() {
     QStringList expected = kBuiltinNames;
     for (int i = 1; i <= 7; ++i) expected << "Classe" + QString::number(i);
     QCOMPARE(Entries(f.Cbox1), expected);
-    QCOMPARE(f.st.Templates[9], LabelsPart(LabelsOf("Classe7")));
+    QCOMPARE(f.catalogue.Templates()[9], LabelsPart(LabelsOf("Classe7")));
     h.chooseClass("Classe7");
     QCOMPARE(f.BLabel[0]->text(), QString("Classe7 0"));
     QCOMPARE(Entries(f.Cbox2), QStringList({"Settima"}));

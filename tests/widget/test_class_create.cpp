@@ -10,6 +10,8 @@
 
 #include <filesystem>
 
+#include "classes/catalogue.h"
+#include "classes/class_create.h"
 #include "shell/titles.h"
 #include "storage/filesystem.h"
 #include "tests/support/class_steps.h"
@@ -141,10 +143,10 @@ void ClassCreateTest::saveAddsTheClassLineAfterTheClassLines() {
     QVERIFY(!f.Abut->isVisible());
     QVERIFY(!f.AddClass->isVisible());
     QCOMPARE(f.Abut->text(), QString("NUOVO"));
-    QCOMPARE(f.st.StepNo, 0);
+    QCOMPARE(f.classCreate.StepNo(), 0);
 
     h.chooseClass("Banca");
-    QCOMPARE(f.st.ClassNo, 5);
+    QCOMPARE(f.catalogue.ClassNo(), 5);
     for (int n = 0; n < 9; ++n) QCOMPARE(f.BLabel[n]->text(), kBancaLabels[n]);
     QCOMPARE(f.BLabel[9]->text(), QString("Free"));
     h.chooseClass("Auto");
@@ -177,8 +179,8 @@ void ClassCreateTest::uncheckingWritesNothing() {
     QVERIFY(!f.Check2->isVisible());
     QCOMPARE(f.Abut->text(), QString("NUOVO"));
     QCOMPARE(f.QLabel->text(), QString());
-    QCOMPARE(f.st.StepNo, 0);
-    for (const QString& text : f.st.ClassData) QVERIFY(text.isEmpty());
+    QCOMPARE(f.classCreate.StepNo(), 0);
+    for (const QString& text : f.classCreate.ClassData()) QVERIFY(text.isEmpty());
 
     OpenCreation(h);
     QCOMPARE(f.AddClass->text(), QString("ultimo"));
@@ -270,7 +272,7 @@ void ClassCreateTest::textThatCannotBeStoredIsRefused() {
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     QVERIFY2(h.dialogs.last().text.contains(problem), qPrintable(h.dialogs.last().text));
     QCOMPARE(h.dialogs.last().title, QString(title::kInvalidText));
-    QCOMPARE(f.st.StepNo, 0);
+    QCOMPARE(f.classCreate.StepNo(), 0);
     QCOMPARE(f.QLabel->text(), QString("Nome Classe"));
     QCOMPARE(f.Cbox1->currentText(), QString());
     QCOMPARE(FileBytes(h.dataPath()), before);
@@ -289,11 +291,11 @@ void ClassCreateTest::labelThatMakesTheTemplateUncipherableIsRefused() {
     TypeStep(h, QString(12, 'z'));
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     QVERIFY2(h.dialogs.last().text.contains("«à» di «Nome Classe»"), qPrintable(h.dialogs.last().text));
-    QCOMPARE(f.st.StepNo, 3);
+    QCOMPARE(f.classCreate.StepNo(), 3);
     QCOMPARE(f.BLabel[2]->text(), QString());
 
     TypeStep(h, "z");
-    QCOMPARE(f.st.StepNo, 4);
+    QCOMPARE(f.classCreate.StepNo(), 4);
     for (int k = 4; k < 10; ++k) TypeStep(h, "");
     ClickAbut(h);
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));

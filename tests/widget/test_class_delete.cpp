@@ -9,6 +9,7 @@
 
 #include <filesystem>
 
+#include "classes/catalogue.h"
 #include "shell/titles.h"
 #include "storage/filesystem.h"
 #include "tests/support/class_steps.h"
@@ -88,10 +89,10 @@ void ClassDeleteTest::deletingAMiddleClassMovesTheOnesAboveDown() {
     WriteBytes(fresh.dataPath(), FileBytes(h.dataPath()));
     Form1& g = fresh.start();
     QCOMPARE(Entries(f.Cbox1), Entries(g.Cbox1));
-    QCOMPARE(f.st.Templates, g.st.Templates);
+    QCOMPARE(f.catalogue.Templates(), g.catalogue.Templates());
 
     h.chooseClass("Casa");
-    QCOMPARE(f.st.ClassNo, 4);
+    QCOMPARE(f.catalogue.ClassNo(), 4);
     QCOMPARE(f.BLabel[0]->text(), QString("Casa 0"));
     QCOMPARE(Entries(f.Cbox2), QStringList({"Affitto", "Mutuo"}));
 }
@@ -102,7 +103,7 @@ void ClassDeleteTest::deletingTheLastUserClassChangesNoOtherLine() {
     DeleteClass(h, "Casa");
     QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines(WithoutClass(ThreeClasses(), 5))));
     QCOMPARE(f.Cbox1->count(), 5);
-    QVERIFY(f.st.Templates[5].empty());
+    QVERIFY(f.catalogue.Templates()[5].empty());
 }
 
 // A class line past the seventh is passed over by the catalogue until a
@@ -121,7 +122,7 @@ void ClassDeleteTest::catalogueMatchesAFreshStartPastTheSeventhClass() {
     Form1& g = fresh.start();
     QCOMPARE(Entries(f.Cbox1), Entries(g.Cbox1));
     QCOMPARE(Entries(f.Cbox1).last(), QString("Classe8"));
-    QCOMPARE(f.st.Templates, g.st.Templates);
+    QCOMPARE(f.catalogue.Templates(), g.catalogue.Templates());
 }
 
 void ClassDeleteTest::builtinClassCannotBeDeleted_data() {
@@ -149,13 +150,13 @@ void ClassDeleteTest::cancelLeavesEverything() {
     Harness h;
     Form1& f = StartConnected(h, ThreeClasses());
     const std::string before = FileBytes(h.dataPath());
-    const auto templates = f.st.Templates;
+    const auto templates = f.catalogue.Templates();
     DeleteClass(h, "Banca", Answer::Cancel);
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(f.Cbox1->count(), 6);
     QCOMPARE(f.Cbox1->currentText(), QString("Banca"));
-    QCOMPARE(f.st.Templates, templates);
+    QCOMPARE(f.catalogue.Templates(), templates);
 }
 
 void ClassDeleteTest::lockedWindowDoesNothing() {
@@ -246,7 +247,7 @@ void ClassDeleteTest::failedRewriteLeavesFileAndCatalogue() {
     Harness h;
     Form1& f = StartConnected(h, ThreeClasses());
     const std::string before = FileBytes(h.dataPath());
-    const auto templates = f.st.Templates;
+    const auto templates = f.catalogue.Templates();
     {
         arcavo::testing::FaultyFileSystem faulty(arcavo::testing::Op::Write, 1, ENOSPC);
         arcavo::ScopedFileSystem scoped(faulty);
@@ -255,7 +256,7 @@ void ClassDeleteTest::failedRewriteLeavesFileAndCatalogue() {
     QCOMPARE(h.dialogs.last().title, QString(title::kError));
     QCOMPARE(FileBytes(h.dataPath()), before);
     QCOMPARE(Entries(f.Cbox1).mid(3), QStringList({"Auto", "Banca", "Casa"}));
-    QCOMPARE(f.st.Templates, templates);
+    QCOMPARE(f.catalogue.Templates(), templates);
 }
 
 void ClassDeleteTest::changeByAnotherProgramIsNotOverwritten() {

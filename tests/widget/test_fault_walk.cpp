@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include "shell/session.h"
 #include "storage/dataformat.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"

@@ -8,8 +8,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#ifndef _WIN32
 #include <sys/xattr.h>
+#endif
 
+#include "classes/catalogue.h"
+#include "records/field_edit.h"
 #include "shell/titles.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
@@ -35,7 +39,7 @@ StoreContent Fixture() {
          named_stores::kAmex});
 }
 
-ClickLabel* ValueLabel(Form1& f, int field) { return f.st.ClassNo == 0 ? f.CLabel[field] : f.ALabel[field]; }
+ClickLabel* ValueLabel(Form1& f, int field) { return f.catalogue.ClassNo() == 0 ? f.CLabel[field] : f.ALabel[field]; }
 
 // Clicks a value label and answers Yes to the confirmation.
 void BeginEdit(Harness& h, int field) {
@@ -51,7 +55,7 @@ void SaveEdit(Harness& h, const QString& value) {
 
 // The modification is over: the text box and the button are gone.
 bool EditingEnded(const Form1& f) {
-    return f.Addbox->isHidden() && f.Abut->isHidden() && f.Abut->text() == "NUOVO" && f.st.EditLineNo == -1;
+    return f.Addbox->isHidden() && f.Abut->isHidden() && f.Abut->text() == "NUOVO" && f.fieldEdit.EditLineNo() == -1;
 }
 
 }  // namespace
@@ -73,7 +77,9 @@ private slots:
     void lineChangedByAnotherProgramIsNotOverwritten();
     void unstorableValueIsRefusedAndCanBeCorrected();
     void datoEndsAModificationUnsaved();
+#ifndef _WIN32  // extended attributes
     void attributeTheNewFileCannotTakeKeepsTheFile();
+#endif
 };
 
 void FieldEditTest::modificationRewritesOnlyItsField_data() {
@@ -187,7 +193,7 @@ void FieldEditTest::clicksThatBeginNothing() {
     QCOMPARE(h.dialogs.shown.size(), boxes);
     QCOMPARE(f.ALabel[clicked]->text(), caption);
     QCOMPARE(f.Addbox->isHidden(), !editingField2);
-    if (editingField2) QCOMPARE(f.st.FieldNo, 2);
+    if (editingField2) QCOMPARE(f.fieldEdit.FieldNo(), 2);
 }
 
 void FieldEditTest::withoutARecordInViewNothingBegins_data() {
@@ -226,7 +232,7 @@ void FieldEditTest::withoutARecordInViewNothingBegins() {
     QCOMPARE(box.title, QString(title::kFieldEdit));
     QCOMPARE(box.buttons, Buttons::Ok);
     QCOMPARE(FileBytes(h.dataPath()), before);
-    QCOMPARE(f.st.EditLineNo, -1);
+    QCOMPARE(f.fieldEdit.EditLineNo(), -1);
     QVERIFY(f.Abut->text() != "Modifica");
     if (state.startsWith("entry")) QCOMPARE(f.Abut->text(), QString("SALVA"));
 }
@@ -325,6 +331,7 @@ void FieldEditTest::datoEndsAModificationUnsaved() {
     QCOMPARE(FileBytes(h.dataPath()), before);
 }
 
+#ifndef _WIN32
 // The data file has an attribute the rewritten file would be refused: the
 // user is told why, and the file keeps its content and its attribute.
 void FieldEditTest::attributeTheNewFileCannotTakeKeepsTheFile() {
@@ -349,6 +356,7 @@ void FieldEditTest::attributeTheNewFileCannotTakeKeepsTheFile() {
     QCOMPARE(std::string(value), std::string("nota"));
     QCOMPARE(f.ALabel[3]->text(), QString("01/02/2000"));
 }
+#endif
 
 QTEST_MAIN(FieldEditTest)
 #include "test_field_edit.moc"

@@ -30,7 +30,9 @@ void FileMessagesTest::everySystemErrorIsWordedInItalian() {
     }
     QCOMPARE(SystemReason(ENOSPC), QString("il disco \u00e8 pieno"));
     QCOMPARE(SystemReason(EEXIST), QString("c'\u00e8 gi\u00e0 un file con lo stesso nome"));
+#ifdef EHWPOISON  // Linux's own
     QVERIFY(SystemReason(EHWPOISON).contains(QString::number(EHWPOISON)));
+#endif
 }
 
 void FileMessagesTest::folderReasonsNameTheFolder_data() {

@@ -99,10 +99,10 @@ void ItalianTextsTest::textBoxMenu() {
 
 int main(int argc, char* argv[]) {
     // A machine with no Italian locale: what most servers and fresh systems say.
-    ::setenv("LANG", "C", 1);
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
-    ::unsetenv("LANGUAGE");
+    qputenv("LANG", "C");
+    qunsetenv("LC_ALL");
+    qunsetenv("LC_MESSAGES");
+    qunsetenv("LANGUAGE");
     QApplication app(argc, argv);
     ItalianTextsTest test;
     return QTest::qExec(&test, argc, argv);

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextBrowser>
 
+#include "shell/session.h"
 #include "tests/support/harness.h"
 
 class KeyboardTest : public QObject {

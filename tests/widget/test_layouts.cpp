@@ -6,6 +6,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "records/record_entry.h"
+#include "records/record_view.h"
+#include "storage/cipher.h"
+#include "tests/support/entry_steps.h"
 #include "tests/support/harness.h"
 #include "tests/support/pictures_and_captions.h"
 
@@ -132,7 +136,7 @@ void LayoutsTest::resetHidesTheCardAndItsPicture() {
     for (int n = 0; n <= 9; ++n) QVERIFY(!f.CLabel[n]->isVisibleTo(f.Frame1));
     QVERIFY(!f.Pic2->isVisibleTo(f.Frame1));
     QVERIFY(f.Pic2->pixmap().isNull());
-    QVERIFY(!f.st.RecordInView);
+    QVERIFY(!f.recordView.RecordInView());
 }
 
 void LayoutsTest::resetHidesTheGridAndPutsThePhotoAway_data() {
@@ -147,10 +151,14 @@ void LayoutsTest::resetHidesTheGridAndPutsThePhotoAway() {
     QFETCH(bool, portrait);
     Laid l("Fotografie");
     Form1& f = *l.f;
+    // Two values of an entry typed before the photo is chosen.
+    entry_steps::StartEntry(l.h);
+    entry_steps::TypeStep(l.h, "nome");
+    entry_steps::TypeStep(l.h, "valore");
+    QCOMPARE(f.recordEntry.NewData()[1], arcavo::Cifra("valore"));
     l.h.chooseRecord(photo);
     MoveTo(f.Addbox, 240, 300);  // the wide place of an entry
     SetTwipWidth(f.Addbox, 3690);
-    f.st.NewData[1] = "valore";
     const int names = f.Cbox2->count();
 
     QTest::mouseClick(f.Rbut, Qt::LeftButton);
@@ -164,7 +172,7 @@ void LayoutsTest::resetHidesTheGridAndPutsThePhotoAway() {
     QCOMPARE(Captions(f.BLabel), QStringList(10));
     for (int n = 0; n <= 9; ++n) QVERIFY(!f.ALabel[n]->isVisible() && !f.BLabel[n]->isVisible());
     QCOMPARE(ValueHeights(f), QList<int>(10, 280));
-    QCOMPARE(f.st.NewData[1], std::string());
+    QCOMPARE(f.recordEntry.NewData()[1], std::string());
     QCOMPARE(f.Cbox2->currentText(), QString());
     QCOMPARE(f.Cbox2->count(), names);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "records/name_list_model.h"
+#include "records/record_names.h"
 #include "shell/qt_text.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include "shell/session.h"
 #include "shell/titles.h"
 #include "storage/datafile.h"
 #include "storage/dataformat.h"
@@ -103,14 +104,14 @@ void PasswordChangeTest::fileStaysInPlaceWhileTheNewPasswordIsTyped() {
     QVERIFY(OnlyTheDataFile(h, before));
     QCOMPARE(f.LogLabel->text(), QString());
     QCOMPARE(f.LogBox->text(), QString());
-    QVERIFY(f.st.KeyChange);
-    QVERIFY(!f.st.PassMode);
+    QVERIFY(f.session.KeyChange());
+    QVERIFY(!f.session.PassMode());
     QVERIFY(f.Cbox1->isVisible());
 
     h.login("nuova");
     QCOMPARE(h.dialogs.last(), (Message{QString("Ripeti Password"), QString(title::kCheck), Icon::Information}));
     QVERIFY(OnlyTheDataFile(h, before));
-    QVERIFY(f.st.PassMode);
+    QVERIFY(f.session.PassMode());
 
     h.login("nuovo");
     QCOMPARE(h.dialogs.last().text, QString("Password Errata\r\n  Riprova"));
@@ -135,9 +136,9 @@ void PasswordChangeTest::completedChangeRewritesOnlyTheHeader() {
     QCOMPARE(::stat(h.dataPath().c_str(), &st), 0);
     QCOMPARE(st.st_mode & 0777, 0640u);
     QCOMPARE(f.LogLabel->text(), QString("Connesso"));
-    QVERIFY(!f.st.KeyChange);
-    QVERIFY(f.st.PassMode);
-    QVERIFY(f.st.FirstPass.isEmpty());
+    QVERIFY(!f.session.KeyChange());
+    QVERIFY(f.session.PassMode());
+    QVERIFY(f.session.FirstPass().isEmpty());
     QVERIFY(f.Ckey->isEnabled());
     QCOMPARE(f.Cbox1->count(), 4);
 
@@ -171,8 +172,8 @@ void PasswordChangeTest::wrongConfirmationKeepsTheFirstEntry() {
     h.login("nuovo");
     QCOMPARE(h.dialogs.last().text, QString("Password Errata\r\n  Riprova"));
     QCOMPARE(h.dialogs.last().title, QString(title::kError));
-    QCOMPARE(f.st.FirstPass, QString("nuova"));
-    QCOMPARE(f.st.Tries, 2);
+    QCOMPARE(f.session.FirstPass(), QString("nuova"));
+    QCOMPARE(f.session.Tries(), 2);
     h.login("nuova");
     QVERIFY(f.session.Connected());
     QVERIFY(OnlyTheDataFile(h, Reheaded(Store(), "nuova", arcavo::kChangeTag)));
@@ -184,8 +185,8 @@ void PasswordChangeTest::cancelChangesNothing() {
     StartChange(h, Answer::Cancel);
     QVERIFY(OnlyTheDataFile(h, StoreBytes()));
     QCOMPARE(f.LogLabel->text(), QString("Connesso"));
-    QVERIFY(!f.st.KeyChange);
-    QVERIFY(f.st.PassMode);
+    QVERIFY(!f.session.KeyChange());
+    QVERIFY(f.session.PassMode());
 }
 
 void PasswordChangeTest::changeIsIgnoredUnlessConnected() {
@@ -196,7 +197,7 @@ void PasswordChangeTest::changeIsIgnoredUnlessConnected() {
     StartChange(h, Answer::Ok);
     QVERIFY(h.dialogs.shown.empty());
     QCOMPARE(FileBytes(h.dataPath()), StoreBytes());
-    QVERIFY(!f.st.KeyChange);
+    QVERIFY(!f.session.KeyChange());
 }
 
 void PasswordChangeTest::secondChangeInTheSameRunWorksLikeTheFirst() {
@@ -206,7 +207,7 @@ void PasswordChangeTest::secondChangeInTheSameRunWorksLikeTheFirst() {
     StartChange(h, Answer::Ok);
     h.login("terza");
     QCOMPARE(h.dialogs.last().text, QString("Ripeti Password"));
-    QCOMPARE(f.st.FirstPass, QString("terza"));
+    QCOMPARE(f.session.FirstPass(), QString("terza"));
     h.login("terza");
     QVERIFY(f.session.Connected());
     QVERIFY(OnlyTheDataFile(h, Reheaded(Store(), "terza", arcavo::kChangeTag)));
@@ -218,7 +219,7 @@ void PasswordChangeTest::dataFileInASecondLevelFolder() {
     const std::string dataPath = h.base() + "A/B/Custa.dla";
     WriteBytes(dataPath, StoreBytes());
     Form1& f = h.start();
-    QCOMPARE(f.st.DataPath, dataPath);
+    QCOMPARE(f.shared.DataPath, dataPath);
     h.login("segreto");
     ChangePassword(h, "nuova");
     QVERIFY(f.session.Connected());
@@ -242,8 +243,8 @@ void PasswordChangeTest::lockDuringAChangeEndsIt() {
     StartChange(h, Answer::Ok);
     if (firstEntryMade) h.login("nuova");
     QTest::mouseClick(f.LockBut, Qt::LeftButton);
-    QVERIFY(!f.st.KeyChange);
-    QVERIFY(f.st.FirstPass.isEmpty());
+    QVERIFY(!f.session.KeyChange());
+    QVERIFY(f.session.FirstPass().isEmpty());
 
     for (const QString& entry : {QString(), QString("nuova")}) {
         h.login(entry);
@@ -284,8 +285,8 @@ void PasswordChangeTest::firstLineHoldingMoreIsRefused() {
                       QString(title::kError), Icon::Error}));
     QVERIFY(OnlyTheDataFile(h, longer));
     QVERIFY(f.session.Connected());
-    QVERIFY(!f.st.KeyChange);
-    QVERIFY(f.st.FirstPass.isEmpty());
+    QVERIFY(!f.session.KeyChange());
+    QVERIFY(f.session.FirstPass().isEmpty());
 }
 
 void PasswordChangeTest::failedRewriteLeavesTheOldFile_data() {
@@ -328,8 +329,8 @@ void PasswordChangeTest::failedRewriteLeavesTheOldFile() {
     QVERIFY2(box.text.endsWith("\r\nLa password resta quella di prima."), qPrintable(box.text));
     QVERIFY(OnlyTheDataFile(h, StoreBytes()));
     QVERIFY(f.session.Connected());
-    QVERIFY(!f.st.KeyChange);
-    QVERIFY(f.st.FirstPass.isEmpty());
+    QVERIFY(!f.session.KeyChange());
+    QVERIFY(f.session.FirstPass().isEmpty());
     QCOMPARE(f.LogBox->text(), QString());
 
     QTest::mouseClick(f.LockBut, Qt::LeftButton);
@@ -346,9 +347,9 @@ void PasswordChangeTest::startUpGivesBackALoneBackup() {
     QVERIFY(!fs::exists(BackupOf(h.dataPath())));
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     QCOMPARE(h.dialogs.last().title, QString(title::kRestore));
-    QVERIFY(f.st.PassMode);
+    QVERIFY(f.session.PassMode());
     QVERIFY(!f.Combo1->isVisible());
-    QCOMPARE(f.st.DataPath, h.dataPath());
+    QCOMPARE(f.shared.DataPath, h.dataPath());
     h.login("segreto");
     QVERIFY(f.session.Connected());
 }
@@ -393,7 +394,7 @@ void PasswordChangeTest::startUpTellsOfLeftoverBackupsOnce() {
         Form1& f = run == 0 ? h.start() : h.restart();
         QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
         QCOMPARE(h.dialogs.last(), expected);
-        QVERIFY(f.st.PassMode);
+        QVERIFY(f.session.PassMode());
         h.login("segreto");
         QVERIFY(f.session.Connected());
         // A rewrite in each run, of another record each time.

@@ -58,7 +58,7 @@ struct Pictured {
 // program looked, whatever has taken its place since.
 class LooksRegular final : public arcavo::FileSystem {
 public:
-    int stat(const std::string& path, struct stat* st) override {
+    int stat(const std::string& path, arcavo::FileInfo* st) override {
         const int result = FileSystem::stat(path, st);
         if (result == 0 && !S_ISDIR(st->st_mode)) st->st_mode = (st->st_mode & ~S_IFMT) | S_IFREG;
         return result;
@@ -85,10 +85,12 @@ private slots:
     void unreadablePhotoSaysSoAndLeavesTheEarlierOne();
     void otherClassesLookForNoPicture();
     void photoNamedAsACameraNamesIt();
+#ifndef _WIN32  // FIFOs, devices under /dev and symbolic links a user may make
     void onlyRegularFilesArePictures_data();
     void onlyRegularFilesArePictures();
     void pictureReplacedByAFifoDoesNotHang_data();
     void pictureReplacedByAFifoDoesNotHang();
+#endif
     void dataFileInTheCurrentFolder();
 };
 
@@ -273,6 +275,7 @@ void PicturesTest::photoNamedAsACameraNamesIt() {
     QCOMPARE(PictureSize(p.f->Image1), QSize(60, 30));
 }
 
+#ifndef _WIN32
 void PicturesTest::onlyRegularFilesArePictures_data() {
     QTest::addColumn<QString>("className");
     QTest::addColumn<QString>("name");  // the record
@@ -361,6 +364,7 @@ void PicturesTest::pictureReplacedByAFifoDoesNotHang() {
     QVERIFY(p.h.dialogs.last().text.contains(QString::fromStdString(path)));
     QCOMPARE(p.h.dialogs.last().icon, Icon::Warning);
 }
+#endif
 
 // Both folders are one: a photo there is found, a missing one is told once.
 void PicturesTest::dataFileInTheCurrentFolder() {

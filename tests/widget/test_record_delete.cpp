@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "records/record_view.h"
 #include "shell/titles.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
@@ -81,7 +82,7 @@ void RecordDeleteTest::deletesExactlyTheShownLine() {
     QCOMPARE(class_steps::Entries(f.Cbox2), listAfter);
     QCOMPARE(f.Cbox2->currentText(), QString());
     QVERIFY(f.ALabel[0]->isHidden());
-    QVERIFY(!f.st.RecordInView);
+    QVERIFY(!f.recordView.RecordInView());
 }
 
 void RecordDeleteTest::answeringNoChangesNothing() {

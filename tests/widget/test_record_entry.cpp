@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "records/record_entry.h"
 #include "shell/titles.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
@@ -118,7 +119,7 @@ void RecordEntryTest::entryAppendsOneLine() {
     QVERIFY(f.Abut->isHidden());
     QVERIFY(f.Check1->isHidden());
     QCOMPARE(f.Abut->text(), QString("NUOVO"));
-    QCOMPARE(f.st.EntryClassNo, -1);
+    QCOMPARE(f.recordEntry.EntryClassNo(), -1);
     QVERIFY(h.dialogs.shown.empty());
 }
 
@@ -181,9 +182,10 @@ void RecordEntryTest::cancelWritesNothing() {
     QVERIFY(!f.Check1->isChecked());
     QCOMPARE(f.Abut->text(), QString("NUOVO"));
     QCOMPARE(f.QLabel->text(), QString());
-    QCOMPARE(f.st.StepNo, 0);
-    QCOMPARE(f.st.EntryClassNo, -1);
-    QVERIFY(std::all_of(f.st.NewData.begin(), f.st.NewData.end(), [](const auto& v) { return v.empty(); }));
+    QCOMPARE(f.recordEntry.StepNo(), 0);
+    QCOMPARE(f.recordEntry.EntryClassNo(), -1);
+    QVERIFY(std::all_of(f.recordEntry.NewData().begin(), f.recordEntry.NewData().end(),
+                        [](const auto& v) { return v.empty(); }));
     QVERIFY(f.ALabel[0]->isHidden());
     QCOMPARE(f.Cbox2->count(), 1);
 }
@@ -288,7 +290,7 @@ void RecordEntryTest::failedAppendKeepsTheEntryForAnotherTry() {
     QCOMPARE(f.Cbox2->findText(kDocValues.at(0)), -1);
     QCOMPARE(f.Abut->text(), QString("SALVA"));
     QVERIFY(!f.Abut->isHidden());
-    QCOMPARE(f.st.NewData[0], arcavo::Cifra(Bytes(kDocValues.at(0))));
+    QCOMPARE(f.recordEntry.NewData()[0], arcavo::Cifra(Bytes(kDocValues.at(0))));
 
     if (readOnly) {
         fs::permissions(h.dataPath(), fs::perms::owner_read | fs::perms::owner_write);
@@ -322,18 +324,18 @@ void RecordEntryTest::unstorableValueDoesNotAdvance() {
     QTest::mouseClick(f.Abut, Qt::LeftButton);
     if (accepted) {
         QVERIFY(h.dialogs.shown.empty());
-        QCOMPARE(f.st.StepNo, 1);
-        QCOMPARE(f.st.NewData[0], arcavo::Cifra(Bytes(value)));
+        QCOMPARE(f.recordEntry.StepNo(), 1);
+        QCOMPARE(f.recordEntry.NewData()[0], arcavo::Cifra(Bytes(value)));
         QCOMPARE(f.ALabel[0]->text(), value);
         return;
     }
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     QCOMPARE(h.dialogs.last().title, QString(title::kInvalidText));
     QCOMPARE(h.dialogs.last().icon, Icon::Warning);
-    QCOMPARE(f.st.StepNo, 0);
+    QCOMPARE(f.recordEntry.StepNo(), 0);
     QCOMPARE(f.QLabel->text(), QString("Nome Doc."));
     QCOMPARE(f.Abut->text(), QString("AVANTI"));
-    QVERIFY(f.st.NewData[0].empty());
+    QVERIFY(f.recordEntry.NewData()[0].empty());
     QCOMPARE(f.ALabel[0]->text(), QString());
     QCOMPARE(f.Addbox->text(), value);
 }

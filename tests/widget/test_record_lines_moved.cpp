@@ -6,10 +6,15 @@
 #include <QTest>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "classes/catalogue.h"
 #include "records/name_list_model.h"
+#include "records/record_names.h"
+#include "records/record_view.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "storage/record_order.h"
@@ -51,7 +56,10 @@ StoreContent::Record Conti(std::array<QString, 10> values) { return {3, values};
 void ReplaceStore(Harness& h, const StoreContent& content) {
     const std::string fresh = h.dataPath() + ".nuovo";
     arcavo::testing::WriteBytes(fresh, entry_steps::FileOf(content));
-    QCOMPARE(std::rename(fresh.c_str(), h.dataPath().c_str()), 0);
+    // std::rename keeps an existing target on Windows; this replaces it there too.
+    std::error_code error;
+    std::filesystem::rename(fresh, h.dataPath(), error);
+    QVERIFY2(!error, error.message().c_str());
 }
 
 QStringList Entries(const QComboBox* list) {
@@ -63,10 +71,10 @@ QStringList Entries(const QComboBox* list) {
 // The record at `lineNo` of `content`'s file is on view.
 void CheckShown(Form1& f, const StoreContent& content, long long lineNo) {
     const std::vector<std::string> lines = StoreLines(content);
-    QVERIFY(f.st.RecordInView);
-    QCOMPARE(f.st.RecLineNo, lineNo);
-    QCOMPARE(f.st.SearchLineNo, lineNo);
-    QCOMPARE(f.st.RecLine, lines[std::size_t(lineNo)]);
+    QVERIFY(f.recordView.RecordInView());
+    QCOMPARE(f.recordView.RecLineNo(), lineNo);
+    QCOMPARE(f.recordView.SearchLineNo(), lineNo);
+    QCOMPARE(f.recordView.RecLine(), lines[std::size_t(lineNo)]);
     const auto& values = content.records[std::size_t(lineNo) - 2].values;
     QCOMPARE(Captions(f.ALabel), QStringList(values.begin(), values.end()));
 }
@@ -75,13 +83,13 @@ void CheckShown(Form1& f, const StoreContent& content, long long lineNo) {
 // of the lines included, and knows the file as the one it was read from.
 void CheckListIsTheFiles(Form1& f, const std::string& path) {
     RecordNames fresh;
-    QVERIFY(arcavo::ListRecordNames(path, f.st.ClassNo, fresh).ok());
+    QVERIFY(arcavo::ListRecordNames(path, f.catalogue.ClassNo(), fresh).ok());
     arcavo::SortRecordNames(fresh);
     const auto* model = qobject_cast<const NameListModel*>(f.Cbox2->model());
     QVERIFY(model);
     QCOMPARE(model->names().bytes, fresh.bytes);
     QCOMPARE(model->names().ends, fresh.ends);
-    QCOMPARE(f.st.ListedStamp, arcavo::StampOf(path));
+    QCOMPARE(f.catalogue.ListedStamp(), arcavo::StampOf(path));
 }
 
 // The window's own changes, each as the user makes it.
@@ -126,11 +134,11 @@ void MakeChange(Harness& h, OwnChange change) {
 // its first line.
 void CheckShownAsFile(Form1& f, const std::string& path, const QString& name) {
     arcavo::RecordMatch match;
-    QVERIFY(arcavo::FindRecord(path, f.st.ClassNo, arcavo::Cifra(Bytes(name)), match).ok());
+    QVERIFY(arcavo::FindRecord(path, f.catalogue.ClassNo(), arcavo::Cifra(Bytes(name)), match).ok());
     QVERIFY(match.line);
-    QVERIFY(f.st.RecordInView);
-    QCOMPARE(f.st.RecLine, *match.line);
-    QCOMPARE(f.st.RecLineNo, static_cast<long long>(match.lineNo));
+    QVERIFY(f.recordView.RecordInView());
+    QCOMPARE(f.recordView.RecLine(), *match.line);
+    QCOMPARE(f.recordView.RecLineNo(), static_cast<long long>(match.lineNo));
     QCOMPARE(f.ALabel[0]->text(), name);
 }
 
@@ -190,8 +198,8 @@ void RecordLinesMovedTest::recordGoneElsewhereShowsNothing() {
     const QStringList alba = Captions(f.ALabel);
     ReplaceStore(h, entry_steps::WithoutRecord(Store(), 4));
     h.chooseRecord("Zeta");
-    QVERIFY(!f.st.RecordInView);
-    QCOMPARE(f.st.RecLineNo, 2LL);
+    QVERIFY(!f.recordView.RecordInView());
+    QCOMPARE(f.recordView.RecLineNo(), 2LL);
     QCOMPARE(Captions(f.ALabel), alba);
 }
 
@@ -294,7 +302,7 @@ void RecordLinesMovedTest::ownChangeMovesTheListOrReadsItAgain() {
     if (file == "as listed" || (file == "a bare CR" && change == OwnChange::Save))
         CheckListIsTheFiles(f, h.dataPath());
     else
-        QVERIFY(f.st.ListedStamp != arcavo::StampOf(h.dataPath()));
+        QVERIFY(f.catalogue.ListedStamp() != arcavo::StampOf(h.dataPath()));
     // Opened, the list is the file's, read again where it could not follow.
     f.Cbox2->showPopup();
     f.Cbox2->hidePopup();

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "classes/catalogue.h"
+#include "records/record_view.h"
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
 #include "tests/support/entry_steps.h"
@@ -99,11 +101,11 @@ void RecordViewTest::cardShowsItsFieldsOnTheCard() {
     QCOMPARE(Captions(f.CLabel, 1), captions);
     for (int n = 1; n <= 9; ++n) QCOMPARE(f.CLabel[n]->isVisible(), n != 7);
     QVERIFY(!f.CLabel[0]->isVisible());
-    QCOMPARE(f.st.RecLineNo, lineNo);
-    QCOMPARE(f.st.SearchLineNo, lineNo);
-    QCOMPARE(f.st.RecLine, StoreLines(Store())[std::size_t(lineNo)]);
-    QCOMPARE(f.st.RecNo, f.Cbox2->findText(name));
-    QVERIFY(f.st.RecordInView);
+    QCOMPARE(f.recordView.RecLineNo(), lineNo);
+    QCOMPARE(f.recordView.SearchLineNo(), lineNo);
+    QCOMPARE(f.recordView.RecLine(), StoreLines(Store())[std::size_t(lineNo)]);
+    QCOMPARE(f.catalogue.RecNo(), f.Cbox2->findText(name));
+    QVERIFY(f.recordView.RecordInView());
 }
 
 void RecordViewTest::gridShowsTheFirstLineOfTheChosenName_data() {
@@ -135,10 +137,10 @@ void RecordViewTest::gridShowsTheFirstLineOfTheChosenName() {
 
     QCOMPARE(Captions(f.ALabel), captions);
     for (int n = 0; n <= 9; ++n) QVERIFY(f.ALabel[n]->isVisible());
-    QCOMPARE(f.st.RecLineNo, lineNo);
-    QCOMPARE(f.st.SearchLineNo, lineNo);
-    QCOMPARE(f.st.RecLine, StoreLines(Store())[std::size_t(lineNo)]);
-    QVERIFY(f.st.RecordInView);
+    QCOMPARE(f.recordView.RecLineNo(), lineNo);
+    QCOMPARE(f.recordView.SearchLineNo(), lineNo);
+    QCOMPARE(f.recordView.RecLine(), StoreLines(Store())[std::size_t(lineNo)]);
+    QVERIFY(f.recordView.RecordInView());
 }
 
 void RecordViewTest::pinIsHiddenAfterEveryCardChoice() {
@@ -172,10 +174,10 @@ void RecordViewTest::lookUpThatFindsNothingKeepsTheLastRecord() {
         WriteBytes(h.dataPath(), JoinLines(lines));
 
     h.chooseRecord("Visa");
-    QVERIFY(!f.st.RecordInView);
-    QCOMPARE(f.st.SearchLineNo, searchLineNo);
-    QCOMPARE(f.st.RecLine, cardLine);
-    QCOMPARE(f.st.RecLineNo, 4LL);
+    QVERIFY(!f.recordView.RecordInView());
+    QCOMPARE(f.recordView.SearchLineNo(), searchLineNo);
+    QCOMPARE(f.recordView.RecLine(), cardLine);
+    QCOMPARE(f.recordView.RecLineNo(), 4LL);
     // The earlier card's PIN does not come into view with the empty choice.
     QVERIFY(!f.CLabel[7]->isVisible());
 }
@@ -197,9 +199,9 @@ void RecordViewTest::notConnectedShowsNothing() {
     QVERIFY(f.LogLabel->text() != "Connesso");
     h.chooseRecord("Visa");
     QCOMPARE(Captions(f.ALabel), QStringList(10));
-    QVERIFY(!f.st.RecordInView);
-    QCOMPARE(f.st.SearchLineNo, 0LL);
-    QCOMPARE(f.st.RecLine, std::string());
+    QVERIFY(!f.recordView.RecordInView());
+    QCOMPARE(f.recordView.SearchLineNo(), 0LL);
+    QCOMPARE(f.recordView.RecLine(), std::string());
 }
 
 void RecordViewTest::shortLineLeavesTheEarlierValues() {
@@ -211,7 +213,7 @@ void RecordViewTest::shortLineLeavesTheEarlierValues() {
     h.chooseRecord("Conto");
     h.chooseRecord("Corto");
     QCOMPARE(Captions(f.ALabel), QStringList({"Corto", "uno", "due", "c3", "c4", "c5", "c6", "c7", "c8", "c9"}));
-    QCOMPARE(f.st.RecLineNo, 9LL);
+    QCOMPARE(f.recordView.RecLineNo(), 9LL);
 }
 
 void RecordViewTest::undecipherableFieldShowsWhatCouldBeRead_data() {
@@ -237,7 +239,7 @@ void RecordViewTest::undecipherableFieldShowsWhatCouldBeRead() {
     QCOMPARE(labels[1]->text(), QString("uno"));
     QCOMPARE(labels[2]->text(), QString("ab"));
     QCOMPARE(labels[3]->text(), QString("tre"));
-    QVERIFY(f.st.RecordInView);
+    QVERIFY(f.recordView.RecordInView());
 }
 
 QTEST_MAIN(RecordViewTest)

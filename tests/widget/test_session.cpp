@@ -10,6 +10,7 @@
 
 #include <filesystem>
 
+#include "shell/session.h"
 #include "shell/titles.h"
 #include "storage/dataformat.h"
 #include "tests/support/harness.h"
@@ -40,7 +41,8 @@ void ChooseFolder(Form1& f, const QString& entry) {
 QStringList FolderItems(const std::string& folder) {
     QStringList names;
     for (const auto& item : fs::directory_iterator(folder))
-        if (item.path().filename() != ".Custa.dla.lock") names << QString::fromStdString(item.path().filename());
+        if (item.path().filename() != ".Custa.dla.lock")
+            names << QString::fromStdU16String(item.path().filename().u16string());
     names.sort();
     return names;
 }
@@ -122,7 +124,7 @@ void SessionTest::rightPasswordConnects() {
     QCOMPARE(f.LogLabel->text(), QString("Connesso"));
     QVERIFY(f.Cbox1->isVisible());
     QVERIFY(f.Ckey->isEnabled());
-    QCOMPARE(f.st.Tries, 0);
+    QCOMPARE(f.session.Tries(), 0);
     QVERIFY(h.dialogs.shown.empty());
     // The box keeps what was typed; nobody sees it.
     QCOMPARE(f.LogBox->text(), QString("segreto"));
@@ -136,9 +138,9 @@ void SessionTest::wrongPasswordLeavesNothingTyped() {
     QTest::mouseClick(f.Pbut, Qt::LeftButton);
     QCOMPARE(h.dialogs.last(), (Message{kWrongPassword, QString(title::kError), Icon::Error, Buttons::Ok}));
     QCOMPARE(f.LogBox->text(), QString());
-    QCOMPARE(f.st.PassText, QString());
+    QCOMPARE(f.session.PassText(), QString());
     QCOMPARE(f.LogLabel->text(), QString());
-    QCOMPARE(f.st.Tries, 1);
+    QCOMPARE(f.session.Tries(), 1);
     QVERIFY(!f.Cbox1->isVisible());
     QVERIFY(!AnyBoxMentions(h.dialogs, "sbagliata"));
 }
@@ -152,7 +154,7 @@ void SessionTest::threeWrongThenRightThenOneMoreWrongAfterBloccoEndsTheProgram()
     QCOMPARE(h.platform.ended, 0);
     h.login("segreto");
     QVERIFY(f.session.Connected());
-    QCOMPARE(f.st.Tries, 3);
+    QCOMPARE(f.session.Tries(), 3);
 
     QTest::mouseClick(f.LockBut, Qt::LeftButton);
     QVERIFY(!f.session.Connected());
@@ -184,14 +186,14 @@ void SessionTest::emptyFirstEntryOnAFirstRunKeepsWaiting() {
     QCOMPARE(h.dialogs.last().text, QString("Ripeti Password"));
     QCOMPARE(h.dialogs.last().title, QString(title::kCheck));
     QCOMPARE(h.dialogs.last().icon, Icon::Information);
-    QCOMPARE(f.st.Tries, 1);
-    QVERIFY(!f.st.PassMode);
-    QVERIFY(f.st.FirstPass.isEmpty());
+    QCOMPARE(f.session.Tries(), 1);
+    QVERIFY(!f.session.PassMode());
+    QVERIFY(f.session.FirstPass().isEmpty());
     // Still the first entry: the next one is taken as such, not as a confirmation.
     h.login("");
     QCOMPARE(h.dialogs.last().text, QString("Ripeti Password"));
-    QCOMPARE(f.st.Tries, 2);
-    QVERIFY(f.st.DataPath.empty());
+    QCOMPARE(f.session.Tries(), 2);
+    QVERIFY(f.shared.DataPath.empty());
     QVERIFY(FolderItems(h.current()).isEmpty());
     QVERIFY(FolderItems(h.base()).isEmpty());
 }
@@ -226,7 +228,7 @@ void SessionTest::firstRunCreatesTheDataFileInTheChosenFolder() {
 
     const std::string path = (inCurrent ? h.current() : h.base()) + relativePath.toStdString();
     const std::string folder = fs::path(path).parent_path().string();
-    QCOMPARE(f.st.DataPath, path);
+    QCOMPARE(f.shared.DataPath, path);
     QCOMPARE(FileBytes(path), CreatedFile("nuova"));
     QVERIFY(FolderItems(folder).contains("Custa.dla"));
     QCOMPARE(FolderItems(folder).filter(".tmp").size(), 0);
@@ -234,14 +236,14 @@ void SessionTest::firstRunCreatesTheDataFileInTheChosenFolder() {
     QVERIFY(!f.Combo1->isVisible());
     QVERIFY(f.Cbox1->isVisible());
     QCOMPARE(Entries(f.Cbox1), QStringList({"Carte Credito", "Doc.Personali", "Fotografie"}));
-    QVERIFY(f.st.PassMode);
-    QVERIFY(f.st.FirstPass.isEmpty());
-    QCOMPARE(f.st.Tries, 1);
+    QVERIFY(f.session.PassMode());
+    QVERIFY(f.session.FirstPass().isEmpty());
+    QCOMPARE(f.session.Tries(), 1);
 
     // The next start finds the new file and asks for its password.
     Form1& next = h.start();
-    QVERIFY(fs::equivalent(next.st.DataPath, path));
-    QVERIFY(next.st.PassMode);
+    QVERIFY(fs::equivalent(next.shared.DataPath, path));
+    QVERIFY(next.session.PassMode());
     h.login("nuova");
     QVERIFY(next.session.Connected());
 }
@@ -269,7 +271,7 @@ void SessionTest::firstRunOnAFreshSystem() {
 
     QVERIFY2(f.session.Connected(), qPrintable(h.dialogs.last().text));
     const std::string path = entry.isEmpty() ? h.current() + "/Custa.dla" : h.base() + "Custa.dla";
-    QCOMPARE(f.st.DataPath, path);
+    QCOMPARE(f.shared.DataPath, path);
     QCOMPARE(FileBytes(path), CreatedFile("nuova"));
     if (entry.isEmpty()) {
         QVERIFY(!fs::exists(h.base()));
@@ -278,7 +280,7 @@ void SessionTest::firstRunOnAFreshSystem() {
         QCOMPARE(FolderItems(h.base()), QStringList{"Custa.dla"});
     }
     Form1& next = h.start();
-    QCOMPARE(next.st.DataPath, path);
+    QCOMPARE(next.shared.DataPath, path);
     h.login("nuova");
     QVERIFY(next.session.Connected());
 }
@@ -289,12 +291,12 @@ void SessionTest::wrongConfirmationOnAFirstRunKeepsTheFirstEntry() {
     h.login("nuova");
     h.login("Nuova");
     QCOMPARE(h.dialogs.last().text, kWrongPassword);
-    QCOMPARE(f.st.FirstPass, QString("nuova"));
-    QVERIFY(f.st.DataPath.empty());
+    QCOMPARE(f.session.FirstPass(), QString("nuova"));
+    QVERIFY(f.shared.DataPath.empty());
     h.login("nuova");
     QVERIFY(f.session.Connected());
     QCOMPARE(FileBytes(h.dataPath()), CreatedFile("nuova"));
-    QCOMPARE(f.st.Tries, 2);
+    QCOMPARE(f.session.Tries(), 2);
 }
 
 void SessionTest::changePasswordStaysDisabledAfterAFirstRunUntilBloccoAndLogin() {
@@ -305,7 +307,7 @@ void SessionTest::changePasswordStaysDisabledAfterAFirstRunUntilBloccoAndLogin()
     QVERIFY(f.session.Connected());
     QVERIFY(!f.Ckey->isEnabled());
     QTest::mouseClick(f.LockBut, Qt::LeftButton);
-    QVERIFY(f.st.PassMode);
+    QVERIFY(f.session.PassMode());
     QVERIFY(!f.Ckey->isEnabled());
     h.login("nuova");
     QVERIFY(f.session.Connected());
@@ -340,7 +342,7 @@ void SessionTest::unreadableDataFileAtLoginIsReportedAndNotCounted() {
     QVERIFY2(h.dialogs.last().text.contains(reason), qPrintable(h.dialogs.last().text));
     QVERIFY(!f.session.Connected());
     QVERIFY(!f.Cbox1->isVisible());
-    QCOMPARE(f.st.Tries, 0);
+    QCOMPARE(f.session.Tries(), 0);
     QCOMPARE(h.platform.ended, 0);
     QCOMPARE(fs::exists(h.dataPath()), !removed);
     if (!removed) QCOMPARE(FileBytes(h.dataPath()), content.toStdString());
@@ -386,11 +388,11 @@ void SessionTest::folderThatCannotHoldTheDataFileKeepsTheFirstRunGoing() {
     QVERIFY2(h.dialogs.last().text.contains("\r\n" + QString::fromStdString(h.base()) + shown + "\r\n"),
              qPrintable(h.dialogs.last().text));
     QVERIFY(!f.session.Connected());
-    QVERIFY(f.st.DataPath.empty());
-    QVERIFY(!f.st.PassMode);
-    QCOMPARE(f.st.FirstPass, QString("nuova"));
+    QVERIFY(f.shared.DataPath.empty());
+    QVERIFY(!f.session.PassMode());
+    QCOMPARE(f.session.FirstPass(), QString("nuova"));
     QVERIFY(f.Combo1->isVisible());
-    QCOMPARE(f.st.Tries, 1);
+    QCOMPARE(f.session.Tries(), 1);
     QCOMPARE(FileBytes(h.base() + "Nota"), std::string("appunti"));
     QCOMPARE(FileBytes(h.base() + "Casa/Custa.dla"), foreign);
     QVERIFY(!fs::exists(h.base() + "Banca"));
@@ -415,7 +417,7 @@ void SessionTest::bloccoDuringAFirstRunKeepsTheFirstRun() {
     Form1& f = h.start();
     if (afterFirstEntry) h.login("nuova");
     QTest::mouseClick(f.LockBut, Qt::LeftButton);
-    QVERIFY(!f.st.PassMode);
+    QVERIFY(!f.session.PassMode());
     QVERIFY(f.Combo1->isVisible());
 
     const std::size_t boxesBefore = h.dialogs.shown.size();
@@ -462,9 +464,9 @@ void SessionTest::passwordThatCannotBeStoredIsRefused() {
     QVERIFY2(h.dialogs.last().text.contains(reason), qPrintable(h.dialogs.last().text));
     // Not one character of a password shows anywhere.
     QVERIFY(!AnyBoxMentions(h.dialogs, offending));
-    QCOMPARE(f.st.Tries, 0);
-    QVERIFY(f.st.FirstPass.isEmpty());
-    QVERIFY(f.st.PassText.isEmpty());
+    QCOMPARE(f.session.Tries(), 0);
+    QVERIFY(f.session.FirstPass().isEmpty());
+    QVERIFY(f.session.PassText().isEmpty());
     QCOMPARE(f.LogBox->text(), QString());
     QVERIFY(!f.session.Connected());
     if (firstRun)

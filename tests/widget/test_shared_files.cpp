@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "shell/session.h"
 #include "shell/titles.h"
 #include "storage/datafile.h"
 #include "storage/filesystem.h"

@@ -95,7 +95,7 @@ void SpecialFilesTest::dataFileIsRefusedAtLogin() {
     const std::string path = where.isEmpty() ? h.dataPath() : h.base() + where.toStdString() + "/Custa.dla";
     MakeSpecial(kind, path);
     Form1& f = h.start();
-    QCOMPARE(fs::weakly_canonical(f.st.DataPath), fs::weakly_canonical(path));
+    QCOMPARE(fs::weakly_canonical(f.shared.DataPath), fs::weakly_canonical(path));
     QCOMPARE(f.Cbox1->count(), 3);
     h.login("segreto");
     QVERIFY2(AnyBoxSays(h.dialogs, kNotADataFile), qPrintable(h.dialogs.last().text));
@@ -121,7 +121,7 @@ void SpecialFilesTest::loneBackupIsLeftAlone() {
     const std::string folder = where.isEmpty() ? h.current() : h.base() + where.toStdString();
     MakeSpecial(kind, folder + "/Custa.Bak");
     Form1& f = h.start();
-    QVERIFY(f.st.DataPath.empty());
+    QVERIFY(f.shared.DataPath.empty());
     QVERIFY(StillSpecial(kind, folder + "/Custa.Bak"));
     QVERIFY(!fs::exists(fs::symlink_status(folder + "/Custa.dla")));
     QVERIFY(AnyBoxSays(h.dialogs, "Custa.Bak"));

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <filesystem>
 
+#include "records/field_edit.h"
+#include "shell/session.h"
 #include "storage/dataformat.h"
 #include "tests/support/class_steps.h"
 #include "tests/support/entry_steps.h"
@@ -178,7 +180,7 @@ void TwoInstancesTest::recordDeletedByTheOtherIsNotModified() {
 
     VERIFY_REFUSED_UNCHANGED(w.b, boxes, w.a.dataPath(), deleted);
     QVERIFY(w.b.form().Abut->isHidden());
-    QCOMPARE(w.b.form().st.EditLineNo, -1);
+    QCOMPARE(w.b.form().fieldEdit.EditLineNo(), -1);
 }
 
 void TwoInstancesTest::entryKeepsItsClassWhenTheOtherAddsOne_data() {
@@ -246,7 +248,7 @@ void TwoInstancesTest::classDeletedByTheOtherStopsAModificationAbove() {
         SaveModification(w.b, QString("Banca Tre"));
 
     VERIFY_REFUSED_UNCHANGED(w.b, boxes, w.a.dataPath(), deleted);
-    QCOMPARE(w.b.form().st.EditLineNo, -1);
+    QCOMPARE(w.b.form().fieldEdit.EditLineNo(), -1);
 }
 
 void TwoInstancesTest::passwordChangeUnderWayInTheOther_data() {

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "shell/design.h"
+#include "shell/session.h"
 #include "shell/titles.h"
 #include "tests/support/harness.h"
 
@@ -138,8 +139,8 @@ void WindowTest::menuItemsInOrder() {
 void WindowTest::firstRunAsksForAFolder() {
     Harness h;
     Form1& f = h.start();
-    QVERIFY(f.st.DataPath.empty());
-    QVERIFY(!f.st.PassMode);
+    QVERIFY(f.shared.DataPath.empty());
+    QVERIFY(!f.session.PassMode());
     QVERIFY(f.Combo1->isVisible());
     QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
     const Message& box = h.dialogs.last();
@@ -169,9 +170,9 @@ void WindowTest::dataFileInCurrentFolderIsUsed() {
     std::filesystem::create_directories(h.base() + "A");
     WriteBytes(h.base() + "A/Custa.dla", "altro\r\n");
     Form1& f = h.start();
-    QCOMPARE(f.st.DataPath, h.dataPath());
-    QCOMPARE(f.st.BaseDir, h.current());
-    QVERIFY(f.st.PassMode);
+    QCOMPARE(f.shared.DataPath, h.dataPath());
+    QCOMPARE(f.shared.BaseDir, h.current());
+    QVERIFY(f.session.PassMode());
     QCOMPARE(f.Combo1->count(), 0);
     QVERIFY(h.dialogs.shown.empty());
     QCOMPARE(f.Cbox1->count(), 3);

@@ -24,7 +24,8 @@ StoreContent Store() {
 std::vector<std::string> Names(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& item : std::filesystem::directory_iterator(folder)) {
-        const std::string name = item.path().filename();
+        const std::u8string utf8 = item.path().filename().u8string();
+        const std::string name(utf8.begin(), utf8.end());
         if (!name.starts_with('.')) names.push_back(name);
     }
     std::sort(names.begin(), names.end());
