@@ -133,14 +133,14 @@ TEST_F(Journal, IsCompactedOnlyOnceItHasDoubledSinceTheLastTime) {
         many.push_back({NowMs(), JournalOp::Removed, id, 0});
     ASSERT_OK(WriteJournalEvents(path, many));
     const std::string journal = JournalPath(path, kMachine);
-    struct stat compacted {};
-    ASSERT_EQ(::stat(journal.c_str(), &compacted), 0);
-    // A compaction writes a new file in the journal's place; an append does not.
+    const std::string compacted = FileBytes(journal);
+    // A compaction writes the journal anew with its size in the first line;
+    // an append leaves every byte there was.
     ASSERT_OK(WriteJournalEvents(path, {{NowMs(), JournalOp::Added, 2, 0}}));
-    struct stat appended {};
-    ASSERT_EQ(::stat(journal.c_str(), &appended), 0);
-    EXPECT_EQ(appended.st_ino, compacted.st_ino);
-    EXPECT_GT(appended.st_size, compacted.st_size);
+    const std::string appended = FileBytes(journal);
+    ASSERT_GT(appended.size(), compacted.size());
+    EXPECT_EQ(appended.substr(0, compacted.size()), compacted);
+    EXPECT_EQ(appended.find("\r\n", compacted.size()), appended.size() - 2);  // one line more
     EXPECT_TRUE(ReadLineHistory(path, NowMs()).removed(many.back().id));
 }
 
