@@ -4,6 +4,8 @@
 // UTF-16. Every handle shares reading, writing and deleting, so that a
 // reader never stops a rewrite and the other way round.
 #include <windows.h>
+// after windows.h
+#include <aclapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -227,8 +229,66 @@ timespec TimeFrom(const FILETIME& time) {
     return spec;
 }
 
+// This process's user, asked of the system once.
+PSID ThisUser() {
+    static const std::vector<unsigned char> user = [] {
+        std::vector<unsigned char> bytes;
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return bytes;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        bytes.resize(size);
+        if (size == 0 || !GetTokenInformation(token, TokenUser, bytes.data(), size, &size)) bytes.clear();
+        CloseHandle(token);
+        return bytes;
+    }();
+    return user.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
+}
+
+bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
+    unsigned char known[SECURITY_MAX_SID_SIZE];
+    DWORD size = sizeof known;
+    return CreateWellKnownSid(type, nullptr, known, &size) && EqualSid(sid, known);
+}
+
+// Whether the access list lets anyone but this user, the system and the
+// administrators change, replace or remove the file, or add, rename and
+// remove names in the folder. Windows has no mode bits for it: the answer
+// is told as group and others' write, as POSIX would. An open without the
+// right to read the list cannot tell, and says nothing.
+bool OthersMayWrite(HANDLE handle) {
+    constexpr DWORD kWriteLike = FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | WRITE_OWNER |
+                                 FILE_DELETE_CHILD | GENERIC_WRITE | GENERIC_ALL;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    if (GetSecurityInfo(handle, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return false;
+    // No access list at all lets everyone in.
+    bool others = dacl == nullptr;
+    const PSID user = ThisUser();
+    for (DWORD n = 0; !others && dacl && n < dacl->AceCount; ++n) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, n, &ace)) continue;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        // Denials are not weighed: a warning too many costs less than one missed.
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) continue;
+        if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+        if (!(allowed->Mask & kWriteLike)) continue;
+        const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
+        if ((user && EqualSid(sid, user)) || IsWellKnown(sid, WinLocalSystemSid) ||
+            IsWellKnown(sid, WinBuiltinAdministratorsSid))
+            continue;
+        others = true;
+    }
+    LocalFree(descriptor);
+    return others;
+}
+
 // Windows keeps no mode bits: a file is the owner's to read and write unless
-// marked read-only. Owner and group are this process's user.
+// marked read-only, and others' write comes from the access list. Owner and
+// group are this process's user.
 int Describe(HANDLE handle, FileInfo* st, bool describeLink) {
     *st = FileInfo{};
     const DWORD type = GetFileType(handle);
@@ -262,6 +322,7 @@ int Describe(HANDLE handle, FileInfo* st, bool describeLink) {
         st->st_mode = S_IFDIR | S_IRUSR | S_IWUSR | S_IXUSR;
     else
         st->st_mode = S_IFREG | S_IRUSR | (readOnly ? 0 : S_IWUSR);
+    if (OthersMayWrite(handle)) st->st_mode |= S_IWGRP | S_IWOTH;
     return 0;
 }
 
@@ -275,7 +336,11 @@ int DescribePath(const std::string& path, FileInfo* st, bool describeLink) {
     const auto wide = Wide(path.empty() ? std::string(".") : path);
     if (!wide) return FailedWith(EINVAL);
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (describeLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
-    HANDLE handle = CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
+    // Reading the access list as well, where this user may.
+    HANDLE handle = CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES | READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                                flags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_ACCESS_DENIED)
+        handle = CreateFileW(wide->c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, flags, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Failed();
     const int result = Describe(handle, st, describeLink);
     const int error = errno;
@@ -298,15 +363,8 @@ class OwnerOnly {
 public:
     explicit OwnerOnly(mode_t mode) {
         if (mode & 077) return;
-        HANDLE token = nullptr;
-        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return;
-        DWORD size = 0;
-        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-        user_.resize(size);
-        const bool found = size > 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
-        CloseHandle(token);
-        if (!found) return;
-        const PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+        const PSID sid = ThisUser();
+        if (!sid) return;
         acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
         auto* acl = reinterpret_cast<ACL*>(acl_.data());
         if (!InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) ||
@@ -323,7 +381,6 @@ public:
     SECURITY_ATTRIBUTES* attributes() { return ready_ ? &attributes_ : nullptr; }
 
 private:
-    std::vector<unsigned char> user_;
     std::vector<unsigned char> acl_;
     SECURITY_DESCRIPTOR descriptor_{};
     SECURITY_ATTRIBUTES attributes_{};

@@ -511,5 +511,60 @@ TEST(WindowsAccess, OwnerOnlyIsThisUserAlone) {
     EXPECT_FALSE(OnlyThisUser(AccessOf(plain), user));
 }
 
+// Adds to the access list of `path` an entry that lets everyone write there.
+bool LetEveryoneWrite(const std::string& path) {
+    std::wstring wide = Wide(Backslashed(path));
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                              &descriptor) != ERROR_SUCCESS)
+        return false;
+    PSID everyone = nullptr;
+    ConvertStringSidToSidW(L"S-1-1-0", &everyone);
+    EXPLICIT_ACCESSW entry{};
+    entry.grfAccessPermissions = FILE_GENERIC_WRITE;
+    entry.grfAccessMode = GRANT_ACCESS;
+    entry.grfInheritance = NO_INHERITANCE;
+    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
+    entry.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+    PACL grown = nullptr;
+    const bool set = everyone && SetEntriesInAclW(1, &entry, dacl, &grown) == ERROR_SUCCESS &&
+                     SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
+                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                           nullptr, grown, nullptr) == ERROR_SUCCESS;
+    LocalFree(grown);
+    LocalFree(everyone);
+    LocalFree(descriptor);
+    return set;
+}
+
+bool AllowsEveryone(const Access& access) {
+    return std::any_of(access.allowed.begin(), access.allowed.end(),
+                       [](const auto& entry) { return entry.first == L"S-1-1-0" && (entry.second & FILE_WRITE_DATA); });
+}
+
+// Who else may write is in the access list: an owner-only file in an
+// owner-only folder is no one else's, and everyone's write on either is
+// told as the file's or the folder's exposure. Windows keeps no sticky bit.
+TEST(WindowsAccess, OthersWriteIsExposure) {
+    for (const bool onFolder : {false, true}) {
+        SCOPED_TRACE(onFolder ? "folder" : "file");
+        TempFolder temp;
+        const std::string folder = temp.file("mine");
+        ASSERT_EQ(Fs().mkdir(folder, 0700), 0);
+        const std::string data = folder + "/Custa.dla";
+        ASSERT_TRUE(CreateDataFile(data, {"header"}).ok());
+        EXPECT_FALSE(ExposureOf(data).any());
+        const std::string opened = onFolder ? folder : data;
+        ASSERT_TRUE(LetEveryoneWrite(opened));
+        ASSERT_TRUE(AllowsEveryone(AccessOf(opened))) << "the access list set is not the one read back";
+        const Exposure exposure = ExposureOf(data);
+        EXPECT_EQ(exposure.file, onFolder ? "" : ResolvedPath(data));
+        EXPECT_EQ(exposure.folder, onFolder ? folder : "");
+        EXPECT_FALSE(exposure.addOnly);
+    }
+}
+
 }  // namespace
 }  // namespace arcavo
