@@ -162,6 +162,25 @@ QString FileMessages::LockFileText(const arcavo::Status& status) const {
         .arg(lockFile, SystemReason(status.error));
 }
 
+namespace {
+
+// How the user mends what others may write: the mode bits, or on Windows
+// the access list (the Command Prompt's icacls). A grant of this user's
+// alone keeps what others were granted by name: /reset clears that first.
+#ifdef _WIN32
+constexpr const char* kMendFile =
+    "per rimediare, nel Prompt dei comandi: icacls \"%1\" /reset && icacls \"%1\" /inheritance:r /grant:r "
+    "\"%USERNAME%:F\"";
+constexpr const char* kMendFolder =
+    "per rimediare, nel Prompt dei comandi: icacls \"%1\" /reset && icacls \"%1\" /inheritance:r /grant:r "
+    "\"%USERNAME%:(OI)(CI)F\"";
+#else
+constexpr const char* kMendFile = "per rimediare: chmod 600 \"%1\"";
+constexpr const char* kMendFolder = "per rimediare: chmod go-w \"%1\"";
+#endif
+
+}  // namespace
+
 void FileMessages::WarnOfExposure() {
     if (f.shared.ToldOfExposure || f.shared.DataPath.empty()) return;
     const arcavo::Exposure exposure = arcavo::ExposureOf(f.shared.DataPath);
@@ -169,7 +188,7 @@ void FileMessages::WarnOfExposure() {
     f.shared.ToldOfExposure = true;
     QString text = "Altri utenti di questo computer possono modificare o sostituire il file dati:";
     if (!exposure.file.empty())
-        text += QString("\r\n- il file\r\n%1\r\n  pu\u00f2 essere scritto da altri; per rimediare: chmod 600 \"%1\"")
+        text += (QString("\r\n- il file\r\n%1\r\n  pu\u00f2 essere scritto da altri; ") + kMendFile)
                     .arg(Shown(exposure.file));
     if (!exposure.folder.empty() && exposure.addOnly)
         text += QString(
@@ -178,9 +197,8 @@ void FileMessages::WarnOfExposure() {
                     "usi; per rimediare: sposta il file dati in una cartella tua")
                     .arg(Shown(exposure.folder));
     else if (!exposure.folder.empty())
-        text += QString(
-                    "\r\n- nella cartella\r\n%1\r\n  altri possono creare, rinominare e cancellare file; "
-                    "per rimediare: chmod go-w \"%1\"")
+        text += (QString("\r\n- nella cartella\r\n%1\r\n  altri possono creare, rinominare e cancellare file; ") +
+                 kMendFolder)
                     .arg(Shown(exposure.folder));
     text += "\r\nIl programma continua a funzionare.";
     f.Say(text, title::kWarning, Icon::Warning);
