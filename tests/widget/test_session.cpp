@@ -14,6 +14,7 @@
 #include "shell/titles.h"
 #include "storage/dataformat.h"
 #include "tests/support/harness.h"
+#include "tests/support/windows_access.h"
 
 namespace fs = std::filesystem;
 
@@ -80,6 +81,10 @@ private slots:
     void bloccoDuringAFirstRunKeepsTheFirstRun();
     void passwordThatCannotBeStoredIsRefused_data();
     void passwordThatCannotBeStoredIsRefused();
+#ifdef _WIN32  // access lists; the mode bits' rows are in test_shared_files
+    void othersWriteInTheAccessListIsMendedWithIcacls_data();
+    void othersWriteInTheAccessListIsMendedWithIcacls();
+#endif
 };
 
 void SessionTest::everyKeyAddsAStarBackspaceIncluded() {
@@ -476,4 +481,27 @@ void SessionTest::passwordThatCannotBeStoredIsRefused() {
 }
 
 QTEST_MAIN(SessionTest)
+#ifdef _WIN32
+void SessionTest::othersWriteInTheAccessListIsMendedWithIcacls_data() {
+    QTest::addColumn<bool>("onFolder");
+    QTest::addColumn<QString>("mend");
+    QTest::newRow("file") << false << "/grant:r \"%USERNAME%:F\"";
+    QTest::newRow("folder") << true << "/grant:r \"%USERNAME%:(OI)(CI)F\"";
+}
+
+void SessionTest::othersWriteInTheAccessListIsMendedWithIcacls() {
+    QFETCH(bool, onFolder);
+    QFETCH(QString, mend);
+    Harness h;
+    h.writeStore({});
+    QVERIFY(arcavo::testing::LetEveryoneWrite(onFolder ? h.current() : h.dataPath()));
+    h.start();
+    QCOMPARE(h.dialogs.shown.size(), std::size_t(1));
+    const QString text = h.dialogs.last().text;
+    QVERIFY2(text.startsWith("Altri utenti di questo computer"), qPrintable(text));
+    QVERIFY2(text.contains("icacls \"") && text.contains("/reset && icacls") && text.contains(mend), qPrintable(text));
+    QVERIFY2(!text.contains("chmod"), qPrintable(text));
+}
+#endif
+
 #include "test_session.moc"

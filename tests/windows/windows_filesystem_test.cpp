@@ -22,12 +22,14 @@
 #include "storage/journal.h"
 #include "storage/picture_lookup.h"
 #include "tests/support/files.h"
+#include "tests/support/windows_access.h"
 
 namespace arcavo {
 namespace {
 
 using testing::FileBytes;
 using testing::JoinLines;
+using testing::LetEveryoneWrite;
 using testing::TempFolder;
 using testing::WriteBytes;
 
@@ -509,34 +511,6 @@ TEST(WindowsAccess, OwnerOnlyIsThisUserAlone) {
     EXPECT_TRUE(OnlyThisUser(AccessOf(LockPath(data)), user));
     // A file made without owner-only lets others in, as the folder says.
     EXPECT_FALSE(OnlyThisUser(AccessOf(plain), user));
-}
-
-// Adds to the access list of `path` an entry that lets everyone write there.
-bool LetEveryoneWrite(const std::string& path) {
-    std::wstring wide = Wide(Backslashed(path));
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    PACL dacl = nullptr;
-    if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
-                              &descriptor) != ERROR_SUCCESS)
-        return false;
-    PSID everyone = nullptr;
-    ConvertStringSidToSidW(L"S-1-1-0", &everyone);
-    EXPLICIT_ACCESSW entry{};
-    entry.grfAccessPermissions = FILE_GENERIC_WRITE;
-    entry.grfAccessMode = GRANT_ACCESS;
-    entry.grfInheritance = NO_INHERITANCE;
-    entry.Trustee.TrusteeForm = TRUSTEE_IS_SID;
-    entry.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
-    entry.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
-    PACL grown = nullptr;
-    const bool set = everyone && SetEntriesInAclW(1, &entry, dacl, &grown) == ERROR_SUCCESS &&
-                     SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
-                                           DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                           nullptr, grown, nullptr) == ERROR_SUCCESS;
-    LocalFree(grown);
-    LocalFree(everyone);
-    LocalFree(descriptor);
-    return set;
 }
 
 bool AllowsEveryone(const Access& access) {
