@@ -245,10 +245,19 @@ PSID ThisUser() {
     return user.empty() ? nullptr : reinterpret_cast<const TOKEN_USER*>(user.data())->User.Sid;
 }
 
-bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
-    unsigned char known[SECURITY_MAX_SID_SIZE];
-    DWORD size = sizeof known;
-    return CreateWellKnownSid(type, nullptr, known, &size) && EqualSid(sid, known);
+// The system's own account and the administrators' group, made once.
+bool IsSystemOrAdministrators(PSID sid) {
+    struct Known {
+        explicit Known(WELL_KNOWN_SID_TYPE type) {
+            DWORD size = sizeof bytes;
+            made = CreateWellKnownSid(type, nullptr, bytes, &size);
+        }
+        bool is(PSID sid) { return made && EqualSid(sid, bytes); }
+        unsigned char bytes[SECURITY_MAX_SID_SIZE]{};
+        bool made = false;
+    };
+    static Known system(WinLocalSystemSid), administrators(WinBuiltinAdministratorsSid);
+    return system.is(sid) || administrators.is(sid);
 }
 
 // Whether the access list lets anyone but this user, the system and the
@@ -277,10 +286,7 @@ bool OthersMayWrite(HANDLE handle) {
         const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
         if (!(allowed->Mask & kWriteLike)) continue;
         const PSID sid = const_cast<DWORD*>(&allowed->SidStart);
-        if ((user && EqualSid(sid, user)) || IsWellKnown(sid, WinLocalSystemSid) ||
-            IsWellKnown(sid, WinBuiltinAdministratorsSid))
-            continue;
-        others = true;
+        others = !(user && EqualSid(sid, user)) && !IsSystemOrAdministrators(sid);
     }
     LocalFree(descriptor);
     return others;

@@ -17,8 +17,8 @@ namespace arcavo::testing {
 inline bool LetEveryoneWrite(std::string path) {
     std::replace(path.begin(), path.end(), '/', '\\');
     std::wstring wide(path.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(
-        CP_UTF8, 0, path.data(), static_cast<int>(path.size()), wide.data(), static_cast<int>(wide.size()))));
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                                                             wide.data(), static_cast<int>(wide.size()))));
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     PACL dacl = nullptr;
     if (GetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
