@@ -10,8 +10,8 @@
 #   ARCAVO_WINDOWS=1 scripts/test.sh cross-builds the programs for Windows too and runs the
 #                                    storage tests, arcavo-cli.exe and Arcavo6.exe
 #                                    under Wine (scripts/windows.sh --test); the
-#                                    first run builds Qt for Windows, about 22
-#                                    minutes on 2 free cores
+#                                    first run builds Qt for Windows, 17
+#                                    minutes on 2 cores (docs/windows.md)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
