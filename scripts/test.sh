@@ -2,16 +2,17 @@
 # Installs what is missing, builds, and runs every test headless: the code's
 # format, the commit subjects, the suite, clang-tidy, the same suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer, a short fuzzing run of the data-file readers
-# and writers, and the storage tests cross-built for Windows, run under Wine.
+# and writers, and the Windows build: the programs cross-built with mingw-w64,
+# their tests, arcavo-cli.exe and Arcavo6.exe run under Wine, the installer
+# and the zip made (scripts/windows.sh --test; the first run on a machine
+# builds Qt for Windows, 17 minutes on 2 cores, see docs/windows.md).
 # A failing stage does not stop the stages after it; the closing summary
 # names every stage's outcome and every skipped test, and the exit status is
 # non-zero when any stage failed.
 #   ARCAVO_QUICK=1 scripts/test.sh   runs the format and commit checks, the plain suite and clang-tidy only
-#   ARCAVO_WINDOWS=1 scripts/test.sh cross-builds the programs for Windows too and runs the
-#                                    storage tests, arcavo-cli.exe and Arcavo6.exe
-#                                    under Wine (scripts/windows.sh --test); the
-#                                    first run builds Qt for Windows, 17
-#                                    minutes on 2 cores (docs/windows.md)
+#   ARCAVO_WINDOWS=storage scripts/test.sh
+#                                    of the Windows build, only the storage tests
+#                                    (they need no Qt for Windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 started=$SECONDS
@@ -92,13 +93,13 @@ if [ "${ARCAVO_QUICK:-0}" != 1 ]; then
     # seconds for each of the two targets
     stage "fuzzing the data-file readers and writers" scripts/fuzz.sh "${ARCAVO_FUZZ_SECONDS:-30}"
 fi
-if [ "${ARCAVO_WINDOWS:-0}" = 1 ]; then
-    stage "the Windows build under Wine (scripts/windows.sh --test)" scripts/windows.sh --test
-elif [ "${ARCAVO_QUICK:-0}" != 1 ]; then
-    # The storage layer needs no Qt for Windows: its tests run under Wine on
-    # every run, the programs (built on Qt for Windows) with ARCAVO_WINDOWS=1.
-    stage "the storage tests built for Windows, under Wine (scripts/windows.sh --test-storage)" \
-        scripts/windows.sh --test-storage
+if [ "${ARCAVO_QUICK:-0}" != 1 ]; then
+    if [ "${ARCAVO_WINDOWS:-}" = storage ]; then
+        stage "the storage tests built for Windows, under Wine (scripts/windows.sh --test-storage)" \
+            scripts/windows.sh --test-storage
+    else
+        stage "the Windows build under Wine (scripts/windows.sh --test)" scripts/windows.sh --test
+    fi
 fi
 
 echo
@@ -110,7 +111,7 @@ for report in build/junit.xml build-asan/junit.xml; do
     echo "SKIPPED, not passed, in ${report%/junit.xml}/:"
     sed 's/^/    /' <<<"$skips"
 done
-if [ "${ARCAVO_WINDOWS:-0}" = 1 ] || [ "${ARCAVO_QUICK:-0}" != 1 ]; then
+if [ "${ARCAVO_QUICK:-0}" != 1 ]; then
     echo "NOT RUN on Windows, each with its reason:"
     grep -v '^#' tests/windows/excluded.txt | sed 's/^/    /'
 fi
