@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "shell/qt_text.h"
@@ -58,10 +57,7 @@ void NameListModel::setPlace(int row, arcavo::PackedPlace place) {
 }
 
 bool NameListModel::insertName(int row, std::string_view name, arcavo::PackedPlace place) {
-    if (row < 0 || row > rowCount() ||
-        names_.bytes.size() + arcavo::RecordNames::kPlaceBytes + name.size() >
-            std::numeric_limits<std::uint32_t>::max())
-        return false;
+    if (row < 0 || row > rowCount() || !names_.canAdd(name.size())) return false;
     beginInsertRows({}, row, row);
     names_.insert(static_cast<std::size_t>(row), name, place);
     endInsertRows();

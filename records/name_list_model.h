@@ -31,8 +31,8 @@ public:
 
     // Where entry `row`'s line lies in the file the list was read from.
     void setPlace(int row, arcavo::PackedPlace place);
-    // One entry put in at `row` with its name and place, moving the list's
-    // bytes once; false, with nothing added, when the buffer is full.
+    // One entry put in at `row` with its name and place, moving the later
+    // rows once; false, with nothing added, when the buffer is full.
     bool insertName(int row, std::string_view name, arcavo::PackedPlace place = arcavo::kNoPlace);
     // Every place from the line after `offset` on moved by `bytes` bytes and
     // `lines` line numbers.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -254,13 +255,14 @@ bool WholeLess(std::string_view a, std::string_view b) {
 }
 
 // Names are ordered a chunk of kChunk primary weights at a time.
-constexpr std::size_t kChunk = 8;
+constexpr std::size_t kChunk = 4;
+using ChunkKey = std::uint32_t;
 
 // The primary weights of a name's elements from element `from` on, packed so
 // that comparing two numbers compares the chunks; 0 stands for past its end.
-std::uint64_t ChunkKeyByElements(std::string_view name, std::size_t from) {
+ChunkKey ChunkKeyByElements(std::string_view name, std::size_t from) {
     const auto& order = Order();
-    std::uint64_t key = 0;
+    ChunkKey key = 0;
     std::size_t taken = 0;
     std::size_t i = 0;
     // Past the first `from` elements; a ligature may straddle the edge.
@@ -286,9 +288,9 @@ std::uint64_t ChunkKeyByElements(std::string_view name, std::size_t from) {
 }
 
 // The same for a name without a ligature, a byte an element.
-std::uint64_t PlainChunkKey(std::string_view name, std::size_t from) {
+ChunkKey PlainChunkKey(std::string_view name, std::size_t from) {
     const auto& primary = Order().primary;
-    std::uint64_t key = 0;
+    ChunkKey key = 0;
     for (std::size_t i = from; i < from + kChunk; ++i)
         key = key << 8 | (i < name.size() ? primary[static_cast<unsigned char>(name[i])] : 0u);
     return key;
@@ -301,93 +303,151 @@ bool HasLigature(std::string_view name) {
     return seen & ByteOrder::kLigature;
 }
 
-struct SortEntry {
-    std::uint64_t key;
-    std::uint32_t index;
-    std::uint32_t ligature;  // 1: the name has a ligature, its elements outnumber its bytes
-};
+// Sorts the rows of a list, each an entry number, in place: an in-place
+// radix sort (American flag) on the keys of a chunk of each name, a byte of
+// the key a pass, the rows that share a whole key then by the next chunk;
+// short ranges, and names equal but for their accents and case, by
+// comparison. Nothing beside the rows but a key each, no second copy: the
+// peak of the sort is 4 bytes a name. Equal names keep the order of their
+// entries, the order in which they were added (the file's).
+template <typename NameOf>
+class RowSorter {
+public:
+    RowSorter(NameOf nameOf, std::vector<std::uint32_t>& rows) : nameOf_(nameOf), rows_(rows), keys_(rows.size()) {}
 
-std::uint64_t ChunkKey(const SortEntry& entry, std::string_view name, std::size_t from) {
-    return entry.ligature ? ChunkKeyByElements(name, from) : PlainChunkKey(name, from);
-}
-using Entries = std::vector<SortEntry>::iterator;
-
-// Stable least-significant-digit radix sort on the keys' bytes below
-// `bits`, a byte a pass; a pass where every entry has the same byte is left
-// out.
-void RadixSort(Entries begin, Entries end, int bits, std::vector<SortEntry>& spare) {
-    const auto count = static_cast<std::ptrdiff_t>(end - begin);
-    spare.resize(std::max(spare.size(), static_cast<std::size_t>(count)));
-    bool inSpare = false;
-    for (int shift = 0; shift < bits; shift += 8) {
-        const auto from = inSpare ? spare.begin() : begin;
-        const auto to = inSpare ? begin : spare.begin();
-        std::array<std::size_t, 257> place{};
-        for (auto e = from; e != from + count; ++e) ++place[((e->key >> shift) & 0xff) + 1];
-        if (std::any_of(place.begin() + 1, place.end(), [&](std::size_t n) { return n == std::size_t(count); }))
-            continue;
-        for (std::size_t b = 1; b < place.size(); ++b) place[b] += place[b - 1];
-        for (auto e = from; e != from + count; ++e)
-            to[static_cast<std::ptrdiff_t>(place[(e->key >> shift) & 0xff]++)] = *e;
-        inSpare = !inSpare;
-    }
-    if (inSpare) std::copy(spare.begin(), spare.begin() + count, begin);
-}
-
-// Entries that fit a core's own cache with their spare copy.
-constexpr std::ptrdiff_t kInCache = 8192;
-
-// The same order on all 64 bits. A long list is first split by the keys'
-// top byte (a name's first letter), so that each part is sorted on the
-// other bytes while it stays in the cache.
-void SortKeys(Entries begin, Entries end, std::vector<SortEntry>& spare) {
-    const auto count = end - begin;
-    if (count <= kInCache) return RadixSort(begin, end, 64, spare);
-    spare.resize(std::max(spare.size(), static_cast<std::size_t>(count)));
-    std::array<std::size_t, 257> place{};
-    for (auto e = begin; e != end; ++e) ++place[(e->key >> 56) + 1];
-    for (std::size_t b = 1; b < place.size(); ++b) place[b] += place[b - 1];
-    const std::array<std::size_t, 257> starts = place;
-    for (auto e = begin; e != end; ++e) spare[place[e->key >> 56]++] = *e;
-    std::copy(spare.begin(), spare.begin() + count, begin);
-    for (std::size_t b = 0; b < 256; ++b)
-        if (starts[b + 1] - starts[b] > 1)
-            RadixSort(begin + static_cast<std::ptrdiff_t>(starts[b]),
-                      begin + static_cast<std::ptrdiff_t>(starts[b + 1]), 56, spare);
-}
-
-// Sorts entries whose names agree on their first `from` folded ranks: by
-// the next chunk's keys, which lie side by side and fit the cache, then each
-// run that shares them by the chunk after, and so on; short runs and names
-// equal but for letter case by plain comparison. Stable throughout, so that
-// equal names keep their order in the file.
-void SortFrom(const RecordNames& names, Entries begin, Entries end, std::size_t from, std::vector<SortEntry>& spare) {
-    for (auto e = begin; e != end; ++e) e->key = ChunkKey(*e, names.at(e->index), from);
-    // A short run by comparison: the keys decide most pairs without reading
-    // the names again.
-    if (end - begin <= 32)
-        return std::stable_sort(begin, end, [&](const SortEntry& a, const SortEntry& b) {
-            return a.key != b.key ? a.key < b.key : WholeLess(names.at(a.index), names.at(b.index));
-        });
-    SortKeys(begin, end, spare);
-    for (auto run = begin; run != end;) {
-        const auto runEnd = std::find_if(run, end, [&](const SortEntry& e) { return e.key != run->key; });
-        if (runEnd - run > 1) {
-            // A name without a ligature has as many elements as bytes.
-            const bool longer = std::any_of(run, runEnd, [&](const SortEntry& e) {
-                const std::string_view name = names.at(e.index);
-                return (e.ligature ? ElementCount(name) : name.size()) > from + kChunk;
-            });
-            if (longer)
-                SortFrom(names, run, runEnd, from + kChunk, spare);
-            else
-                std::stable_sort(run, runEnd, [&](const SortEntry& a, const SortEntry& b) {
-                    return TieLess(names.at(a.index), names.at(b.index));
-                });
+    void sort() {
+        // Marked while the sort lasts: a name with a ligature has more
+        // elements than bytes. An entry number never reaches the top bit
+        // (every entry takes 8 bytes of a buffer of at most 4 GiB).
+        for (std::uint32_t& row : rows_)
+            if (HasLigature(nameOf_(row))) row |= kLigature;
+        tasks_.push_back({0, rows_.size(), 0, kFreshChunk});
+        while (!tasks_.empty()) {
+            const Task task = tasks_.back();
+            tasks_.pop_back();
+            run(task);
         }
-        run = runEnd;
+        for (std::uint32_t& row : rows_) row &= ~kLigature;
     }
-}
+
+private:
+    static constexpr std::uint32_t kLigature = std::uint32_t{1} << 31;
+    // Ranges this short are sorted by comparison.
+    static constexpr std::size_t kShort = 32;
+    // The shift of a task whose keys are still to be made; -8: the range
+    // shares its whole keys.
+    static constexpr int kFreshChunk = 32;
+    static constexpr int kFirstByte = 24;
+
+    // Rows [begin, end) agree on their first `from` elements, and on the
+    // bytes of their keys above `shift`.
+    struct Task {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t from;
+        int shift;
+    };
+
+    std::uint32_t entry(std::size_t i) const { return rows_[i] & ~kLigature; }
+    std::string_view name(std::size_t i) const { return nameOf_(entry(i)); }
+    unsigned digit(std::size_t i, int shift) const { return keys_[i] >> shift & 0xff; }
+
+    void run(Task task) {
+        if (task.shift == kFreshChunk) {
+            for (std::size_t i = task.begin; i < task.end; ++i) {
+                const std::string_view n = name(i);
+                keys_[i] = rows_[i] & kLigature ? ChunkKeyByElements(n, task.from) : PlainChunkKey(n, task.from);
+            }
+            task.shift = kFirstByte;
+        }
+        if (task.end - task.begin <= kShort) return sortShort(task.begin, task.end);
+        // The first byte that tells the rows apart splits them.
+        for (; task.shift >= 0; task.shift -= 8)
+            if (split(task)) return;
+        sharedKey(task);
+    }
+
+    // Puts each row among those of the same key byte, in place, and takes on
+    // each group of more than one row; false, with nothing moved, when all
+    // the rows have the same byte.
+    bool split(const Task& task) {
+        std::array<std::size_t, 256> next{};
+        for (std::size_t i = task.begin; i < task.end; ++i) ++next[digit(i, task.shift)];
+        if (next[digit(task.begin, task.shift)] == task.end - task.begin) return false;
+        std::array<std::size_t, 256> ends{};
+        std::size_t at = task.begin;
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            const std::size_t count = next[byte];
+            next[byte] = at;
+            ends[byte] = at += count;
+        }
+        for (std::size_t byte = 0; byte < 256; ++byte)
+            while (next[byte] < ends[byte]) {
+                const std::size_t i = next[byte];
+                const unsigned home = digit(i, task.shift);
+                if (home == byte) {
+                    ++next[byte];
+                    continue;
+                }
+                const std::size_t j = next[home]++;
+                std::swap(rows_[i], rows_[j]);
+                std::swap(keys_[i], keys_[j]);
+            }
+        std::size_t begin = task.begin;
+        for (std::size_t byte = 0; byte < 256; begin = ends[byte++]) {
+            const std::size_t end = ends[byte];
+            if (end - begin <= kShort)
+                sortShort(begin, end);
+            else
+                tasks_.push_back({begin, end, task.from, task.shift - 8});
+        }
+        return true;
+    }
+
+    // Rows whose whole keys agree: by the next chunk while any name goes on,
+    // by accents and case once all have ended.
+    void sharedKey(const Task& task) {
+        const bool longer = std::any_of(rows_.begin() + static_cast<std::ptrdiff_t>(task.begin),
+                                        rows_.begin() + static_cast<std::ptrdiff_t>(task.end), [&](std::uint32_t row) {
+                                            const std::string_view n = nameOf_(row & ~kLigature);
+                                            return (row & kLigature ? ElementCount(n) : n.size()) > task.from + kChunk;
+                                        });
+        if (longer) return tasks_.push_back({task.begin, task.end, task.from + kChunk, kFreshChunk});
+        const auto first = rows_.begin() + static_cast<std::ptrdiff_t>(task.begin);
+        const auto last = rows_.begin() + static_cast<std::ptrdiff_t>(task.end);
+        const auto less = [&](std::uint32_t a, std::uint32_t b) {
+            return Less(nameOf_(a & ~kLigature), nameOf_(b & ~kLigature), a, b, TieLess);
+        };
+        // Rows of one name that no split has moved are in order already.
+        if (!std::is_sorted(first, last, less)) std::sort(first, last, less);
+    }
+
+    // A short range by comparison: the keys decide most pairs without
+    // reading the names again.
+    void sortShort(std::size_t begin, std::size_t end) {
+        if (end - begin < 2) return;
+        std::array<std::pair<ChunkKey, std::uint32_t>, kShort> rows;
+        const auto count = static_cast<std::ptrdiff_t>(end - begin);
+        for (std::size_t i = begin; i < end; ++i) rows[i - begin] = {keys_[i], rows_[i]};
+        std::sort(rows.begin(), rows.begin() + count, [&](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            return Less(nameOf_(a.second & ~kLigature), nameOf_(b.second & ~kLigature), a.second, b.second, WholeLess);
+        });
+        for (std::size_t i = begin; i < end; ++i) std::tie(keys_[i], rows_[i]) = rows[i - begin];
+    }
+
+    // Two differing names never compare equal; equal ones go by their entries.
+    template <typename NameLess>
+    static bool Less(std::string_view a, std::string_view b, std::uint32_t rowA, std::uint32_t rowB, NameLess less) {
+        if (a == b) return (rowA & ~kLigature) < (rowB & ~kLigature);
+        return less(a, b);
+    }
+
+    NameOf nameOf_;
+    std::vector<std::uint32_t>& rows_;
+    std::vector<ChunkKey> keys_;
+    std::vector<Task> tasks_;
+};
 
 }  // namespace
 
@@ -412,26 +472,12 @@ char32_t FoldedCharacter(unsigned char byte) {
 }
 
 void SortRecordNames(RecordNames& names) {
-    std::vector<SortEntry> entries(names.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        entries[i].index = static_cast<std::uint32_t>(i);
-        entries[i].ligature = HasLigature(names.at(i));
-    }
-    std::vector<SortEntry> spare;
-    SortFrom(names, entries.begin(), entries.end(), 0, spare);
-    RecordNames sorted;
-    // Room for the names the window adds later, so that the first one does
-    // not copy the whole list; room never written takes no memory.
-    sorted.bytes.reserve(names.bytes.size() + names.bytes.size() / 64 + (64 << 10));
-    sorted.ends.reserve(names.size() + names.size() / 64 + 4096);
-    for (const SortEntry& entry : entries) sorted.add(names.at(entry.index), names.place(entry.index));
-    names = std::move(sorted);
-    entries = {};
-    spare = {};
+    const auto nameOf = [&names](std::uint32_t entry) { return names.nameOf(entry); };
+    RowSorter<decltype(nameOf)>(nameOf, names.rows_).sort();
 #ifdef __GLIBC__
-    // The read buffer and the sort's keys were as large as the list itself;
+    // The read buffer and the sort's keys were as large as the list's rows;
     // the allocator would keep their pages for later, so the list would cost
-    // about twice what it holds for as long as the program runs.
+    // more than it holds for as long as the program runs.
     malloc_trim(0);
 #endif
 }

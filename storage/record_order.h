@@ -26,10 +26,10 @@ const std::array<unsigned char, 256>& FoldedByteRanks();
 // Whether name `a` comes before name `b` in the list.
 bool RecordNameLess(std::string_view a, std::string_view b);
 
-// Sorts a whole list once: a radix sort on packed chunks of eight letters'
-// weights, split first by the first letter so that each part stays in the
-// cache; names that share a chunk are sorted by the next one. Stable, so
-// equal names keep their order in the file.
+// Sorts a whole list once, in place: a radix sort on packed chunks of four
+// letters' weights, a byte a pass, that moves the rows alone; names that
+// share a chunk are sorted by the next one. Equal names keep the order in
+// which they were added, the file's for a list just read.
 void SortRecordNames(RecordNames& names);
 void SortRecordNames(std::vector<std::string>& names);
 

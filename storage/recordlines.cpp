@@ -1,5 +1,6 @@
 #include "storage/recordlines.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <limits>
@@ -37,81 +38,139 @@ std::optional<LinePlace> UnpackPlace(PackedPlace place) {
     return LinePlace{place & kOffsetMask, static_cast<std::uint32_t>(place >> kOffsetBits)};
 }
 
-PackedPlace RecordNames::place(std::size_t i) const {
+PackedPlace RecordNames::place(std::size_t row) const {
     PackedPlace packed = 0;
-    std::memcpy(&packed, bytes.data() + start(i), kPlaceBytes);
+    std::memcpy(&packed, bytes_.data() + start(rows_[row]), kPlaceBytes);
     return packed;
 }
 
-void RecordNames::setPlace(std::size_t i, PackedPlace packed) {
-    std::memcpy(bytes.data() + start(i), &packed, kPlaceBytes);
+void RecordNames::setPlace(std::size_t row, PackedPlace packed) {
+    std::memcpy(bytes_.data() + start(rows_[row]), &packed, kPlaceBytes);
+}
+
+bool RecordNames::canAdd(std::size_t length) const {
+    return bytes_.size() + kPlaceBytes + length <= std::numeric_limits<std::uint32_t>::max();
 }
 
 bool RecordNames::add(std::string_view name, PackedPlace packed) { return insert(size(), name, packed); }
 
-bool RecordNames::insert(std::size_t i, std::string_view name, PackedPlace packed) {
-    const std::size_t length = kPlaceBytes + name.size();
-    if (bytes.size() + length > std::numeric_limits<std::uint32_t>::max()) return false;
-    const std::size_t at = start(i);
-    if (at == bytes.size()) {
-        bytes.append(reinterpret_cast<const char*>(&packed), kPlaceBytes);
-        bytes.append(name);
-    } else {
-        bytes.insert(at, length, '\0');
-        std::memcpy(bytes.data() + at, &packed, kPlaceBytes);
-        // An empty name may have no data pointer, which memcpy must not be given.
-        if (!name.empty()) std::memcpy(bytes.data() + at + kPlaceBytes, name.data(), name.size());
-    }
-    ends.insert(ends.begin() + static_cast<std::ptrdiff_t>(i), static_cast<std::uint32_t>(at));
-    shiftEnds(i, static_cast<std::ptrdiff_t>(length));
+bool RecordNames::insert(std::size_t row, std::string_view name, PackedPlace packed) {
+    if (!canAdd(name.size())) return false;
+    // Every entry takes at least its place's 8 bytes: their count fits the rows.
+    const auto entry = static_cast<std::uint32_t>(ends_.size());
+    const auto* place = reinterpret_cast<const char*>(&packed);
+    bytes_.insert(bytes_.end(), place, place + kPlaceBytes);
+    bytes_.insert(bytes_.end(), name.begin(), name.end());
+    ends_.push_back(static_cast<std::uint32_t>(bytes_.size()));
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(row), entry);
     return true;
 }
 
-bool RecordNames::rename(std::size_t i, std::string_view name) {
-    const std::size_t from = start(i) + kPlaceBytes;
-    const std::size_t length = ends[i] - from;
-    if (bytes.size() - length + name.size() > std::numeric_limits<std::uint32_t>::max()) return false;
-    bytes.replace(from, length, name);
-    shiftEnds(i, static_cast<std::ptrdiff_t>(name.size()) - static_cast<std::ptrdiff_t>(length));
+bool RecordNames::rename(std::size_t row, std::string_view name) {
+    const std::uint32_t entry = rows_[row];
+    const std::size_t from = start(entry) + kPlaceBytes;
+    const std::size_t length = ends_[entry] - from;
+    if (bytes_.size() - length + name.size() > std::numeric_limits<std::uint32_t>::max()) return false;
+    const auto at = bytes_.begin() + static_cast<std::ptrdiff_t>(from);
+    if (name.size() < length)
+        bytes_.erase(at + static_cast<std::ptrdiff_t>(name.size()), at + static_cast<std::ptrdiff_t>(length));
+    else
+        bytes_.insert(at + static_cast<std::ptrdiff_t>(length), name.size() - length, '\0');
+    std::copy(name.begin(), name.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(from));
+    shiftEnds(entry, static_cast<std::ptrdiff_t>(name.size()) - static_cast<std::ptrdiff_t>(length));
     return true;
 }
 
-void RecordNames::erase(std::size_t first, std::size_t count) {
+void RecordNames::erase(std::size_t firstRow, std::size_t count) {
     if (count == 0) return;
-    if (first == 0 && count == size()) {
+    if (firstRow == 0 && count == size()) {
         *this = RecordNames{};  // gives the memory back
         return;
     }
-    const std::size_t from = start(first);
-    const std::size_t length = ends[first + count - 1] - from;
-    bytes.erase(from, length);
-    const auto begin = ends.begin() + static_cast<std::ptrdiff_t>(first);
-    ends.erase(begin, begin + static_cast<std::ptrdiff_t>(count));
-    shiftEnds(first, -static_cast<std::ptrdiff_t>(length));
+    const auto first = rows_.begin() + static_cast<std::ptrdiff_t>(firstRow);
+    std::vector<std::uint32_t> gone(first, first + static_cast<std::ptrdiff_t>(count));
+    rows_.erase(first, first + static_cast<std::ptrdiff_t>(count));
+    std::sort(gone.begin(), gone.end());
+    // The entries kept close up, in their order.
+    std::size_t read = 0;
+    std::size_t written = 0;
+    std::uint32_t kept = 0;
+    auto next = gone.begin();
+    for (std::uint32_t entry = 0; entry < ends_.size(); ++entry) {
+        const std::size_t end = ends_[entry];
+        if (next != gone.end() && *next == entry) {
+            ++next;
+        } else {
+            if (written != read) std::memmove(bytes_.data() + written, bytes_.data() + read, end - read);
+            written += end - read;
+            ends_[kept++] = static_cast<std::uint32_t>(written);
+        }
+        read = end;
+    }
+    bytes_.resize(written);
+    ends_.resize(kept);
+    for (std::uint32_t& entry : rows_)
+        entry -= static_cast<std::uint32_t>(std::lower_bound(gone.begin(), gone.end(), entry) - gone.begin());
 }
 
-void RecordNames::shiftEnds(std::size_t i, std::ptrdiff_t delta) {
-    for (auto end = ends.begin() + static_cast<std::ptrdiff_t>(i); end != ends.end(); ++end)
+void RecordNames::shiftEnds(std::uint32_t entry, std::ptrdiff_t delta) {
+    for (auto end = ends_.begin() + entry; end != ends_.end(); ++end)
         *end = static_cast<std::uint32_t>(static_cast<std::ptrdiff_t>(*end) + delta);
+}
+
+namespace {
+
+// Room for `more` elements more in `v`, once it is full: what the part of
+// the file read so far foretells for the whole, so that the list is seldom
+// copied late in the read (the old room and the new one both held), when it
+// is largest. Room never written takes no memory. Half as much again at
+// least, should the class stand at the end of the file; no more than what
+// is left of the file could fill, should it stand at the top.
+template <typename T>
+void GrowFor(std::vector<T>& v, std::size_t more, std::uint64_t offset, std::uint64_t fileSize) {
+    const std::size_t needed = v.size() + more;
+    if (needed <= v.capacity()) return;
+    const std::uint64_t left = fileSize > offset ? fileSize - offset : 0;
+    const double share = offset > 0 ? static_cast<double>(offset + left) / static_cast<double>(offset) : 1;
+    // A tenth more than foretold: the lines ahead may be longer.
+    const auto foretold = static_cast<std::size_t>(
+        std::min(static_cast<double>(needed) * share * 1.1, static_cast<double>(needed + left / sizeof(T))));
+    // Room too for the names the window adds later, so that the first one
+    // does not copy the whole list.
+    const std::size_t added = needed / 64 + 1024;
+    v.reserve(std::max(std::max(needed, foretold) + added, v.capacity() + v.capacity() / 2));
+}
+
+}  // namespace
+
+void RecordNames::reserveFor(std::size_t more, std::uint64_t offset, std::uint64_t fileSize) {
+    GrowFor(bytes_, more, offset, fileSize);
+    GrowFor(ends_, 1, offset, fileSize);
+    GrowFor(rows_, 1, offset, fileSize);
 }
 
 Status ListRecordNames(const std::string& path, int classNo, RecordNames& names, std::uint64_t* lines) {
     std::uint64_t lineNo = 0;
     bool fits = true;
     const char classChar = ClassChar(classNo);
-    Status status = ForEachLineAt(path, [&](std::span<char> text, std::uint64_t offset) {
-        const std::string_view line(text.data(), text.size());
-        if (lineNo++ == 0) return true;
-        if (line.empty() || line.front() != classChar || !IsRecordLine(line)) return true;
-        const std::string_view field = RecordNameField(line);
-        const std::size_t at = names.bytes.size() + RecordNames::kPlaceBytes;
-        if (!(fits = names.add(field, PackPlace(offset, lineNo - 1)))) return false;
-        // Deciphered where it lies in the buffer; only what can be read counts.
-        const std::size_t read = DecifraInPlace(std::span<char>(names.bytes.data() + at, field.size()));
-        names.bytes.resize(at + read);
-        names.ends.back() = static_cast<std::uint32_t>(names.bytes.size());
-        return true;
-    });
+    FileStamp stamp;
+    Status status = ForEachLineAt(
+        path,
+        [&](std::span<char> text, std::uint64_t offset) {
+            const std::string_view line(text.data(), text.size());
+            if (lineNo++ == 0) return true;
+            if (line.empty() || line.front() != classChar || !IsRecordLine(line)) return true;
+            const std::string_view field = RecordNameField(line);
+            names.reserveFor(RecordNames::kPlaceBytes + field.size(), offset, static_cast<std::uint64_t>(stamp.size));
+            const std::size_t at = names.bytes_.size() + RecordNames::kPlaceBytes;
+            if (!(fits = names.add(field, PackPlace(offset, lineNo - 1)))) return false;
+            // Deciphered where it lies in the buffer; only what can be read counts.
+            const std::size_t read = DecifraInPlace(std::span<char>(names.bytes_.data() + at, field.size()));
+            names.bytes_.resize(at + read);
+            names.ends_.back() = static_cast<std::uint32_t>(names.bytes_.size());
+            return true;
+        },
+        &stamp);
     if (status.ok() && !fits) status = {Failure::Read, EFBIG};
     if (lines) *lines = lineNo;
     return status;

@@ -25,41 +25,59 @@ inline constexpr PackedPlace kNoPlace = ~PackedPlace{0};
 PackedPlace PackPlace(std::uint64_t offset, std::uint64_t lineNo);
 std::optional<LinePlace> UnpackPlace(PackedPlace place);
 
-// Names of bytes end to end in one buffer: a few bytes for each name beside
-// its own, where a string per name would cost dozens. Each entry is the
-// place of its line (8 bytes) followed by the name.
-struct RecordNames {
-    static constexpr std::size_t kPlaceBytes = sizeof(PackedPlace);
-    std::string bytes;
-    std::vector<std::uint32_t> ends;  // entry i ends at ends[i] and starts where entry i - 1 ends
-
-    std::size_t size() const { return ends.size(); }
-    std::size_t start(std::size_t i) const { return i == 0 ? 0 : ends[i - 1]; }
-    std::string_view at(std::size_t i) const {
-        const std::size_t from = start(i) + kPlaceBytes;
-        return std::string_view(bytes).substr(from, ends[i] - from);
-    }
-    PackedPlace place(std::size_t i) const;
-    void setPlace(std::size_t i, PackedPlace place);
-    // False, with nothing added, when the buffer would pass what the ends can
-    // address (4 GiB).
-    bool add(std::string_view name, PackedPlace place = kNoPlace);
-    // The same at index i, entries from i on moving up one.
-    bool insert(std::size_t i, std::string_view name, PackedPlace place = kNoPlace);
-    // Entry i's name replaced, its place kept.
-    bool rename(std::size_t i, std::string_view name);
-    void erase(std::size_t first, std::size_t count);
-
-private:
-    // Moves the ends of the entries from `i` on by `delta` bytes.
-    void shiftEnds(std::size_t i, std::ptrdiff_t delta);
-};
+class RecordNames;
 
 // The plain names of the record lines of class `classNo`, in file order,
 // each with its line's place. The header, class lines and damaged lines are
 // passed over. Fails (EFBIG) if the names pass 4 GiB.
 // `lines`, when given, receives the number of lines read.
 Status ListRecordNames(const std::string& path, int classNo, RecordNames& names, std::uint64_t* lines = nullptr);
+
+// Names of bytes end to end in one buffer: a few bytes for each name beside
+// its own, where a string per name would cost dozens. Each entry is the
+// place of its line (8 bytes) followed by the name; entries stay where they
+// were added (file order, then the names added later), and the list's order
+// is a row's entry number apiece, 4 bytes a name: sorting moves those alone,
+// and a name put in at its row moves 4 bytes of each later row, not the
+// names. Every accessor takes a row.
+class RecordNames {
+public:
+    static constexpr std::size_t kPlaceBytes = sizeof(PackedPlace);
+
+    std::size_t size() const { return rows_.size(); }
+    std::string_view at(std::size_t row) const { return nameOf(rows_[row]); }
+    PackedPlace place(std::size_t row) const;
+    void setPlace(std::size_t row, PackedPlace place);
+    // Whether a name of `length` bytes can be added: the buffer stops where
+    // the ends can address (4 GiB).
+    bool canAdd(std::size_t length) const;
+    // False, with nothing added, when the buffer is full.
+    bool add(std::string_view name, PackedPlace place = kNoPlace);
+    // The same at row `row`, the rows from there on moving down one.
+    bool insert(std::size_t row, std::string_view name, PackedPlace place = kNoPlace);
+    // Row `row`'s name replaced, its place kept.
+    bool rename(std::size_t row, std::string_view name);
+    void erase(std::size_t firstRow, std::size_t count);
+
+private:
+    friend Status ListRecordNames(const std::string& path, int classNo, RecordNames& names, std::uint64_t* lines);
+    friend void SortRecordNames(RecordNames& names);
+
+    std::size_t start(std::uint32_t entry) const { return entry == 0 ? 0 : ends_[entry - 1]; }
+    std::string_view nameOf(std::uint32_t entry) const {
+        const std::size_t from = start(entry) + kPlaceBytes;
+        return std::string_view(bytes_.data() + from, ends_[entry] - from);
+    }
+    // Moves the ends of the entries from `entry` on by `delta` bytes.
+    void shiftEnds(std::uint32_t entry, std::ptrdiff_t delta);
+    // Makes room for `more` bytes, when the buffer is full as far as the
+    // names of a file of `fileSize` bytes read up to `offset` let one judge.
+    void reserveFor(std::size_t more, std::uint64_t offset, std::uint64_t fileSize);
+
+    std::vector<char> bytes_;          // not a string: its room is what is asked for
+    std::vector<std::uint32_t> ends_;  // entry i ends at ends_[i] and starts where entry i - 1 ends
+    std::vector<std::uint32_t> rows_;  // the entry of each row
+};
 
 struct RecordMatch {
     std::optional<std::string> line;  // the record's line, when found

@@ -124,5 +124,75 @@ TEST(RecordOrder, WholeListSortIsTheComparison) {
     for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(packed.at(i), expected[i]) << "at " << i;
 }
 
+// A list sorted whole holds, row by row, what sorting the names one pair at
+// a time gives, equal names in file order: each name's place tells which
+// line it came from.
+struct SortCase {
+    const char* why;
+    std::vector<std::string> (*names)();
+};
+class WholeListSort : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(WholeListSort, KeepsEqualNamesInFileOrder) {
+    const std::vector<std::string> names = GetParam().names();
+    RecordNames packed;
+    for (std::size_t i = 0; i < names.size(); ++i) ASSERT_TRUE(packed.add(names[i], PackPlace(i, i)));
+    SortRecordNames(packed);
+    std::vector<std::size_t> order(names.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return RecordNameLess(names[a], names[b]); });
+    ASSERT_EQ(packed.size(), names.size());
+    for (std::size_t row = 0; row < order.size(); ++row) {
+        ASSERT_EQ(packed.at(row), names[order[row]]) << GetParam().why << ", row " << row;
+        ASSERT_EQ(packed.place(row), PackPlace(order[row], order[row])) << GetParam().why << ", row " << row;
+    }
+}
+
+// Names drawn from `pool`, a few thousand, so that the radix passes move
+// equal names across each other.
+std::vector<std::string> Drawn(const std::vector<std::string>& pool, std::size_t count) {
+    std::vector<std::string> names;
+    unsigned seed = 7;
+    for (std::size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        names.push_back(pool[(seed >> 8) % pool.size()]);
+    }
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordOrder, WholeListSort,
+    ::testing::Values(
+        SortCase{"one name, many times", [] { return std::vector<std::string>(5000, "a"); }},
+        SortCase{"equal names among others",
+                 [] {
+                     return Drawn({"Rossi", "rossi", "ROSSI", "Rossa", "Bianchi", "b", "", "Rossi Mario", "R"}, 6000);
+                 }},
+        SortCase{"ligature names, equal to their letters but for the ligature",
+                 [] {
+                     return Drawn({Cp("æ"), "ae", "AE", Cp("Æ"), Cp("æon"), "aeon", Cp("ß"), "ss", Cp("straße"),
+                                   "strasse", Cp("œuvre"), "oeuvre", Cp("Œuvre"), Cp("aæ"), Cp("aaæ"), Cp("aaaæ"),
+                                   Cp("aaaæb"), "aaaaeb", Cp("ææææ")},
+                                  6000);
+                 }},
+        SortCase{"long shared starts, told apart chunks away",
+                 [] {
+                     const std::string start(700, 'x');
+                     std::vector<std::string> pool;
+                     for (const char* end : {"", "a", "A", "b", "ab", "a b", "1"}) {
+                         pool.push_back(start + end);
+                         pool.push_back(start.substr(0, 301) + end);
+                         pool.push_back(start.substr(0, 301) + Cp("æ") + end);
+                     }
+                     return Drawn(pool, 3000);
+                 }},
+        SortCase{"every length from 0 to 300 of one letter, backwards", [] {
+                     std::vector<std::string> names;
+                     for (int length = 300; length >= 0; --length) names.push_back(std::string(length, 'z'));
+                     for (int length = 300; length >= 0; --length) names.push_back(std::string(length, 'z'));
+                     return names;
+                 }}));
+
 }  // namespace
 }  // namespace arcavo

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "classes/catalogue.h"
@@ -87,8 +88,13 @@ void CheckListIsTheFiles(Form1& f, const std::string& path) {
     arcavo::SortRecordNames(fresh);
     const auto* model = qobject_cast<const NameListModel*>(f.Cbox2->model());
     QVERIFY(model);
-    QCOMPARE(model->names().bytes, fresh.bytes);
-    QCOMPARE(model->names().ends, fresh.ends);
+    // Row by row: where the list keeps each name is its own affair.
+    const auto byRow = [](const RecordNames& names) {
+        std::vector<std::pair<std::string, arcavo::PackedPlace>> rows;
+        for (std::size_t row = 0; row < names.size(); ++row) rows.emplace_back(names.at(row), names.place(row));
+        return rows;
+    };
+    QVERIFY(byRow(model->names()) == byRow(fresh));
     QCOMPARE(f.catalogue.ListedStamp(), arcavo::StampOf(path));
 }
 
