@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/cipher.h"
 #include "storage/dataformat.h"
+#include "storage/record_order.h"
 #include "tests/support/files.h"
 #include "tests/support/gtest_printing.h"
 
@@ -74,6 +77,66 @@ TEST_F(RecordLinesTest, ListsTheNamesOfTheChosenClassInFileOrder) {
     RecordNames none;
     ASSERT_OK(ListRecordNames(path, 9, none));
     EXPECT_EQ(none.size(), 0u);
+}
+
+// A sorted list keeps its names where they were read and its order apart:
+// every edit by row must reach the row's own name and place, whichever
+// entry holds it. Checked against a plain list of the same rows.
+TEST(RecordNamesRows, EditsByRowReachTheRowsNameAndPlace) {
+    using Row = std::pair<std::string, PackedPlace>;
+    const std::vector<std::string> inFileOrder = {"zeta", "Mare", "alfa", "Mare", "", "beta", "Monti", "alfa", "Eco"};
+    RecordNames names;
+    for (std::size_t i = 0; i < inFileOrder.size(); ++i) ASSERT_TRUE(names.add(inFileOrder[i], PackPlace(i * 10, i)));
+    SortRecordNames(names);
+    std::vector<Row> expected;
+    for (std::size_t row = 0; row < names.size(); ++row) expected.emplace_back(names.at(row), names.place(row));
+    ASSERT_EQ(expected.front(), Row("", PackPlace(40, 4)));
+    ASSERT_EQ(expected[1], Row("alfa", PackPlace(20, 2)));  // equal names in file order
+    ASSERT_EQ(expected[2], Row("alfa", PackPlace(70, 7)));
+
+    const auto rowsOf = [](const RecordNames& list) {
+        std::vector<Row> rows;
+        for (std::size_t row = 0; row < list.size(); ++row) rows.emplace_back(list.at(row), list.place(row));
+        return rows;
+    };
+    struct Edit {
+        const char* what;
+        std::function<void(RecordNames&)> onList;
+        std::function<void(std::vector<Row>&)> onRows;
+    };
+    const auto at = [](std::vector<Row>& rows, std::size_t row) {
+        return rows.begin() + static_cast<std::ptrdiff_t>(row);
+    };
+    const std::vector<Edit> edits = {
+        {"insert in the middle", [](RecordNames& l) { ASSERT_TRUE(l.insert(4, "gamma", PackPlace(500, 50))); },
+         [&](std::vector<Row>& r) { r.insert(at(r, 4), Row("gamma", PackPlace(500, 50))); }},
+        {"insert first, without a place", [](RecordNames& l) { ASSERT_TRUE(l.insert(0, "a")); },
+         [&](std::vector<Row>& r) { r.insert(r.begin(), Row("a", kNoPlace)); }},
+        {"add last", [](RecordNames& l) { ASSERT_TRUE(l.add("zz", PackPlace(600, 60))); },
+         [](std::vector<Row>& r) { r.emplace_back("zz", PackPlace(600, 60)); }},
+        {"rename longer", [](RecordNames& l) { ASSERT_TRUE(l.rename(3, "alfa romeo")); },
+         [](std::vector<Row>& r) { r[3].first = "alfa romeo"; }},
+        {"rename shorter", [](RecordNames& l) { ASSERT_TRUE(l.rename(7, "M")); },
+         [](std::vector<Row>& r) { r[7].first = "M"; }},
+        {"rename to empty", [](RecordNames& l) { ASSERT_TRUE(l.rename(2, "")); },
+         [](std::vector<Row>& r) { r[2].first = ""; }},
+        {"new place", [](RecordNames& l) { l.setPlace(5, PackPlace(999, 99)); },
+         [](std::vector<Row>& r) { r[5].second = PackPlace(999, 99); }},
+        {"erase one", [](RecordNames& l) { l.erase(6, 1); }, [&](std::vector<Row>& r) { r.erase(at(r, 6)); }},
+        {"erase rows whose entries lie apart", [](RecordNames& l) { l.erase(1, 4); },
+         [&](std::vector<Row>& r) { r.erase(at(r, 1), at(r, 5)); }},
+        {"insert after the erasures", [](RecordNames& l) { ASSERT_TRUE(l.insert(2, "delta", PackPlace(700, 70))); },
+         [&](std::vector<Row>& r) { r.insert(at(r, 2), Row("delta", PackPlace(700, 70))); }},
+        {"erase the last", [](RecordNames& l) { l.erase(l.size() - 1, 1); }, [](std::vector<Row>& r) { r.pop_back(); }},
+        {"erase all", [](RecordNames& l) { l.erase(0, l.size()); }, [](std::vector<Row>& r) { r.clear(); }},
+        {"add to the emptied list", [](RecordNames& l) { ASSERT_TRUE(l.add("solo", PackPlace(1, 1))); },
+         [](std::vector<Row>& r) { r.emplace_back("solo", PackPlace(1, 1)); }},
+    };
+    for (const Edit& edit : edits) {
+        edit.onList(names);
+        edit.onRows(expected);
+        ASSERT_EQ(rowsOf(names), expected) << edit.what;
+    }
 }
 
 TEST_F(RecordLinesTest, ListingAMissingFileFails) {

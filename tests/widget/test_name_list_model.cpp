@@ -10,6 +10,7 @@
 #include "records/name_list_model.h"
 #include "records/record_names.h"
 #include "shell/qt_text.h"
+#include "storage/record_order.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ class NameListModelTest : public QObject {
     Q_OBJECT
 private slots:
     void comboBoxEditsKeepTheEntries();
+    void editsOfAListSortedInPlace();
     void searchesAnswerAsThePlainList_data();
     void searchesAnswerAsThePlainList();
 };
@@ -72,6 +74,32 @@ void NameListModelTest::comboBoxEditsKeepTheEntries() {
     QCOMPARE(box.count(), 0);
     box.insertItem(0, "solo");
     QCOMPARE(Entries(*box.model()), QStringList{"solo"});
+}
+
+// A list read in file order and sorted where it lies: the box's edits and
+// a saved name put in at its place reach the rows the box shows.
+void NameListModelTest::editsOfAListSortedInPlace() {
+    RecordNames inFileOrder;
+    for (auto name = kNames.crbegin(); name != kNames.crend(); ++name) inFileOrder.add(*ToCp1252(*name));
+    arcavo::SortRecordNames(inFileOrder);
+    QComboBox box;
+    FillRecordNames(&box, std::move(inFileOrder));
+    QStringList expected = kNames;
+    SortRecordNames(expected);
+    QCOMPARE(Entries(*box.model()), expected);
+    box.setItemText(3, "abcd");
+    expected[3] = "abcd";
+    box.removeItem(10);
+    expected.removeAt(10);
+    box.insertItem(0, "primo");
+    expected.insert(0, "primo");
+    QCOMPARE(Entries(*box.model()), expected);
+    const int row = InsertRecordName(&box, "Marco");
+    QCOMPARE(box.itemText(row), QString("Marco"));
+    QVERIFY(!RecordNameLess("Marco", box.itemText(row - 1)));
+    QVERIFY(RecordNameLess("Marco", box.itemText(row + 1)));
+    expected.insert(row, "Marco");
+    QCOMPARE(Entries(*box.model()), expected);
 }
 
 void NameListModelTest::searchesAnswerAsThePlainList_data() {
