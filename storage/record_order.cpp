@@ -334,6 +334,9 @@ private:
     static constexpr std::uint32_t kLigature = std::uint32_t{1} << 31;
     // Ranges this short are sorted by comparison.
     static constexpr std::size_t kShort = 32;
+    // Ranges this short are sorted apart from the rest, in two buffers of
+    // 64 KiB.
+    static constexpr std::size_t kInCache = 8192;
     // The shift of a task whose keys are still to be made; -8: the range
     // shares its whole keys.
     static constexpr int kFreshChunk = 32;
@@ -361,6 +364,7 @@ private:
             task.shift = kFirstByte;
         }
         if (task.end - task.begin <= kShort) return sortShort(task.begin, task.end);
+        if (task.end - task.begin <= kInCache) return sortInCache(task);
         // The first byte that tells the rows apart splits them.
         for (; task.shift >= 0; task.shift -= 8)
             if (split(task)) return;
@@ -402,6 +406,31 @@ private:
                 tasks_.push_back({begin, end, task.from, task.shift - 8});
         }
         return true;
+    }
+
+    // A range that fits a core's own cache: a stable radix sort from the
+    // keys' lowest byte, copied out to two small buffers and back, which
+    // reads and writes in order where the passes in place would jump about.
+    void sortInCache(const Task& task) {
+        const std::size_t count = task.end - task.begin;
+        if (spare_.size() < count) spare_.resize(std::min(rows_.size(), kInCache));
+        if (other_.size() < count) other_.resize(spare_.size());
+        for (std::size_t i = 0; i < count; ++i) spare_[i] = {keys_[task.begin + i], rows_[task.begin + i]};
+        for (int shift = 0; shift <= task.shift; shift += 8) {
+            std::array<std::size_t, 257> place{};
+            for (std::size_t i = 0; i < count; ++i) ++place[(spare_[i].first >> shift & 0xff) + 1];
+            if (std::find(place.begin() + 1, place.end(), count) != place.end()) continue;
+            for (std::size_t byte = 1; byte < place.size(); ++byte) place[byte] += place[byte - 1];
+            for (std::size_t i = 0; i < count; ++i) other_[place[spare_[i].first >> shift & 0xff]++] = spare_[i];
+            std::swap(spare_, other_);
+        }
+        for (std::size_t i = 0; i < count; ++i) std::tie(keys_[task.begin + i], rows_[task.begin + i]) = spare_[i];
+        for (std::size_t begin = task.begin; begin < task.end;) {
+            std::size_t end = begin + 1;
+            while (end < task.end && keys_[end] == keys_[begin]) ++end;
+            if (end - begin > 1) sharedKey({begin, end, task.from, -8});
+            begin = end;
+        }
     }
 
     // Rows whose whole keys agree: by the next chunk while any name goes on,
@@ -447,6 +476,8 @@ private:
     std::vector<std::uint32_t>& rows_;
     std::vector<ChunkKey> keys_;
     std::vector<Task> tasks_;
+    std::vector<std::pair<ChunkKey, std::uint32_t>> spare_;
+    std::vector<std::pair<ChunkKey, std::uint32_t>> other_;
 };
 
 }  // namespace

@@ -149,8 +149,9 @@ TEST_P(WholeListSort, KeepsEqualNamesInFileOrder) {
     }
 }
 
-// Names drawn from `pool`, a few thousand, so that the radix passes move
-// equal names across each other.
+// `count` names drawn from `pool`, so that the radix passes move equal
+// names across each other: more than fit the cache, to be split in place
+// before the parts are sorted in their buffers.
 std::vector<std::string> Drawn(const std::vector<std::string>& pool, std::size_t count) {
     std::vector<std::string> names;
     unsigned seed = 7;
@@ -164,17 +165,17 @@ std::vector<std::string> Drawn(const std::vector<std::string>& pool, std::size_t
 INSTANTIATE_TEST_SUITE_P(
     RecordOrder, WholeListSort,
     ::testing::Values(
-        SortCase{"one name, many times", [] { return std::vector<std::string>(5000, "a"); }},
+        SortCase{"one name, many times", [] { return std::vector<std::string>(20000, "a"); }},
         SortCase{"equal names among others",
                  [] {
-                     return Drawn({"Rossi", "rossi", "ROSSI", "Rossa", "Bianchi", "b", "", "Rossi Mario", "R"}, 6000);
+                     return Drawn({"Rossi", "rossi", "ROSSI", "Rossa", "Bianchi", "b", "", "Rossi Mario", "R"}, 20000);
                  }},
         SortCase{"ligature names, equal to their letters but for the ligature",
                  [] {
                      return Drawn({Cp("æ"), "ae", "AE", Cp("Æ"), Cp("æon"), "aeon", Cp("ß"), "ss", Cp("straße"),
                                    "strasse", Cp("œuvre"), "oeuvre", Cp("Œuvre"), Cp("aæ"), Cp("aaæ"), Cp("aaaæ"),
                                    Cp("aaaæb"), "aaaaeb", Cp("ææææ")},
-                                  6000);
+                                  20000);
                  }},
         SortCase{"long shared starts, told apart chunks away",
                  [] {
