@@ -120,25 +120,27 @@ void RecordNames::shiftEnds(std::uint32_t entry, std::ptrdiff_t delta) {
 
 namespace {
 
-// Room for `more` elements more in `v`, once it is full: what the part of
-// the file read so far foretells for the whole, so that the list is seldom
-// copied late in the read (the old room and the new one both held), when it
-// is largest. Room never written takes no memory. Half as much again at
-// least, should the class stand at the end of the file; no more than what
-// is left of the file could fill, should it stand at the top.
+// Room for `more` elements more in `v`, once it is full. Half as much again
+// while little of the file is read: the copies are small. Further on, what
+// the part read foretells for the whole file, so that the list is seldom
+// copied late in the read (the old room and the new one both held), when
+// it is largest; never more than what is left of the file could fill.
 template <typename T>
 void GrowFor(std::vector<T>& v, std::size_t more, std::uint64_t offset, std::uint64_t fileSize) {
     const std::size_t needed = v.size() + more;
     if (needed <= v.capacity()) return;
-    const std::uint64_t left = fileSize > offset ? fileSize - offset : 0;
-    const double share = offset > 0 ? static_cast<double>(offset + left) / static_cast<double>(offset) : 1;
-    // A tenth more than foretold: the lines ahead may be longer.
-    const auto foretold = static_cast<std::size_t>(
-        std::min(static_cast<double>(needed) * share * 1.1, static_cast<double>(needed + left / sizeof(T))));
+    std::size_t room = std::max(needed, v.capacity() + v.capacity() / 2);
+    if (offset >= fileSize / 16 && offset > 0 && fileSize > offset) {
+        const std::uint64_t left = fileSize - offset;
+        // A little more than foretold: the lines ahead may be longer.
+        const double foretold =
+            static_cast<double>(needed) * static_cast<double>(fileSize) / static_cast<double>(offset) * 1.05;
+        room = std::max(room,
+                        static_cast<std::size_t>(std::min(foretold, static_cast<double>(needed + left / sizeof(T)))));
+    }
     // Room too for the names the window adds later, so that the first one
     // does not copy the whole list.
-    const std::size_t added = needed / 64 + 1024;
-    v.reserve(std::max(std::max(needed, foretold) + added, v.capacity() + v.capacity() / 2));
+    v.reserve(room + needed / 64);
 }
 
 }  // namespace
