@@ -307,9 +307,10 @@ bool HasLigature(std::string_view name) {
 // radix sort (American flag) on the keys of a chunk of each name, a byte of
 // the key a pass, the rows that share a whole key then by the next chunk;
 // short ranges, and names equal but for their accents and case, by
-// comparison. Nothing beside the rows but a key each, no second copy: the
-// peak of the sort is 4 bytes a name. Equal names keep the order of their
-// entries, the order in which they were added (the file's).
+// comparison. Nothing beside the rows but a key each and two buffers of a
+// fixed size, no second copy of the list: the sort adds 4 bytes a name.
+// Equal names keep the order of their entries, the order in which they were
+// added (the file's).
 template <typename NameOf>
 class RowSorter {
 public:
@@ -319,6 +320,14 @@ public:
         // Marked while the sort lasts: a name with a ligature has more
         // elements than bytes. An entry number never reaches the top bit
         // (every entry takes 8 bytes of a buffer of at most 4 GiB).
+        // The marks go however the sort ends: should memory run out, the
+        // rows still hold every entry once, in some order.
+        struct Unmark {
+            std::vector<std::uint32_t>& rows;
+            ~Unmark() {
+                for (std::uint32_t& row : rows) row &= ~kLigature;
+            }
+        } unmark{rows_};
         for (std::uint32_t& row : rows_)
             if (HasLigature(nameOf_(row))) row |= kLigature;
         tasks_.push_back({0, rows_.size(), 0, kFreshChunk});
@@ -327,7 +336,6 @@ public:
             tasks_.pop_back();
             run(task);
         }
-        for (std::uint32_t& row : rows_) row &= ~kLigature;
     }
 
 private:
@@ -364,7 +372,7 @@ private:
             task.shift = kFirstByte;
         }
         if (task.end - task.begin <= kShort) return sortShort(task.begin, task.end);
-        if (task.end - task.begin <= kInCache) return sortInCache(task);
+        if (task.shift >= 0 && task.end - task.begin <= kInCache) return sortInCache(task);
         // The first byte that tells the rows apart splits them.
         for (; task.shift >= 0; task.shift -= 8)
             if (split(task)) return;
