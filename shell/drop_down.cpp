@@ -26,12 +26,12 @@ public:
 // A list lays its entries out when it is next shown, one pass over all of
 // them, whatever changed; after a change it does that pass while the window
 // waits for the user, so that opening the list after choosing a class does
-// not wait for it. A whole new list is laid out as soon as the window is
-// free again, as part of choosing the class. An entry added or removed by
-// the window's own change waits a little longer, so that the window shows
-// the change and takes the next input first: the pass costs more than the
-// change itself when the list is long. A list opened before then lays
-// itself out as it shows.
+// not wait for it. A whole new list, or many entries added at once, is laid
+// out as soon as the window is free again, as part of choosing the class or
+// filling the list. One entry added or removed by the window's own change
+// waits a little longer, so that the window shows the change and takes the
+// next input first: the pass costs more than the change itself when the
+// list is long. A list opened before then lays itself out as it shows.
 constexpr int kAfterAnswerMs = 100;
 
 class LayOutWhileIdle final : public QObject {
@@ -43,8 +43,11 @@ public:
         watched_ = model;
         connect(model, &QAbstractItemModel::modelReset, this, [this] { schedule(0); });
         connect(model, &QAbstractItemModel::layoutChanged, this, [this] { schedule(0); });
-        connect(model, &QAbstractItemModel::rowsInserted, this, [this] { schedule(kAfterAnswerMs); });
-        connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { schedule(kAfterAnswerMs); });
+        const auto rowsChanged = [this](const QModelIndex&, int first, int last) {
+            schedule(last > first ? 0 : kAfterAnswerMs);
+        };
+        connect(model, &QAbstractItemModel::rowsInserted, this, rowsChanged);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, rowsChanged);
     }
 
 private:

@@ -157,6 +157,70 @@ TEST_F(Journal, AJournalOfAnotherUserCountsForNothing) {
 }
 #endif
 
+// A class change compares every line of a large file, the new ones a batch
+// at a time: a line many times in the file keeps its count across batches,
+// one copy fewer is its removal and one more its addition.
+TEST_F(Journal, ALineManyTimesOverKeepsItsCountInAClassChange) {
+    const std::string a = Record(0, "A", "1");
+    const std::string header = HeaderLine("segreto", kCreationTag), auto_ = ClassLine("Auto", {});
+    LineIdentifier identifier;
+    identifier.take(header);
+    const LineId idAuto = identifier.take(auto_).id, idA = identifier.take(a).id;
+    for (const int change : {-1, +1}) {
+        SCOPED_TRACE(change);
+        std::filesystem::remove(JournalPath(path, kMachine));
+        std::vector<std::string> before{header};
+        before.insert(before.end(), 300000, a);
+        WriteBytes(path, JoinLines(before));
+        std::vector<std::string> after{header, auto_};
+        after.insert(after.end(), static_cast<std::size_t>(300000 + change), a);
+        ASSERT_OK(Rewrite(path, after));
+        std::multiset<LineId> removed, added;
+        for (const auto& e : events()) (e.op == JournalOp::Added ? added : removed).insert(e.id);
+        EXPECT_EQ(removed, change < 0 ? std::multiset<LineId>{idA} : std::multiset<LineId>{});
+        const std::multiset<LineId> expectedAdded =
+            change < 0 ? std::multiset<LineId>{idAuto} : std::multiset<LineId>{idA, idAuto};
+        EXPECT_EQ(added, expectedAdded);
+    }
+}
+
+// Journals are compared across machines and kept across versions: a line's
+// identity must never change. Lengths around the 8-byte steps, both seeds
+// in use (none for class lines, a class key for records).
+TEST(LineIdentity, IsTheSameOnEveryMachineAndInEveryVersion) {
+    struct Case {
+        std::size_t length;
+        std::uint64_t seed;
+        std::uint64_t hash;
+    };
+    const Case cases[] = {
+        {0, 0x0ULL, 0x93d1691c072c9829ULL},
+        {1, 0x0ULL, 0xbe6370bed8da6978ULL},
+        {7, 0x0ULL, 0x114e4f2f4147b92dULL},
+        {8, 0x0ULL, 0xe4296a874cc6c2c1ULL},
+        {9, 0x0ULL, 0x0e77b235b973908fULL},
+        {15, 0x0ULL, 0x963d37570f2fae73ULL},
+        {16, 0x0ULL, 0x3eddfdc44f8dfed9ULL},
+        {17, 0x0ULL, 0x87d803733fe862a8ULL},
+        {40, 0x0ULL, 0xa2f70320d348f795ULL},
+        {0, 0x436c6173734b6579ULL, 0xe4beb788e1fbaf50ULL},
+        {1, 0x436c6173734b6579ULL, 0x982a9bb5f4a7bc29ULL},
+        {7, 0x436c6173734b6579ULL, 0x0a45cb4837d0dac1ULL},
+        {8, 0x436c6173734b6579ULL, 0x2ebdb42a71b666e2ULL},
+        {9, 0x436c6173734b6579ULL, 0xa18ee2c4fc5b0565ULL},
+        {15, 0x436c6173734b6579ULL, 0x31492ccc41022f90ULL},
+        {16, 0x436c6173734b6579ULL, 0xce76e14df5c33f2aULL},
+        {17, 0x436c6173734b6579ULL, 0xdd29406bdf1b3c4cULL},
+        {40, 0x436c6173734b6579ULL, 0x7dcd4ac367074e5dULL},
+    };
+    // Bytes above 0x7f too: a char's sign must not reach the hash.
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += static_cast<char>(0x20 + (i * 37) % 0xdf);
+    for (const Case& c : cases)
+        EXPECT_EQ(Hash64(std::string_view(text).substr(0, c.length), c.seed), c.hash)
+            << c.length << " bytes, seed " << c.seed;
+}
+
 // What a rewrite journals, found from the bytes that changed or, when a
 // class line changed, from every line: each row's removed and added lines.
 struct RewriteCase {
@@ -225,7 +289,21 @@ INSTANTIATE_TEST_SUITE_P(
                                   {kH, kAuto, kCasa, kA, Record(3, "Fiat", "x"), Record(4, "Mutuo", "y")},
                                   {kH, kCasa, kA, Record(3, "Mutuo", "y")},
                                   {kAuto, Record(3, "Fiat", "x")},
-                                  {}}));
+                                  {}},
+                      RewriteCase{"ClassDeletedWithRecordsAmongOthers",
+                                  {kH, kAuto, kCasa, kA, Record(3, "Fiat", "x"), kB, Record(4, "Mutuo", "y"),
+                                   Record(3, "Fiat", "x"), Record(3, "Fiat", "z")},
+                                  {kH, kCasa, kA, kB, Record(3, "Mutuo", "y")},
+                                  {kAuto, Record(3, "Fiat", "x"), Record(3, "Fiat", "z")},
+                                  {}},
+                      // Neither is the old records in order less some: every line is compared.
+                      RewriteCase{"ClassCreatedAndRecordsReordered", {kH, kA, kB}, {kH, kAuto, kB, kA}, {}, {kAuto}},
+                      RewriteCase{"ClassCreatedAndARecordAdded", {kH, kA}, {kH, kAuto, kA, kB}, {}, {kAuto, kB}},
+                      RewriteCase{"ClassReplacedAndARecordChanged",
+                                  {kH, kAuto, kA, kB},
+                                  {kH, kCasa, kA, kBnew},
+                                  {kAuto, kB},
+                                  {kCasa, kBnew}}));
 
 }  // namespace
 }  // namespace arcavo
