@@ -23,6 +23,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# Wine turns Windows names into this system's file names by the locale's
+# character set: without UTF-8 (a fresh machine often has no LANG at all),
+# "Carta €uro.bmp" and every name outside ASCII cannot be made or found.
+export LC_ALL=C.UTF-8
 qt="${ARCAVO_WIN_QT:-$HOME/.cache/arcavo/qt6-mingw}"
 build="${ARCAVO_WIN_BUILD:-$root/build-windows}"
 jobs="${ARCAVO_JOBS:-$(nproc)}"

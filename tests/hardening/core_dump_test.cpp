@@ -181,7 +181,7 @@ TEST_F(CoreDumpTest, CommandLineTurnsCoreDumpsOff) {
     ASSERT_GE(::inotify_add_watch(watch, (folder.path() + "/home/Documenti").c_str(), IN_OPEN), 0);
     int input[2];
     ASSERT_EQ(::pipe(input), 0);  // kept open and empty: the password never comes
-    const pid_t pid = Start(program, {"list", "--password-stdin", data}, folder, input[0]);
+    const pid_t pid = Start(folder.copyOf(program), {"list", "--password-stdin", data}, folder, input[0]);
     ASSERT_GT(pid, 0);
     ::close(input[0]);
     pollfd ready{watch, POLLIN, 0};

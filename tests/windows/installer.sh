@@ -9,6 +9,7 @@
 # WINEPREFIX set, a Wine folder with nothing installed; LINUX_BUILD has
 # cli_fixture_store, which writes a store with its pictures.
 set -euo pipefail
+export LC_ALL=C.UTF-8  # Wine makes and finds names outside ASCII only in a UTF-8 locale
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(realpath "$1")"
 linux_build="$(realpath "$2")"

@@ -23,6 +23,7 @@ linux_build="${2:+$(realpath "$2")}"
 caption="Arcavo2002-Vers.0.1 by Kelmor"
 wine=/usr/lib/wine/wine64
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export LC_ALL=C.UTF-8  # Wine makes and finds names outside ASCII only in a UTF-8 locale
 
 DRIVE_WORK="$(mktemp -d "${TMPDIR:-/tmp}/arcavo-window-XXXXXX")"
 # shellcheck source=tests/e2e/drive.sh
