@@ -603,12 +603,14 @@ void BM_ChangeFileWork(benchmark::State& state) {
             if (change == Change::DropClass)
                 Require(ForEachLine(ChangeCopy(), [](std::string_view) { return false; }), ChangeCopy());
             Require(ScanClassLines(ChangeCopy(), classes, &stamp), ChangeCopy());
+            if (change == Change::AddClass) {
+                status = RewriteAddingClass(ChangeCopy(), classes, classLine, recordsOfNewClass, &stamp, header);
+                break;
+            }
             status = RewriteFromOld(
                 ChangeCopy(),
                 [&](LineSink& sink, const OldLines& oldLines) {
-                    return change == Change::AddClass
-                               ? CopyAddingClass(oldLines, classes, classLine, sink, recordsOfNewClass)
-                               : CopyDroppingClass(oldLines, classes, kBuiltinClasses, sink, after);
+                    return CopyDroppingClass(oldLines, classes, kBuiltinClasses, sink, after);
                 },
                 &stamp, header);
             break;

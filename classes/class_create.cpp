@@ -268,12 +268,9 @@ bool ClassCreate::Classbuild(const arcavo::ClassLines& classes, const std::strin
     // The class lines end where the format shows the first record line, so
     // that a damaged line cannot move the new class among the records.
     bool recordsOfNewClass = false;
-    const auto producer = [&](arcavo::LineSink& sink, const arcavo::OldLines& oldLines) {
-        return arcavo::CopyAddingClass(oldLines, classes, newClassLine, sink, recordsOfNewClass);
-    };
     arcavo::WrittenChange change;
-    const arcavo::Status status =
-        arcavo::RewriteFromOld(f.shared.DataPath, producer, &read, session.StoreHeader(), &change);
+    const arcavo::Status status = arcavo::RewriteAddingClass(f.shared.DataPath, classes, newClassLine,
+                                                             recordsOfNewClass, &read, session.StoreHeader(), &change);
     if (recordsOfNewClass) {
         SayRecordsWithoutClass(arcavo::kBuiltinClasses + static_cast<int>(classes.templates.size()));
         return false;

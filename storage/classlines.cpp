@@ -1,6 +1,9 @@
 #include "storage/classlines.h"
 
+#include <optional>
+
 #include "storage/dataformat.h"
+#include "storage/journal.h"
 
 namespace arcavo {
 
@@ -102,6 +105,27 @@ Status CopyAddingClass(const OldLines& lines, const ClassLines& classes, std::st
         sink.add(classLine);
     }
     return stale || recordsOfNewClass ? kStale : status;
+}
+
+Status RewriteAddingClass(const std::string& path, const ClassLines& classes, std::string_view classLine,
+                          bool& recordsOfNewClass, const FileStamp* expected, std::string_view storeHeader,
+                          WrittenChange* change) {
+    // Records of the new class's number stop the copy, so a class created is
+    // that one line more: the old classes, their records and their
+    // identities stay as they were.
+    // (A class past the last one a file can hold is no class line: the
+    // comparison then decides.)
+    std::optional<JournalOverride> journal;
+    const std::optional<std::string> plainTemplate = ClassLineTemplate(classLine);
+    if (plainTemplate && classes.templates.size() < static_cast<std::size_t>(kMaxClasses - kBuiltinClasses))
+        journal.emplace(path, std::vector<JournalEvent>{
+                                  {NowMs(), JournalOp::Added, LineIdentifier::ClassId(*plainTemplate), 0}});
+    return RewriteFromOld(
+        path,
+        [&](LineSink& sink, const OldLines& oldLines) {
+            return CopyAddingClass(oldLines, classes, classLine, sink, recordsOfNewClass);
+        },
+        expected, storeHeader, change);
 }
 
 Status CopyDroppingClass(const std::string& path, const ClassLines& classes, int classNo, LineSink& sink,

@@ -63,6 +63,14 @@ Status CopyAddingClass(const std::string& path, const ClassLines& classes, std::
 Status CopyAddingClass(const OldLines& lines, const ClassLines& classes, std::string_view classLine, LineSink& sink,
                        bool& recordsOfNewClass);
 
+// `classLine` added as CopyAddingClass adds it, by the crash-safe rewrite of
+// the file at `path` (`expected`, `storeHeader` and `change` as for
+// RewriteFromOld). No other line changes, so the journal notes the one line
+// added without comparing the two files again.
+Status RewriteAddingClass(const std::string& path, const ClassLines& classes, std::string_view classLine,
+                          bool& recordsOfNewClass, const FileStamp* expected = nullptr,
+                          std::string_view storeHeader = {}, WrittenChange* change = nullptr);
+
 // Every line but the class line of user class `classNo` and its record
 // lines; the record lines of the classes above it move one class down.
 // Every other line, a damaged one among them, stays byte for byte. `after`

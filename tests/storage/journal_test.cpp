@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "storage/cipher.h"
+#include "storage/classlines.h"
 #include "storage/dataformat.h"
 #include "storage/recordlines.h"
 #include "tests/support/files.h"
@@ -29,6 +30,14 @@ using testing::TempFolder;
 using testing::WriteBytes;
 
 const std::string kMachine = "0123456789abcdef";
+
+// The lines of bytes the program wrote, each ended by CR LF.
+std::vector<std::string> LinesOf(const std::string& bytes) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end; (end = bytes.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(bytes.substr(at, end - at));
+    return lines;
+}
 
 std::string Record(int classNo, const std::string& name, const std::string& pin) {
     Fields fields;
@@ -156,6 +165,49 @@ TEST_F(Journal, AJournalOfAnotherUserCountsForNothing) {
     EXPECT_TRUE(JournalPaths(path).empty());
 }
 #endif
+
+// A class created is journalled without comparing the files: what it notes
+// must be what the comparison would find, and a refused creation notes nothing.
+TEST_F(Journal, AClassCreatedNotesWhatAComparisonFinds) {
+    const std::string header = HeaderLine("segreto", kCreationTag);
+    const std::vector<std::string> before{header,
+                                          ClassLine("Auto", {}),
+                                          Record(0, "Visa", "1"),
+                                          Record(3, "Fiat", "2"),
+                                          "una riga rovinata",
+                                          Record(5, "Senza classe", "3")};
+    const std::string newClass = ClassLine("Casa", {});
+    const auto eventsOf = [](const std::string& journal) {
+        std::vector<JournalEvent> read;
+        EXPECT_OK(ReadJournal(journal, read));
+        std::multiset<std::pair<JournalOp, LineId>> found;
+        for (const auto& e : read) found.insert({e.op, e.id});
+        return found;
+    };
+    WriteBytes(path, JoinLines(before));
+    std::filesystem::remove(JournalPath(path, kMachine));
+    bool recordsOfNewClass = true;
+    ASSERT_OK(RewriteAddingClass(path, ScanClassLines(before), newClass, recordsOfNewClass));
+    EXPECT_FALSE(recordsOfNewClass);
+    // The same change, found by comparing the files.
+    const std::string compared = folder.file("Confronto.dla");
+    WriteBytes(compared, JoinLines(before));
+    std::filesystem::permissions(compared, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_OK(Rewrite(compared, LinesOf(FileBytes(path))));
+    EXPECT_EQ(FileBytes(compared), FileBytes(path));
+    EXPECT_EQ(eventsOf(JournalPath(path, kMachine)), eventsOf(JournalPath(compared, kMachine)));
+    EXPECT_EQ(eventsOf(JournalPath(path, kMachine)).size(), 1u);
+
+    // A record already bearing the new class's number: refused, nothing noted.
+    const std::string journal = FileBytes(JournalPath(path, kMachine));
+    const std::string withOrphan = JoinLines({header, ClassLine("Auto", {}), Record(4, "Orfano", "4")});
+    WriteBytes(path, withOrphan);
+    const ClassLines classes = ScanClassLines(LinesOf(withOrphan));
+    EXPECT_EQ(RewriteAddingClass(path, classes, newClass, recordsOfNewClass).failure, Failure::Stale);
+    EXPECT_TRUE(recordsOfNewClass);
+    EXPECT_EQ(FileBytes(path), withOrphan);
+    EXPECT_EQ(FileBytes(JournalPath(path, kMachine)), journal);
+}
 
 // A class change compares every line of a large file, the new ones a batch
 // at a time: a line many times in the file keeps its count across batches,
