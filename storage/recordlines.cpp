@@ -135,8 +135,8 @@ void GrowFor(std::vector<T>& v, std::size_t more, std::uint64_t offset, std::uin
         // A little more than foretold: the lines ahead may be longer.
         const double foretold =
             static_cast<double>(needed) * static_cast<double>(fileSize) / static_cast<double>(offset) * 1.05;
-        room = std::max(room,
-                        static_cast<std::size_t>(std::min(foretold, static_cast<double>(needed + left / sizeof(T)))));
+        const std::size_t most = needed + static_cast<std::size_t>(left / sizeof(T));  // what the rest could fill
+        room = std::max(room, std::min(static_cast<std::size_t>(foretold), most));
     }
     // Room too for the names the window adds later, so that the first one
     // does not copy the whole list.
