@@ -223,10 +223,7 @@ timespec TimeFrom(const FILETIME& time) {
     const std::uint64_t ticks = (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
     constexpr std::uint64_t kEpoch = 116444736000000000ULL;
     const std::uint64_t since = ticks > kEpoch ? ticks - kEpoch : 0;
-    timespec result{};
-    result.tv_sec = static_cast<time_t>(since / 10000000ULL);
-    result.tv_nsec = static_cast<long>((since % 10000000ULL) * 100);
-    return result;
+    return {static_cast<time_t>(since / 10000000ULL), static_cast<long>((since % 10000000ULL) * 100)};
 }
 
 // This process's user, asked of the system once.

@@ -42,7 +42,7 @@ std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); 
 std::uint64_t Load(const char* p, std::size_t n) {
     std::uint64_t k = 0;
     if (n == sizeof k && std::endian::native == std::endian::little) {
-        std::memcpy(&k, p, sizeof k);  // the same value in one load: a rewrite hashes every line twice
+        std::memcpy(&k, p, sizeof k);  // the same value in one load: a full comparison hashes every line
         return k;
     }
     for (std::size_t i = 0; i < n; ++i) k |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);

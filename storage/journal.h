@@ -119,7 +119,8 @@ void JournalAppend(const std::string& target, std::string_view line);
 void JournalRewrite(const std::string& target, const std::string& before);
 
 // While alive, the next rewrite of `dataPath` journals `events` instead of
-// what it finds changed: a merge knows better which line replaced which.
+// what it finds changed: a writer that knows exactly what it changes (a
+// class created adds one line) spares the comparison of the two files.
 class JournalOverride {
 public:
     JournalOverride(std::string dataPath, std::vector<JournalEvent> events);

@@ -480,7 +480,6 @@ void SessionTest::passwordThatCannotBeStoredIsRefused() {
         QCOMPARE(FileBytes(h.dataPath()), JoinLines(StoreLines({})));
 }
 
-QTEST_MAIN(SessionTest)
 #ifdef _WIN32
 void SessionTest::othersWriteInTheAccessListIsMendedWithIcacls_data() {
     QTest::addColumn<bool>("onFolder");
@@ -503,5 +502,7 @@ void SessionTest::othersWriteInTheAccessListIsMendedWithIcacls() {
     QVERIFY2(!text.contains("chmod"), qPrintable(text));
 }
 #endif
+
+QTEST_MAIN(SessionTest)
 
 #include "test_session.moc"
